@@ -1,0 +1,32 @@
+#pragma once
+// The managed state of the host: one value of each kind for the whole run, reachable from
+// every command and handler. Registered before the window "main" opens.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+namespace tp {
+
+// State of the close protocol of window "main"; all atomics, all zero at start.
+struct CloseGuard {
+  std::atomic<std::uint64_t> next_id{0};
+  std::atomic<std::uint64_t> acked{0};
+  std::atomic<bool> dirty{false};
+  std::atomic<bool> prompt_open{false};
+};
+
+// The folder of the project open in window "main", or none.
+struct ProjectDir {
+  mutable std::mutex mutex;
+  std::optional<std::filesystem::path> dir;
+};
+
+struct HostState {
+  CloseGuard close_guard;
+  ProjectDir project_dir;
+};
+
+}  // namespace tp

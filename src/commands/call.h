@@ -1,0 +1,60 @@
+#pragma once
+// One command call from a page, as the platform layer hands it to the dispatcher.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tp {
+
+class App;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Request headers of a call: names compare without regard to ASCII case, the first value
+// of a repeated name counts. Values are the raw header bytes as the page sent them.
+class Headers {
+public:
+  Headers() = default;
+  explicit Headers(std::vector<std::pair<std::string, std::string>> entries)
+      : entries_(std::move(entries)) {}
+
+  // The first value stored under `name`, or nullptr.
+  const std::string* find(std::string_view name) const;
+  void add(std::string name, std::string value) { entries_.emplace_back(std::move(name), std::move(value)); }
+  const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+
+private:
+  std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+// The payload of a call: a JSON value (normally the argument object) or raw bytes.
+using Payload = std::variant<nlohmann::json, Bytes>;
+
+// Answers one call. Exactly one of the three is called, once; the platform's responder
+// posts the answer back to the page's main loop, so these may be called from any thread.
+class Responder {
+public:
+  virtual ~Responder() = default;
+  virtual void resolve_json(std::string json_text) = 0;
+  virtual void resolve_bytes(Bytes bytes) = 0;
+  virtual void reject(std::string message) = 0;
+};
+
+// The whole call; the dispatcher (or the task it becomes) owns it until it has answered.
+struct Call {
+  std::string name;
+  Payload payload;
+  Headers headers;
+  std::string window_label;  // label of the calling window ("main", "hub", ...)
+  App* app = nullptr;        // the application handle; outlives every call
+  std::unique_ptr<Responder> responder;
+};
+
+}  // namespace tp

@@ -1,0 +1,32 @@
+#pragma once
+// The application handle: what the host core may ask of the running application. The
+// Linux backend implements it with GTK and WebKitGTK; tests use a fake.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace tp {
+
+class App {
+public:
+  virtual ~App() = default;
+
+  // Asks the event loop to end the process with `code` once it next runs.
+  virtual void request_exit(int code) = 0;
+  // Emits an event to every page ("area:name", payload as JSON). Failures are ignored.
+  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  // Emits an event to the pages of the window `label` only. Failures are ignored.
+  virtual void emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) = 0;
+  // Runs `fn` on the main (event-loop) thread.
+  virtual void post_to_main(std::function<void()> fn) = 0;
+  // Un-minimises, shows and focuses the window `label`; false when it does not exist.
+  virtual bool present_window(std::string_view label) = 0;
+  // Destroys the window `label` without asking anybody.
+  virtual void destroy_window(std::string_view label) = 0;
+};
+
+}  // namespace tp

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs every suite against the test build in $1: host unit tests (ctest), the web
+# document's logic (Vitest), the document in headless Chromium, and the real program
+# under Xvfb. Every suite runs even when an earlier one failed; the exit status is
+# non-zero when any failed.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$top/${1:-build/test}" && pwd)
+mkdir -p "$top/test-artifacts"
+failed=()
+
+run_suite() {
+  local name=$1; shift
+  echo "==== $name"
+  if "$@"; then echo "==== $name: ok"; else echo "==== $name: FAILED"; failed+=("$name"); fi
+}
+
+run_suite host ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+run_suite ui-logic bash -c "cd '$top/ui' && npx vitest run"
+run_suite ui-browser bash -c "cd '$top/ui' && node tests/browser/run.mjs"
+run_suite e2e bash -c "TESSAPLAN_BIN='$build/tessaplan' node '$top/tests/e2e/run.mjs'"
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed suites: ${failed[*]}"
+  exit 1
+fi
+echo "all suites passed"
