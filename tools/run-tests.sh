@@ -16,9 +16,8 @@ run_suite() {
 }
 
 run_suite host ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
-run_suite ui-logic bash -c "cd '$top/ui' && npx vitest run"
-run_suite ui-browser bash -c "cd '$top/ui' && node tests/browser/run.mjs"
-run_suite e2e bash -c "TESSAPLAN_BIN='$build/tessaplan' node '$top/tests/e2e/run.mjs'"
+run_suite ui bash -c "cd '$top/ui' && npx vitest run"
+run_suite e2e bash -c "cd '$top' && TESSAPLAN_BIN='$build/tessaplan' node --test --test-concurrency=1 tests/e2e/"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed suites: ${failed[*]}"

@@ -1,0 +1,30 @@
+#pragma once
+// The asynchronous runtime of the host: a pool of worker threads for the asynchronous
+// commands (each holds its worker while its body waits) and a separate blocking pool.
+
+#include <cstddef>
+#include <functional>
+#include <future>
+#include <memory>
+
+namespace tp {
+
+class TaskRuntime {
+public:
+  // `workers` is never derived from the core count: dialogs and waits hold a worker.
+  explicit TaskRuntime(std::size_t workers = 8, std::size_t blocking = 4);
+  ~TaskRuntime();  // finishes queued work, then joins every thread
+  TaskRuntime(const TaskRuntime&) = delete;
+  TaskRuntime& operator=(const TaskRuntime&) = delete;
+
+  // Runs `task` on a worker thread; detached.
+  void spawn(std::function<void()> task);
+  // Runs `job` on the blocking pool; the future carries its end (or its exception).
+  std::future<void> spawn_blocking(std::function<void()> job);
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tp

@@ -1,0 +1,54 @@
+// The host bridge, injected by the host into every page of its own scheme before the
+// page's scripts run. "__TESSAPLAN_LABELS__" is replaced with {"window":…,"webview":…}.
+(() => {
+  if (window.__TESSAPLAN_IPC__) return;
+  const labels = __TESSAPLAN_LABELS__;
+  const callbacks = new Map();
+  let nextCallback = 1;
+
+  async function invoke(cmd, args = {}, options = {}) {
+    const raw = args instanceof Uint8Array || args instanceof ArrayBuffer;
+    const headers = new Headers(options.headers || {});
+    headers.set('content-type', raw ? 'application/octet-stream' : 'application/json');
+    const response = await fetch('/__ipc/' + encodeURIComponent(cmd), {
+      method: 'POST',
+      headers,
+      body: raw ? args : JSON.stringify(args === undefined ? {} : args),
+    });
+    const type = response.headers.get('content-type') || '';
+    if (!response.ok) {
+      const text = await response.text();
+      let reason;
+      try { reason = JSON.parse(text); } catch { reason = text; }
+      throw reason;
+    }
+    if (type.startsWith('application/octet-stream')) return new Uint8Array(await response.arrayBuffer());
+    return JSON.parse(await response.text());
+  }
+
+  function transformCallback(callback, once = false) {
+    const id = nextCallback++;
+    callbacks.set(id, (data) => {
+      if (once) callbacks.delete(id);
+      return callback && callback(data);
+    });
+    return id;
+  }
+
+  function unregisterCallback(id) { callbacks.delete(id); }
+
+  // Called by the host through script evaluation to deliver events.
+  function runCallback(id, data) {
+    const callback = callbacks.get(id);
+    if (callback) callback(data);
+  }
+
+  Object.defineProperty(window, '__TESSAPLAN_IPC__', {
+    value: Object.freeze({
+      invoke, transformCallback, unregisterCallback, runCallback,
+      metadata: Object.freeze({ currentWindow: { label: labels.window }, currentWebview: { label: labels.webview } }),
+    }),
+    writable: false,
+    configurable: false,
+  });
+})();
