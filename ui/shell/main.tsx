@@ -1,4 +1,6 @@
-import { createRoot } from 'react-dom/client';
+// The page's code: the UUID fallback is its first statement, before any component can ask for an id.
+import { bootstrap } from './bootstrap';
+import { installRandomUuidFallback } from './uuidFallback';
 
-const root = document.getElementById('root');
-if (root) createRoot(root).render(<div>Tessaplan</div>);
+installRandomUuidFallback(globalThis.crypto);
+bootstrap();
