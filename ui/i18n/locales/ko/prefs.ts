@@ -1,0 +1,37 @@
+import type { prefs as ja } from '../ja/prefs';
+import type { TextShape } from '../../textTypes';
+
+export const prefs: TextShape<typeof ja> = {
+  title: '환경설정',
+  language: '언어 / Language',
+  autosave: '자동 저장',
+  autosaveOn: '변경 사항이 있으면 자동으로 저장',
+  interval: '간격',
+  everyMin: '{{n}}분마다',
+  standard: ' (기본값)',
+  keep: '보관할 파일 수',
+  keepCount: '{{n}}개',
+  aeNewest: '최신 버전 (현재 {{year}})',
+  aeNewestPlain: '최신 버전',
+  aeNotInstalled: ' (설치되지 않음)',
+  aeScripts: 'AE 스크립트',
+  aeStatus: '{{name}}: {{state}}',
+  installed: '설치됨',
+  notInstalled: '설치되지 않음',
+  outdated: '이전 버전',
+  installedMsg: '설치했습니다. AE를 다시 시작하면 [파일] > [스크립트]에 표시됩니다.',
+  reinstall: '다시 설치',
+  install: '설치',
+  project: {
+    titleNew: '새 프로젝트',
+    titleEdit: '프로젝트 설정',
+    name: '프로젝트 이름',
+    frameRate: '프레임 레이트',
+    aspect: '화면비',
+    creator: '작성자 이름 (HUD 아래쪽 가운데)',
+    machine: '기기 이름 (HUD 아래쪽 오른쪽)',
+    create: '만들기',
+    fpsChange: 'fps를 바꾸면 프레임 단위로 길이를 정한 컷은 초 단위 길이가 달라집니다.',
+    aspectLocked: '화면비는 화면 칸의 모양을 정하므로 프로젝트를 만든 뒤에는 바꿀 수 없습니다.',
+  },
+};
