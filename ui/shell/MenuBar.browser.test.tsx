@@ -106,3 +106,45 @@ describe('MenuBar', () => {
     expect(onSelect).toHaveBeenCalledWith('timeline');
   });
 });
+
+describe('MenuBar in each language', () => {
+  test.each(['ja', 'en', 'ko'] as const)('shows the menus in %s', async (lang) => {
+    const { setLanguage, t } = await import('../i18n/language');
+    await setLanguage(lang, false);
+    await page.viewport(900, 360);
+    render(
+      <div className="editor-shell" style={{ background: 'var(--ink0)', height: 360 }}>
+        <MenuBar
+          menus={[
+            {
+              label: t('menu.file'),
+              items: [
+                { label: t('menu.newProject'), hint: 'Ctrl+N' },
+                { label: t('menu.open'), hint: 'Ctrl+O' },
+                { label: t('menu.recent'), submenu: [{ label: t('menu.recentEmpty'), disabled: true }] },
+                { label: t('menu.save'), hint: 'Ctrl+S', separatorBefore: true },
+                { label: t('menu.saveAs'), hint: 'Ctrl+Shift+S' },
+                { label: t('menu.quit'), hint: 'Ctrl+Q', separatorBefore: true },
+              ],
+            },
+            { label: t('menu.project'), items: [{ label: t('menu.projectSettings') }] },
+            { label: t('menu.edit'), items: [] },
+            { label: t('menu.help'), items: [{ label: t('menu.errorLog') }] },
+          ]}
+          tabSwitcher={{
+            current: 'sheet',
+            options: [
+              { id: 'sheet', label: t('menu.tabSheet') },
+              { id: 'shotlist', label: t('menu.tabShotList') },
+              { id: 'timeline', label: t('menu.tabTimeline') },
+            ],
+            onSelect: () => undefined,
+          }}
+        />
+      </div>,
+    );
+    await userEvent.click(screen.getByText(t('menu.file')));
+    expect(screen.getByText(t('menu.saveAs'))).toBeTruthy();
+    await page.screenshot({ path: `../../test-artifacts/ui-browser/menu-bar-${lang}.png` });
+  });
+});
