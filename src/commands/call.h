@@ -34,8 +34,18 @@ private:
   std::vector<std::pair<std::string, std::string>> entries_;
 };
 
-// The payload of a call: a JSON value (normally the argument object) or raw bytes.
+// The payload of a call: a JSON value (normally the argument object) or raw bytes. A JSON
+// payload comes from `parse_call_json` (json_payload.h), so that integers stay integers and
+// "3.0" or "1e3" stay floating point.
 using Payload = std::variant<nlohmann::json, Bytes>;
+
+// What the JSON text said that the parsed value cannot show; filled by `parse_call_json`.
+struct JsonTextFacts {
+  // Members written more than once in one object (the value holds the last one).
+  std::vector<nlohmann::json::json_pointer> repeated_members;
+  // Integers written without fraction or exponent that exceed 64 bits (held as floats).
+  std::vector<nlohmann::json::json_pointer> oversized_integers;
+};
 
 // Answers one call. Exactly one of the three is called, once; the platform's responder
 // posts the answer back to the page's main loop, so these may be called from any thread.
@@ -55,6 +65,7 @@ struct Call {
   std::string window_label;  // label of the calling window ("main", "hub", ...)
   App* app = nullptr;        // the application handle; outlives every call
   std::unique_ptr<Responder> responder;
+  JsonTextFacts json_facts;  // of a JSON payload; empty for raw bytes
 };
 
 }  // namespace tp

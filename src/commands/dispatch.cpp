@@ -1,0 +1,49 @@
+#include "src/commands/dispatch.h"
+
+#include <exception>
+#include <memory>
+
+#include "src/commands/command_table.h"
+#include "src/commands/reply.h"
+#include "src/commands/task_runtime.h"
+
+namespace tp {
+
+namespace {
+
+// Runs a command's entry code and makes sure the call is answered once, whatever happens:
+// an argument or header error and an exception of a body become the call's error.
+void run_command(const CommandInfo& command, Call& call, HostState& state, TaskRuntime& runtime) {
+  Reply reply(std::move(call.responder), call.name);
+  try {
+    CommandContext context{call, state, runtime, reply, ArgReader(call)};
+    command.run(context);
+  } catch (const Rejection& rejection) {
+    reply.error(rejection.text());
+  } catch (const std::exception& e) {
+    reply.error("command " + call.name + " failed: " + e.what());
+  } catch (...) {
+    reply.error("command " + call.name + " failed");
+  }
+}
+
+}  // namespace
+
+bool dispatch_command(Call& call, HostState& state, TaskRuntime& runtime) {
+  const CommandInfo* command = find_command(call.name);
+  if (command == nullptr) return false;
+  if (command->kind == CommandKind::sync) {
+    run_command(*command, call, state, runtime);
+    return true;
+  }
+  auto task_call = std::make_shared<Call>(std::move(call));
+  try {
+    runtime.spawn([command, task_call, &state, &runtime] { run_command(*command, *task_call, state, runtime); });
+  } catch (...) {
+    Reply(std::move(task_call->responder), task_call->name)
+        .error("command " + task_call->name + " could not be started");
+  }
+  return true;
+}
+
+}  // namespace tp

@@ -1,0 +1,119 @@
+#pragma once
+// Fakes of the command layer's tests: an application handle that records what it is asked,
+// a responder that records every answer, and calls built from JSON text or bytes.
+
+#include <chrono>
+#include <condition_variable>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "src/commands/call.h"
+#include "src/commands/json_payload.h"
+#include "src/platform/app.h"
+
+namespace tp::test {
+
+class FakeApp : public App {
+public:
+  void request_exit(int code) override {
+    std::lock_guard lock(mutex_);
+    exit_codes_.push_back(code);
+  }
+  void emit(std::string_view, const nlohmann::json&) override {}
+  void emit_to(std::string_view, std::string_view, const nlohmann::json&) override {}
+  void post_to_main(std::function<void()> fn) override { fn(); }
+  bool present_window(std::string_view) override { return true; }
+  void destroy_window(std::string_view) override {}
+
+  std::vector<int> exit_codes() const {
+    std::lock_guard lock(mutex_);
+    return exit_codes_;
+  }
+
+private:
+  mutable std::mutex mutex_;
+  std::vector<int> exit_codes_;
+};
+
+struct Answer {
+  enum class Kind { json, bytes, error } kind;
+  std::string text;  // the JSON text or the error text
+  Bytes bytes;
+  std::thread::id thread;
+};
+
+// Every answer given to one call, in order.
+class AnswerLog {
+public:
+  void add(Answer answer) {
+    {
+      std::lock_guard lock(mutex_);
+      answer.thread = std::this_thread::get_id();
+      answers_.push_back(std::move(answer));
+    }
+    changed_.notify_all();
+  }
+  std::vector<Answer> answers() const {
+    std::lock_guard lock(mutex_);
+    return answers_;
+  }
+  // Waits up to 10 s for the first answer.
+  bool wait() const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return !answers_.empty(); });
+  }
+
+private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<Answer> answers_;
+};
+
+class RecordingResponder : public Responder {
+public:
+  explicit RecordingResponder(std::shared_ptr<AnswerLog> log) : log_(std::move(log)) {}
+  void resolve_json(std::string json_text) override { log_->add({Answer::Kind::json, std::move(json_text), {}, {}}); }
+  void resolve_bytes(Bytes bytes) override { log_->add({Answer::Kind::bytes, {}, std::move(bytes), {}}); }
+  void reject(std::string message) override { log_->add({Answer::Kind::error, std::move(message), {}, {}}); }
+
+private:
+  std::shared_ptr<AnswerLog> log_;
+};
+
+// Request headers from name and value pairs.
+inline Headers headers(std::initializer_list<std::pair<std::string, std::string>> entries) {
+  return Headers(std::vector<std::pair<std::string, std::string>>(entries));
+}
+
+// A call of `name` whose payload is the JSON `text`, parsed as the platform parses it.
+inline Call json_call(std::string name, std::string_view text, App* app, const std::shared_ptr<AnswerLog>& log) {
+  Call call;
+  call.name = std::move(name);
+  ParsedJson parsed = parse_call_json(text);
+  call.payload = std::move(parsed.value);
+  call.json_facts = std::move(parsed.facts);
+  call.window_label = "main";
+  call.app = app;
+  call.responder = std::make_unique<RecordingResponder>(log);
+  return call;
+}
+
+// A call of `name` with a raw byte payload and request headers.
+inline Call bytes_call(std::string name, Bytes bytes, Headers headers, App* app,
+                       const std::shared_ptr<AnswerLog>& log) {
+  Call call;
+  call.name = std::move(name);
+  call.payload = std::move(bytes);
+  call.headers = std::move(headers);
+  call.window_label = "main";
+  call.app = app;
+  call.responder = std::make_unique<RecordingResponder>(log);
+  return call;
+}
+
+}  // namespace tp::test
