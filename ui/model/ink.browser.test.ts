@@ -1,0 +1,227 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { context2d } from './canvas';
+import { createInkRefreshTimer, refreshInkAndCuts, type InkPassContext } from './cutEdits';
+import { jp5Geometry, pagePixelSize, toPixelRect, type Rect } from './geometry';
+import { createInkCache, inkPicturePx, inkTextPx, mipAreaOf, type InkKind } from './ink';
+import { PageRasterStore } from './rasterStore';
+import { createProject, type Cut, type Layer, type Project } from './records';
+
+const K = 1;
+const geometry = jp5Geometry('16:9');
+const cellPx = (row: number, kind: InkKind) => toPixelRect(geometry.cell(row, kind), K);
+
+function layer(id: string, visible = true): Layer {
+  return { id, name: id, visible, opacity: 100 };
+}
+
+// Sets the first n pixels of an area (row by row) to an alpha, leaving the rest as it is.
+function setAlpha(canvas: HTMLCanvasElement, area: Rect, n: number, alpha: number): void {
+  const ctx = context2d(canvas);
+  const img = ctx.getImageData(area.x, area.y, area.w, area.h);
+  for (let i = 0; i < n; i++) img.data.set([0, 0, 0, alpha], i * 4);
+  ctx.putImageData(img, area.x, area.y);
+}
+
+describe('ink in one cell', () => {
+  it('covers the K=8 picture cell of row 0 with the mip area 96, 102, 253 × 142', () => {
+    const store = new PageRasterStore(pagePixelSize(8));
+    expect(mipAreaOf(toPixelRect(geometry.cell(0, 'picture'), 8), store)).toEqual({
+      x: 96,
+      y: 102,
+      w: 253,
+      h: 142,
+    });
+  });
+
+  // Mip counts and full-size counts are set on the mip and the canvas directly, so that
+  // each case tests the decision and not the scaling.
+  it.each([
+    ['text', 4, 0, true, true],
+    ['text', 3, 100, true, false],
+    ['text', 3, 130, true, true],
+    ['text', 1, 119, true, false],
+    ['text', 1, 120, true, true],
+    ['text', 2, 0, false, true],
+    ['text', 1, 200, false, false],
+    ['picture', 5, 380, true, false],
+    ['picture', 5, 420, true, true],
+    ['picture', 5, 420, false, false],
+    ['picture', 7, 0, false, true],
+    ['picture', 13, 0, true, false],
+    ['picture', 14, 0, true, true],
+    ['picture', 3, 1000, true, false],
+  ] as const)(
+    '%s cell, mip count %i, %i full-size pixels, live %s: ink %s',
+    async (cell, mipCount, fullCount, live, expected) => {
+      const store = new PageRasterStore(pagePixelSize(K));
+      store.registerPage('P', ['a']);
+      const cache = createInkCache(store, cellPx);
+      const kind: InkKind = cell === 'picture' ? 'picture' : 'action';
+      const rect = cellPx(2, kind);
+      if (live) setAlpha(await store.getLayerCanvas('P', 'a'), rect, fullCount, 255);
+      setAlpha(store.getMip('P', 'a'), mipAreaOf(rect, store), mipCount, 255);
+      const threshold = cell === 'picture' ? inkPicturePx : inkTextPx;
+      expect(cache.hasInk('P', rect, [layer('a')], threshold)).toBe(expected);
+    },
+  );
+
+  it('counts mip pixels from alpha 16 and full-size pixels from alpha 32, over the visible layers', async () => {
+    const store = new PageRasterStore(pagePixelSize(K));
+    store.registerPage('P', ['a', 'b']);
+    const cache = createInkCache(store, cellPx);
+    const rect = cellPx(0, 'scene');
+    const area = mipAreaOf(rect, store);
+    setAlpha(store.getMip('P', 'a'), area, 4, 15);
+    expect(cache.hasInk('P', rect, [layer('a')], inkTextPx)).toBe(false);
+    setAlpha(store.getMip('P', 'a'), area, 1, 16);
+    setAlpha(store.getMip('P', 'b'), area, 1, 255);
+    const c = await store.getLayerCanvas('P', 'a');
+    setAlpha(c, rect, 200, 31);
+    expect(cache.hasInk('P', rect, [layer('a'), layer('b')], inkTextPx)).toBe(false);
+    setAlpha(c, rect, 120, 32);
+    expect(cache.hasInk('P', rect, [layer('a'), layer('b')], inkTextPx)).toBe(true);
+    expect(cache.hasInk('P', rect, [layer('a', false), layer('b', false)], inkTextPx)).toBe(false);
+  });
+});
+
+function inkPass(project: Project) {
+  const store = new PageRasterStore(pagePixelSize(K));
+  for (const page of project.sheet.pages)
+    store.registerPage(
+      page.id,
+      page.layers.map((l) => l.id),
+    );
+  let current = project;
+  let slots: number[] = [];
+  const ctx: InkPassContext = {
+    project: () => current,
+    commit: (p) => void (current = p),
+    cache: createInkCache(store, cellPx),
+    tombstones: new Map<string, Cut>(),
+    setUsedSlots: (s) => void (slots = s),
+  };
+  return {
+    store,
+    ctx,
+    refresh: () => refreshInkAndCuts(ctx),
+    project: () => current,
+    setProject: (p: Project) => void (current = p),
+    slots: () => slots,
+  };
+}
+
+async function draw(
+  store: PageRasterStore,
+  pageId: string,
+  layerId: string,
+  rect: Rect,
+  erase = false,
+) {
+  const c = await store.getLayerCanvas(pageId, layerId);
+  const ctx = context2d(c);
+  if (erase) ctx.clearRect(rect.x, rect.y, rect.w, rect.h);
+  else {
+    ctx.fillStyle = '#222';
+    ctx.fillRect(rect.x, rect.y, rect.w, rect.h);
+  }
+  store.markDirty(pageId, layerId, rect);
+}
+
+describe('automatic cut records from real pixels', () => {
+  it('turns an inked row into a cut, removes it when erased and brings back the same record', async () => {
+    const t = inkPass(createProject('T', 24, '16:9', K));
+    const page = t.project().sheet.pages[0];
+    const lid = page.layers[0].id;
+    const pic = cellPx(3, 'picture');
+    await draw(t.store, page.id, lid, { x: pic.x + 10, y: pic.y + 10, w: 60, h: 40 });
+    t.refresh();
+    expect(t.project().cuts).toMatchObject([
+      { pageId: page.id, row: 3, status: 'TODO', origin: 'manual' },
+    ]);
+    expect(t.slots()).toEqual([3]);
+    const cut = { ...t.project().cuts[0], status: 'WIP' as const };
+    t.setProject({ ...t.project(), cuts: [cut] });
+
+    await draw(t.store, page.id, lid, pic, true);
+    t.refresh();
+    expect(t.project().cuts).toEqual([]);
+    expect(t.slots()).toEqual([]);
+
+    await draw(t.store, page.id, lid, { x: pic.x + 100, y: pic.y + 50, w: 30, h: 30 });
+    t.refresh();
+    expect(t.project().cuts).toEqual([cut]);
+  });
+
+  it('makes no cut from hidden ink, but hidden ink keeps an existing cut', async () => {
+    const base = createProject('T', 24, '16:9', K);
+    const page0 = base.sheet.pages[0];
+    const page = { ...page0, layers: [page0.layers[0], layer('hidden', false)] };
+    const t = inkPass({ ...base, sheet: { template: 'jp5', pages: [page] } });
+    const pic = cellPx(0, 'picture');
+    await draw(t.store, page.id, 'hidden', { x: pic.x, y: pic.y, w: 50, h: 50 });
+    t.refresh();
+    expect(t.project().cuts).toEqual([]);
+    expect(t.ctx.cache.get(page.id)?.[0]).toMatchObject({ inkUsed: false, hiddenInk: true });
+
+    const shown = { ...page, layers: [page.layers[0], layer('hidden', true)] };
+    t.setProject({ ...t.project(), sheet: { template: 'jp5', pages: [shown] } });
+    t.refresh();
+    expect(t.project().cuts).toHaveLength(1);
+    t.setProject({ ...t.project(), sheet: { template: 'jp5', pages: [page] } });
+    t.refresh();
+    expect(t.project().cuts).toHaveLength(1);
+  });
+
+  it('finds a cut from ink in a text cell, also after its page was evicted', async () => {
+    const base = createProject('T', 24, '16:9', K);
+    const pages = [0, 1, 2].map((index) => ({
+      id: `p${index}`,
+      index,
+      layers: [layer(`l${index}`)],
+    }));
+    const t = inkPass({ ...base, sheet: { template: 'jp5', pages } });
+    const dlg = cellPx(1, 'dialogue');
+    await draw(t.store, 'p0', 'l0', { x: dlg.x + 5, y: dlg.y + 5, w: 30, h: 30 });
+    t.refresh();
+    expect(t.project().cuts.map((c) => [c.pageId, c.row])).toEqual([['p0', 1]]);
+    expect(t.ctx.cache.get('p0')?.[1].ink).toEqual({
+      picture: false,
+      scene: false,
+      action: false,
+      dialogue: true,
+      dur: false,
+    });
+    await t.store.getLayerCanvas('p1', 'l1');
+    await t.store.getLayerCanvas('p2', 'l2');
+    expect(t.store.peekLayerCanvas('p0', 'l0')).toBeNull();
+    t.refresh();
+    expect(t.project().cuts.map((c) => [c.pageId, c.row])).toEqual([['p0', 1]]);
+  });
+});
+
+describe('ink refresh after store changes', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('refreshes 250 ms after the first change of a burst; a second change 100 ms later does not delay it', async () => {
+    const t = inkPass(createProject('T', 24, '16:9', K));
+    const page = t.project().sheet.pages[0];
+    const lid = page.layers[0].id;
+    const c = await t.store.getLayerCanvas(page.id, lid);
+    vi.useFakeTimers();
+    const run = vi.fn(() => t.refresh());
+    const timer = createInkRefreshTimer(run);
+    t.store.subscribe(() => timer.notify());
+    const pic = cellPx(0, 'picture');
+    context2d(c).fillRect(pic.x, pic.y, 40, 40);
+    t.store.markDirty(page.id, lid, { x: pic.x, y: pic.y, w: 40, h: 40 });
+    vi.advanceTimersByTime(100);
+    t.store.markDirty(page.id, lid, { x: pic.x, y: pic.y, w: 40, h: 40 });
+    vi.advanceTimersByTime(149);
+    expect(run).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    expect(run).toHaveBeenCalledOnce();
+    expect(t.project().cuts).toHaveLength(1);
+    vi.advanceTimersByTime(1000);
+    expect(run).toHaveBeenCalledOnce();
+  });
+});

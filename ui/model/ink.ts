@@ -1,0 +1,253 @@
+// Which cells of each sheet row hold ink, and the cut list kept in step with it: a row
+// that receives ink becomes a cut, a cut whose row lost all content is kept aside as a
+// tombstone and comes back, same record, when the row gets content again.
+
+import { context2d } from './canvas';
+import type { Rect } from './geometry';
+import type { PageRasterStore } from './rasterStore';
+import {
+  createCut,
+  rowsPerPage,
+  slotKey,
+  sortCuts,
+  type Cut,
+  type Layer,
+  type Project,
+} from './records';
+
+/** The cells examined in every row; the cut-number cell is not. */
+export const inkKinds = ['picture', 'scene', 'action', 'dialogue', 'dur'] as const;
+
+/** A cell kind the ink detection examines. */
+export type InkKind = (typeof inkKinds)[number];
+
+/** Full-size pixels of ink that make the picture cell inked. */
+export const inkPicturePx = 400;
+/** Full-size pixels of ink that make a text cell inked. */
+export const inkTextPx = 120;
+/** Page pixels covered by one mip pixel. */
+export const mipPixelArea = 64;
+/** Least alpha of a mip pixel that counts as ink. */
+export const inkAlphaMip = 16;
+/** Least alpha of a full-size pixel that counts as ink. */
+export const inkAlphaFull = 32;
+/** Width of the band around the mip threshold in which the count is repeated at full size. */
+export const inkRecountFactor = 2;
+
+/** The ink of one row. */
+export interface RowInk {
+  /** Any cell of the row holds ink on the visible layers. */
+  inkUsed: boolean;
+  ink: Record<InkKind, boolean>;
+  /** Present and true when the hidden layers hold ink in some cell. */
+  hiddenInk?: boolean;
+}
+
+/** Cached ink per page and row, computed from the raster store. */
+export interface InkCache {
+  readonly store: PageRasterStore;
+  readonly cellPx: (row: number, kind: InkKind) => Rect;
+  readonly rows: number;
+  readonly cache: Map<string, RowInk[]>;
+  /** The page's rows, or null when the page was never computed. */
+  get(pageId: string): RowInk[] | null;
+  /** Recomputes every row of the page from its layer records. */
+  recomputePage(pageId: string, layers: readonly Layer[]): RowInk[];
+  /** Recomputes one row. */
+  recomputeRow(pageId: string, row: number, layers: readonly Layer[]): RowInk;
+  /** Whether the given layers hold at least `threshold` pixels of ink in a cell. */
+  hasInk(pageId: string, rect: Rect, layers: readonly Layer[], threshold: number): boolean;
+}
+
+// Counts pixels of an area whose alpha reaches a limit; areas outside the canvas read as empty.
+function countAlpha(
+  ctx: CanvasRenderingContext2D,
+  r: Rect,
+  minAlpha: number,
+  stopAt = Infinity,
+): number {
+  if (r.w <= 0 || r.h <= 0) return 0;
+  const data = ctx.getImageData(r.x, r.y, r.w, r.h).data;
+  let n = 0;
+  for (let i = 3; i < data.length; i += 4) {
+    if (data[i] >= minAlpha && ++n >= stopAt) return n;
+  }
+  return n;
+}
+
+/** The mip area covering a cell in page pixels. */
+export function mipAreaOf(rect: Rect, store: Pick<PageRasterStore, 'pagePx' | 'mipSize'>): Rect {
+  const s = store.mipSize.w / store.pagePx.w;
+  const t = store.mipSize.h / store.pagePx.h;
+  return {
+    x: Math.floor(rect.x * s),
+    y: Math.floor(rect.y * t),
+    w: Math.max(1, Math.ceil(rect.w * s)),
+    h: Math.max(1, Math.ceil(rect.h * t)),
+  };
+}
+
+/** An ink cache over a store, with the page-pixel rectangle of each cell. */
+export function createInkCache(
+  store: PageRasterStore,
+  cellPx: (row: number, kind: InkKind) => Rect,
+  rows = rowsPerPage,
+): InkCache {
+  const cache = new Map<string, RowInk[]>();
+
+  function hasInk(
+    pageId: string,
+    rect: Rect,
+    layers: readonly Layer[],
+    threshold: number,
+  ): boolean {
+    const visible = layers.filter((l) => l.visible);
+    if (visible.length === 0) return false;
+    const area = mipAreaOf(rect, store);
+    let mipCount = 0;
+    for (const layer of visible) {
+      mipCount += countAlpha(context2d(store.getMip(pageId, layer.id)), area, inkAlphaMip);
+    }
+    const u = Math.max(1, Math.ceil(threshold / mipPixelArea));
+    if (mipCount >= Math.ceil(u / 2) && mipCount < u * inkRecountFactor) {
+      let sum = 0;
+      let anyLive = false;
+      for (const layer of visible) {
+        const canvas = store.peekLayerCanvas(pageId, layer.id);
+        if (!canvas) continue;
+        anyLive = true;
+        sum += countAlpha(context2d(canvas), rect, inkAlphaFull, threshold - sum);
+        if (sum >= threshold) return true;
+      }
+      if (anyLive) return false;
+    }
+    return mipCount >= u;
+  }
+
+  function cellsWithInk(
+    pageId: string,
+    row: number,
+    layers: readonly Layer[],
+  ): Record<InkKind, boolean> {
+    const ink = {} as Record<InkKind, boolean>;
+    for (const kind of inkKinds) {
+      ink[kind] = hasInk(
+        pageId,
+        cellPx(row, kind),
+        layers,
+        kind === 'picture' ? inkPicturePx : inkTextPx,
+      );
+    }
+    return ink;
+  }
+
+  function recomputeRow(pageId: string, row: number, layers: readonly Layer[]): RowInk {
+    const ink = cellsWithInk(pageId, row, layers);
+    const rowInk: RowInk = { inkUsed: inkKinds.some((k) => ink[k]), ink };
+    const hidden = layers.filter((l) => !l.visible).map((l) => ({ ...l, visible: true }));
+    if (hidden.length > 0) {
+      const hiddenCells = cellsWithInk(pageId, row, hidden);
+      if (inkKinds.some((k) => hiddenCells[k])) rowInk.hiddenInk = true;
+    }
+    let list = cache.get(pageId);
+    if (!list) {
+      list = Array.from({ length: rows }, () => ({ inkUsed: false, ink: noInk() }));
+      cache.set(pageId, list);
+    }
+    list[row] = rowInk;
+    return rowInk;
+  }
+
+  return {
+    store,
+    cellPx,
+    rows,
+    cache,
+    get: (pageId) => cache.get(pageId) ?? null,
+    recomputePage(pageId, layers) {
+      for (let row = 0; row < rows; row++) recomputeRow(pageId, row, layers);
+      return cache.get(pageId)!;
+    },
+    recomputeRow,
+    hasInk,
+  };
+}
+
+function noInk(): Record<InkKind, boolean> {
+  return { picture: false, scene: false, action: false, dialogue: false, dur: false };
+}
+
+const contentFields = ['scene', 'take', 'action', 'dialogue', 'sound', 'notes'] as const;
+
+/** Whether a row has content: ink on the visible layers, or a cut with texts, a picture or timing. */
+export function rowHasContent(
+  rowInk: RowInk | null | undefined,
+  cut: Cut | null | undefined,
+): boolean {
+  if (rowInk?.inkUsed) return true;
+  if (!cut) return false;
+  if (contentFields.some((f) => typeof cut[f] === 'string' && cut[f] !== '')) return true;
+  return (
+    !!cut.refImage ||
+    cut.start !== undefined ||
+    cut.end !== undefined ||
+    cut.durationSec !== undefined
+  );
+}
+
+/** The slots that have content, ascending. */
+export function usedSlots(inkCache: Pick<InkCache, 'get'>, project: Project): number[] {
+  const byKey = new Map(project.cuts.map((c) => [slotKey(c.pageId, c.row), c]));
+  const slots: number[] = [];
+  for (const page of project.sheet.pages) {
+    const rows = inkCache.get(page.id);
+    for (let row = 0; row < rowsPerPage; row++) {
+      if (rowHasContent(rows?.[row], byKey.get(slotKey(page.id, row)))) {
+        slots.push(page.index * rowsPerPage + row);
+      }
+    }
+  }
+  return slots.sort((a, b) => a - b);
+}
+
+/** The project with its cuts aligned to the ink; the same record when nothing changed. */
+export function syncCutsWithInk(
+  project: Project,
+  inkOf: (pageId: string) => RowInk[] | null | undefined,
+  tombstones: Map<string, Cut>,
+): Project {
+  const pageIds = new Set(project.sheet.pages.map((p) => p.id));
+  let changed = false;
+  const byKey = new Map<string, Cut>();
+  for (const cut of project.cuts) {
+    if (pageIds.has(cut.pageId)) byKey.set(slotKey(cut.pageId, cut.row), cut);
+    else changed = true;
+  }
+  const kept: Cut[] = [];
+  for (const page of project.sheet.pages) {
+    const rows = inkOf(page.id);
+    for (let row = 0; row < rowsPerPage; row++) {
+      const key = slotKey(page.id, row);
+      const cut = byKey.get(key);
+      if (!rows) {
+        if (cut) kept.push(cut);
+        continue;
+      }
+      const rowInk = rows[row];
+      if (cut) {
+        if (rowHasContent(rowInk, cut) || rowInk?.hiddenInk) {
+          kept.push(cut);
+        } else {
+          tombstones.set(key, cut);
+          changed = true;
+        }
+      } else if (rowInk?.inkUsed) {
+        const stone = tombstones.get(key);
+        if (stone) tombstones.delete(key);
+        kept.push(stone ? { ...stone, pageId: page.id, row } : createCut(page.id, row));
+        changed = true;
+      }
+    }
+  }
+  return changed ? { ...project, cuts: sortCuts(kept, project.sheet.pages) } : project;
+}

@@ -1,0 +1,346 @@
+import { describe, expect, it } from 'vitest';
+import { canvasToPngBlob, context2d, createCanvas } from './canvas';
+import { pagePixelSize } from './geometry';
+import { PageRasterStore } from './rasterStore';
+
+// Page 595 × 842, mip 75 × 106.
+const k1 = pagePixelSize(1);
+
+function ink(
+  canvas: HTMLCanvasElement,
+  x: number,
+  y: number,
+  w: number,
+  h: number,
+  color = '#1a237e',
+): void {
+  const ctx = context2d(canvas);
+  ctx.fillStyle = color;
+  ctx.fillRect(x, y, w, h);
+}
+
+function alphaAt(canvas: HTMLCanvasElement, x: number, y: number): number {
+  return context2d(canvas).getImageData(x, y, 1, 1).data[3];
+}
+
+// A digest of every pixel, read in strips so that full-size pages stay cheap to compare.
+function pixelDigest(canvas: HTMLCanvasElement): string {
+  const ctx = context2d(canvas);
+  let h1 = 0x811c9dc5;
+  let h2 = 0;
+  const strip = 256;
+  for (let y = 0; y < canvas.height; y += strip) {
+    const data = ctx.getImageData(0, y, canvas.width, Math.min(strip, canvas.height - y)).data;
+    for (let i = 0; i < data.length; i++) {
+      h1 = Math.imul(h1 ^ data[i], 16777619);
+      h2 = (h2 + data[i] * ((i & 1023) + 1)) >>> 0;
+    }
+  }
+  return `${(h1 >>> 0).toString(16)}-${h2.toString(16)}`;
+}
+
+function mipHasPixels(store: PageRasterStore, page: string, layer: string): boolean {
+  const mip = store.getMip(page, layer);
+  const data = context2d(mip).getImageData(0, 0, mip.width, mip.height).data;
+  return data.some((v, i) => i % 4 === 3 && v > 0);
+}
+
+async function threePages(store: PageRasterStore): Promise<void> {
+  store.registerPage('A', ['a1', 'a2']);
+  store.registerPage('B', ['b1']);
+  store.registerPage('C', ['c1']);
+}
+
+describe('page raster store: pages and layers', () => {
+  it('evicts the page made live longest ago; inked layers become PNG images, blank ones nothing', async () => {
+    const store = new PageRasterStore(k1);
+    await threePages(store);
+    const a1 = await store.getLayerCanvas('A', 'a1');
+    ink(a1, 100, 120, 40, 30);
+    store.markDirty('A', 'a1', { x: 100, y: 120, w: 40, h: 30 });
+    const before = pixelDigest(a1);
+    await store.getLayerCanvas('B', 'b1');
+    expect(store.livePageIds()).toEqual(['B', 'A']);
+    await store.getLayerCanvas('C', 'c1');
+    expect(store.livePageIds()).toEqual(['C', 'B']);
+    expect(store.peekLayerCanvas('A', 'a1')).toBeNull();
+    expect(a1.width).toBe(0);
+    expect(store.isLayerBlank('A', 'a2')).toBe(false);
+    const image = await store.exportLayerBlob('A', 'a1');
+    expect(image?.type).toBe('image/png');
+    expect(await store.exportLayerBlob('A', 'a2')).toBeNull();
+    expect(store.memoryUsage().imageBytes).toBe(image!.size);
+
+    const again = await store.getLayerCanvas('A', 'a1');
+    expect(store.livePageIds()).toEqual(['A', 'C']);
+    expect(pixelDigest(again)).toBe(before);
+    expect(store.isLayerBlank('A', 'a1')).toBe(false);
+    expect(store.isLayerBlank('A', 'a2')).toBe(true);
+  });
+
+  it('answers the last-woken page at once and raises revisions on waking and eviction', async () => {
+    const store = new PageRasterStore(k1);
+    await threePages(store);
+    const first = await store.getLayerCanvas('A', 'a1');
+    expect(store.revision('A')).toBe(1);
+    expect(store.contentRevision('A')).toBe(0);
+    expect(await store.getLayerCanvas('A', 'a1')).toBe(first);
+    expect(store.revision('A')).toBe(1);
+    await store.getLayerCanvas('B', 'b1');
+    await store.getLayerCanvas('C', 'c1');
+    expect(store.revision('A')).toBe(2);
+    expect(store.damageSince('A', 1)).toBe('all');
+  });
+
+  it('exports nothing for a live layer whose strokes were erased again', async () => {
+    const store = new PageRasterStore(k1);
+    store.registerPage('A', ['a1']);
+    const c = await store.getLayerCanvas('A', 'a1');
+    ink(c, 10, 10, 50, 50);
+    store.markDirty('A', 'a1', { x: 10, y: 10, w: 50, h: 50 });
+    expect(await store.exportLayerBlob('A', 'a1')).not.toBeNull();
+    context2d(c).clearRect(0, 0, 100, 100);
+    store.markDirty('A', 'a1', { x: 10, y: 10, w: 50, h: 50 });
+    expect(await store.exportLayerBlob('A', 'a1')).toBeNull();
+  });
+
+  it('keeps faint sparse ink that averages away in the mip, on export and through eviction', async () => {
+    const store = new PageRasterStore(k1);
+    await threePages(store);
+    const c = await store.getLayerCanvas('A', 'a1');
+    const ctx = context2d(c);
+    const dot = new ImageData(1, 1);
+    dot.data.set([0, 0, 0, 3]);
+    for (const [x, y] of [
+      [40, 40],
+      [300, 500],
+      [590, 840],
+    ])
+      ctx.putImageData(dot, x, y);
+    store.markDirty('A', 'a1', { x: 40, y: 40, w: 552, h: 802 });
+    expect(mipHasPixels(store, 'A', 'a1')).toBe(false);
+    expect(await store.exportLayerBlob('A', 'a1')).not.toBeNull();
+
+    await store.getLayerCanvas('B', 'b1');
+    await store.getLayerCanvas('C', 'c1');
+    expect(await store.exportLayerBlob('A', 'a1')).not.toBeNull();
+    const back = await store.getLayerCanvas('A', 'a1');
+    expect([alphaAt(back, 40, 40), alphaAt(back, 300, 500), alphaAt(back, 590, 840)]).toEqual([
+      3, 3, 3,
+    ]);
+  });
+
+  it('keeps a page live with its pixels when storing one of its layers fails, and reports it', async () => {
+    let failEncode = true;
+    const store = new PageRasterStore(k1, {
+      codec: {
+        encodePng: (canvas) =>
+          failEncode && canvas.dataset.fail
+            ? Promise.reject(new Error('toBlob failed'))
+            : canvasToPngBlob(canvas),
+      },
+    });
+    await threePages(store);
+    const a1 = await store.getLayerCanvas('A', 'a1');
+    const a2 = await store.getLayerCanvas('A', 'a2');
+    ink(a1, 0, 0, 20, 20);
+    store.markDirty('A', 'a1', { x: 0, y: 0, w: 20, h: 20 });
+    ink(a2, 50, 50, 20, 20, '#c62828');
+    store.markDirty('A', 'a2', { x: 50, y: 50, w: 20, h: 20 });
+    a2.dataset.fail = '1';
+    const digests = [pixelDigest(a1), pixelDigest(a2)];
+    await store.getLayerCanvas('B', 'b1');
+
+    await expect(store.getLayerCanvas('C', 'c1')).rejects.toThrow('toBlob failed');
+    expect(store.peekLayerCanvas('A', 'a1')).toBe(a1);
+    expect([pixelDigest(a1), pixelDigest(a2)]).toEqual(digests);
+    expect(store.livePageIds()).toEqual(['C', 'B', 'A']);
+    expect(await store.getLayerCanvas('C', 'c1')).toBe(store.peekLayerCanvas('C', 'c1'));
+
+    failEncode = false;
+    await store.getLayerCanvas('B', 'b1');
+    expect(store.livePageIds()).toEqual(['B', 'C']);
+    const back = [await store.getLayerCanvas('A', 'a1'), await store.getLayerCanvas('A', 'a2')];
+    expect(back.map(pixelDigest)).toEqual(digests);
+  });
+
+  it('re-encodes a page that is drawn on while it is being stored', async () => {
+    let drawDuringEncode: (() => void) | null = null;
+    const store = new PageRasterStore(k1, {
+      codec: {
+        encodePng: async (canvas) => {
+          const blob = await canvasToPngBlob(canvas);
+          const hook = drawDuringEncode;
+          drawDuringEncode = null;
+          hook?.();
+          return blob;
+        },
+      },
+    });
+    await threePages(store);
+    const a1 = await store.getLayerCanvas('A', 'a1');
+    ink(a1, 0, 0, 10, 10);
+    store.markDirty('A', 'a1', { x: 0, y: 0, w: 10, h: 10 });
+    await store.getLayerCanvas('B', 'b1');
+    drawDuringEncode = () => {
+      ink(a1, 200, 200, 10, 10);
+      store.markDirty('A', 'a1', { x: 200, y: 200, w: 10, h: 10 });
+    };
+    await store.getLayerCanvas('C', 'c1');
+    const back = await store.getLayerCanvas('A', 'a1');
+    expect(alphaAt(back, 205, 205)).toBe(255);
+  });
+
+  it('treats a layer as blank only while live and untouched', async () => {
+    const store = new PageRasterStore(k1);
+    store.registerPage('A', ['a1']);
+    expect(store.isLayerBlank('A', 'a1')).toBe(false);
+    await store.getLayerCanvas('A', 'a1');
+    expect(store.isLayerBlank('A', 'a1')).toBe(true);
+    const rev = store.revision('A');
+    store.markDirty('A', 'a1', { x: -50, y: -50, w: 10, h: 10 });
+    expect(store.isLayerBlank('A', 'a1')).toBe(false);
+    expect(store.revision('A')).toBe(rev);
+  });
+
+  it('marks an imported transparent image as touched yet exports nothing', async () => {
+    const store = new PageRasterStore(k1);
+    store.registerPage('A', ['a1']);
+    await store.getLayerCanvas('A', 'a1');
+    const empty = await canvasToPngBlob(createCanvas(k1.w, k1.h));
+    await store.importLayerBlob('A', 'a1', empty);
+    expect(store.isLayerBlank('A', 'a1')).toBe(false);
+    expect(await store.exportLayerBlob('A', 'a1')).toBeNull();
+  });
+
+  it('imports an image into a page that is not live and shows it in the mip and after waking', async () => {
+    const store = new PageRasterStore(k1);
+    store.registerPage('A', ['a1']);
+    const source = createCanvas(k1.w, k1.h);
+    ink(source, 80, 160, 80, 80);
+    const image = await canvasToPngBlob(source);
+    await store.importLayerBlob('A', 'a1', image);
+    expect(store.contentRevision('A')).toBe(1);
+    expect(await store.exportLayerBlob('A', 'a1')).toBe(image);
+    expect(alphaAt(store.getMip('A', 'a1'), 15, 25)).toBe(255);
+    expect(pixelDigest(await store.getLayerCanvas('A', 'a1'))).toBe(pixelDigest(source));
+  });
+
+  it('fails for unknown and duplicate pages and layers with its texts', async () => {
+    const store = new PageRasterStore(k1);
+    store.registerPage('A', ['a1']);
+    expect(() => store.registerPage('A', [])).toThrow('page already registered: A');
+    expect(() => store.addLayer('A', 'a1')).toThrow('layer already exists: a1');
+    expect(() => store.addLayer('Z', 'x')).toThrow('unknown page: Z');
+    expect(() => store.markDirty('A', 'zz', { x: 0, y: 0, w: 1, h: 1 })).toThrow(
+      'unknown layer: A/zz',
+    );
+    await expect(store.getLayerCanvas('Z', 'a1')).rejects.toThrow('unknown page: Z');
+    await expect(store.exportLayerBlob('A', 'zz')).rejects.toThrow('unknown layer: A/zz');
+    expect(() => store.layerIds('Z')).toThrow('unknown page: Z');
+    const mip = store.getMip('A', 'nope');
+    expect([mip.width, mip.height]).toEqual([75, 106]);
+    expect(mipHasPixels(store, 'A', 'nope')).toBe(false);
+    expect(store.revision('Z')).toBe(-1);
+    expect(store.damageSince('Z', 0)).toBe('all');
+    store.removePage('Z');
+  });
+
+  it('keeps a failed queued operation from stopping the ones after it', async () => {
+    const store = new PageRasterStore(k1, {
+      codec: { decode: () => Promise.reject(new Error('bad image')) },
+    });
+    store.registerPage('A', ['a1']);
+    const failed = store.importLayerBlob('A', 'a1', new Blob(['x']));
+    const next = store.getLayerCanvas('A', 'a1');
+    await expect(failed).rejects.toThrow('bad image');
+    expect((await next).width).toBe(k1.w);
+  });
+
+  it('adds and removes layers as content changes and notifies subscribers', () => {
+    const store = new PageRasterStore(k1);
+    let calls = 0;
+    store.subscribe(() => calls++);
+    store.registerPage('A', ['a1']);
+    store.addLayer('A', 'a2');
+    store.removeLayer('A', 'a1');
+    expect(store.layerIds('A')).toEqual(['a2']);
+    expect(store.contentRevision('A')).toBe(2);
+    expect(calls).toBe(3);
+    expect(store.getVersion()).toBe(3);
+  });
+});
+
+describe('page raster store: damage', () => {
+  it('answers the union of the last changes, none at the current revision, "all" past the log', async () => {
+    const store = new PageRasterStore(k1);
+    store.registerPage('A', ['a1']);
+    await store.getLayerCanvas('A', 'a1');
+    const r = store.revision('A');
+    expect(store.damageSince('A', r)).toBeNull();
+    store.markDirty('A', 'a1', { x: 10, y: 10, w: 5, h: 5 });
+    store.markDirty('A', 'a1', { x: 100, y: 20, w: 10, h: 10 });
+    store.markDirty('A', 'a1', { x: 50, y: 200, w: 1, h: 1 });
+    expect(store.damageSince('A', r)).toEqual({ x: 10, y: 10, w: 100, h: 191 });
+    expect(store.damageSince('A', r + 99)).toBe('all');
+    for (let i = 0; i < 46; i++) store.markDirty('A', 'a1', { x: 0, y: 0, w: 1, h: 1 });
+    expect(store.damageSince('A', r + 1)).toEqual({ x: 0, y: 0, w: 110, h: 201 });
+    expect(store.damageSince('A', r)).toBe('all');
+    store.addLayer('A', 'a2');
+    expect(store.damageSince('A', store.revision('A') - 1)).toBe('all');
+  });
+
+  it('logs the clipped damage and redraws the mip over it plus one mip pixel (4762 × 6735 page)', async () => {
+    const store = new PageRasterStore(pagePixelSize(8));
+    store.registerPage('A', ['a1']);
+    await store.getLayerCanvas('A', 'a1');
+    const mip = store.getMip('A', 'a1');
+    expect([mip.width, mip.height]).toEqual([596, 842]);
+    const mctx = context2d(mip);
+    mctx.fillStyle = '#ff0000';
+    mctx.fillRect(0, 0, mip.width, mip.height);
+    const r = store.revision('A');
+    store.markDirty('A', 'a1', { x: 100.5, y: 200.2, w: 10, h: 5 });
+    expect(store.damageSince('A', r)).toEqual({ x: 100, y: 200, w: 11, h: 6 });
+    // The layer is empty, so the redrawn mip area turns transparent and nothing else does.
+    const cleared: string[] = [];
+    const data = mctx.getImageData(0, 0, 40, 40).data;
+    for (let y = 0; y < 40; y++) {
+      for (let x = 0; x < 40; x++) if (data[(y * 40 + x) * 4 + 3] === 0) cleared.push(`${x},${y}`);
+    }
+    expect(cleared).toEqual(['12,25', '13,25', '14,25', '12,26', '13,26', '14,26']);
+  });
+});
+
+describe('page raster store at the default resolution', () => {
+  it('keeps a page of four layers pixel for pixel through eviction and waking', async () => {
+    const store = new PageRasterStore(pagePixelSize(8));
+    const layers = ['l1', 'l2', 'l3', 'l4'];
+    store.registerPage('A', layers);
+    store.registerPage('B', ['b1']);
+    store.registerPage('C', ['c1']);
+    const digests: string[] = [];
+    for (const [i, id] of layers.entries()) {
+      const c = await store.getLayerCanvas('A', id);
+      const ctx = context2d(c);
+      ctx.strokeStyle = ['#e53935', '#1e88e5', '#43a047', '#000000'][i];
+      ctx.globalAlpha = i === 3 ? 0.4 : 1;
+      ctx.lineWidth = 6 + i * 5;
+      ctx.lineCap = 'round';
+      ctx.beginPath();
+      ctx.moveTo(300 + i * 700, 500);
+      ctx.quadraticCurveTo(2400, 3000 + i * 300, 4500 - i * 400, 6400);
+      ctx.stroke();
+      ctx.globalAlpha = 1;
+      store.markDirty('A', id, { x: 0, y: 0, w: c.width, h: c.height });
+      digests.push(pixelDigest(c));
+    }
+    await store.getLayerCanvas('B', 'b1');
+    await store.getLayerCanvas('C', 'c1');
+    expect(store.livePageIds()).toEqual(['C', 'B']);
+    for (const id of layers) expect(store.peekLayerCanvas('A', id)).toBeNull();
+    const back: string[] = [];
+    for (const id of layers) back.push(pixelDigest(await store.getLayerCanvas('A', id)));
+    expect(back).toEqual(digests);
+  });
+});

@@ -1,0 +1,510 @@
+// The pixels of every layer of every page. A layer of a page at the default resolution
+// is about 122 MiB, so at most two pages are live (full-size canvases); the others keep
+// their layers as PNG images. Every layer also keeps a one-eighth mip that readers use
+// without waking its page. Revisions and a short damage log let renderers repaint only
+// what changed and savers write only pages whose content changed.
+
+import {
+  areaHasPixels,
+  canvasToPngBlob,
+  context2d,
+  createCanvas,
+  downsampleInto,
+  releaseCanvas,
+} from './canvas';
+import type { Rect, Size } from './geometry';
+
+/** One logged change of a page: the revision it produced and its rectangle (null: all). */
+export interface DamageEntry {
+  rev: number;
+  rect: Rect | null;
+}
+
+/** Entries of the damage log kept per page. */
+export const damageLogLength = 48;
+/** Pages kept live at once. */
+export const defaultMaxLivePages = 2;
+/** Page pixels per mip pixel along each side. */
+export const mipFactor = 8;
+
+/** What `damageSince` answers: nothing, a rectangle, or everything. */
+export type Damage = null | Rect | 'all';
+
+/** Encoding and decoding of layer images; tests replace them to force failures. */
+export interface RasterCodec {
+  encodePng(canvas: HTMLCanvasElement): Promise<Blob>;
+  decode(image: Blob): Promise<ImageBitmap>;
+}
+
+/** Options of a store besides its page size. */
+export interface RasterStoreOptions {
+  maxLivePages?: number;
+  codec?: Partial<RasterCodec>;
+}
+
+interface LayerSlot {
+  /** The full-size canvas while the page is live. */
+  canvas: HTMLCanvasElement | null;
+  /** The live canvas has been marked dirty or filled from an image since it became live. */
+  inked: boolean;
+  /** The PNG of an evicted layer, or null when the layer is blank. */
+  blob: Blob | null;
+  /** The stored image still shows exactly what the live canvas holds. */
+  blobCurrent: boolean;
+  /** Union of the live canvas's changed areas: no pixel outside it can be set. */
+  touched: Rect | null;
+  mip: HTMLCanvasElement;
+}
+
+interface StorePage {
+  id: string;
+  layerOrder: string[];
+  layers: Map<string, LayerSlot>;
+  revision: number;
+  contentRevision: number;
+  damage: DamageEntry[];
+}
+
+/** Memory held by a store, by kind, in bytes. */
+export interface RasterMemory {
+  liveCanvasBytes: number;
+  mipBytes: number;
+  imageBytes: number;
+}
+
+function unionRect(a: Rect | null, b: Rect): Rect {
+  if (!a) return { ...b };
+  const x = Math.min(a.x, b.x);
+  const y = Math.min(a.y, b.y);
+  return {
+    x,
+    y,
+    w: Math.max(a.x + a.w, b.x + b.w) - x,
+    h: Math.max(a.y + a.h, b.y + b.h) - y,
+  };
+}
+
+// A changed area at least this share of the page (1/n) scales straight from the page canvas.
+const directMipSourceShare = 8;
+
+// Attempts at encoding a page that is drawn on while it is being evicted.
+const evictAttempts = 4;
+
+/** The pixels of all layers of all pages of one editing session. */
+export class PageRasterStore {
+  readonly pagePx: Size;
+  readonly maxLivePages: number;
+  readonly mipSize: Size;
+  private pages = new Map<string, StorePage>();
+  private liveOrder: string[] = [];
+  private version = 0;
+  private listeners = new Set<() => void>();
+  private queue: Promise<unknown> = Promise.resolve();
+  private blankMip: HTMLCanvasElement | null = null;
+  private codec: RasterCodec;
+
+  constructor(pagePx: Size, options: RasterStoreOptions = {}) {
+    this.pagePx = { w: pagePx.w, h: pagePx.h };
+    this.maxLivePages = options.maxLivePages ?? defaultMaxLivePages;
+    this.mipSize = { w: Math.ceil(pagePx.w / mipFactor), h: Math.ceil(pagePx.h / mipFactor) };
+    this.codec = {
+      encodePng: options.codec?.encodePng ?? canvasToPngBlob,
+      decode: options.codec?.decode ?? ((image) => createImageBitmap(image)),
+    };
+  }
+
+  /** Adds a page with one blank layer per id. */
+  registerPage(pageId: string, layerIds: readonly string[]): void {
+    if (this.pages.has(pageId)) throw new Error(`page already registered: ${pageId}`);
+    const layers = new Map<string, LayerSlot>();
+    for (const id of layerIds) layers.set(id, this.emptySlot());
+    this.pages.set(pageId, {
+      id: pageId,
+      layerOrder: [...layerIds],
+      layers,
+      revision: 0,
+      contentRevision: 0,
+      damage: [],
+    });
+    this.notify();
+  }
+
+  /** Adds a blank layer at the end of the page's layer order. */
+  addLayer(pageId: string, layerId: string): void {
+    const page = this.page(pageId);
+    if (page.layers.has(layerId)) throw new Error(`layer already exists: ${layerId}`);
+    page.layers.set(layerId, this.emptySlot());
+    page.layerOrder.push(layerId);
+    this.bump(page, true, null);
+  }
+
+  /** Drops a layer and its pixels. */
+  removeLayer(pageId: string, layerId: string): void {
+    const page = this.page(pageId);
+    page.layers.delete(layerId);
+    page.layerOrder = page.layerOrder.filter((id) => id !== layerId);
+    this.bump(page, true, null);
+  }
+
+  /** Drops a page and its pixels; an unknown page is ignored. */
+  removePage(pageId: string): void {
+    if (!this.pages.delete(pageId)) return;
+    this.liveOrder = this.liveOrder.filter((id) => id !== pageId);
+    this.notify();
+  }
+
+  /** Whether the page is registered. */
+  hasPage(pageId: string): boolean {
+    return this.pages.has(pageId);
+  }
+
+  /** Whether the page has that layer. */
+  hasLayer(pageId: string, layerId: string): boolean {
+    return this.pages.get(pageId)?.layers.has(layerId) ?? false;
+  }
+
+  /** The page's layer ids in the order they were registered or added. */
+  layerIds(pageId: string): string[] {
+    return [...this.page(pageId).layerOrder];
+  }
+
+  /** The ids of the live pages, most recently made live first. */
+  livePageIds(): string[] {
+    return [...this.liveOrder];
+  }
+
+  /** The live canvas of a layer, or null; never wakes the page. */
+  peekLayerCanvas(pageId: string, layerId: string): HTMLCanvasElement | null {
+    return this.pages.get(pageId)?.layers.get(layerId)?.canvas ?? null;
+  }
+
+  /** True only for a live layer that nothing has drawn into since it became live. */
+  isLayerBlank(pageId: string, layerId: string): boolean {
+    const slot = this.pages.get(pageId)?.layers.get(layerId);
+    return !!slot?.canvas && !slot.inked;
+  }
+
+  /** Tells the store that pixels of a live canvas changed within rect (page pixels). */
+  markDirty(pageId: string, layerId: string, rect: Rect): void {
+    const page = this.page(pageId);
+    const slot = this.slot(page, layerId);
+    const left = Math.max(0, Math.floor(rect.x));
+    const top = Math.max(0, Math.floor(rect.y));
+    const clipped: Rect = {
+      x: left,
+      y: top,
+      w: Math.min(this.pagePx.w - left, Math.ceil(rect.x + rect.w) - left),
+      h: Math.min(this.pagePx.h - top, Math.ceil(rect.y + rect.h) - top),
+    };
+    const empty = !(clipped.w > 0 && clipped.h > 0);
+    if (slot.canvas) {
+      slot.inked = true;
+      if (empty) return;
+      slot.blobCurrent = false;
+      slot.touched = unionRect(slot.touched, clipped);
+      this.updateMip(slot, slot.canvas, clipped);
+    }
+    this.bump(page, true, empty ? null : clipped);
+  }
+
+  /** The layer's mip, or a shared transparent mip for an unknown page or layer. */
+  getMip(pageId: string, layerId: string): HTMLCanvasElement {
+    const slot = this.pages.get(pageId)?.layers.get(layerId);
+    if (slot) return slot.mip;
+    this.blankMip ??= createCanvas(this.mipSize.w, this.mipSize.h);
+    return this.blankMip;
+  }
+
+  /** The page's revision; -1 for an unknown page. */
+  revision(pageId: string): number {
+    return this.pages.get(pageId)?.revision ?? -1;
+  }
+
+  /** The page's content revision (pixels or layers changed); -1 for an unknown page. */
+  contentRevision(pageId: string): number {
+    return this.pages.get(pageId)?.contentRevision ?? -1;
+  }
+
+  /** What changed on the page since a revision: nothing, one rectangle, or "all". */
+  damageSince(pageId: string, rev: number): Damage {
+    const page = this.pages.get(pageId);
+    if (!page) return 'all';
+    if (rev === page.revision) return null;
+    const entries = page.damage.filter((d) => d.rev > rev);
+    if (rev > page.revision || entries.length !== page.revision - rev) return 'all';
+    let union: Rect | null = null;
+    for (const e of entries) {
+      if (!e.rect) return 'all';
+      union = unionRect(union, e.rect);
+    }
+    return union;
+  }
+
+  /** Calls the listener on every change; answers the function that stops it. */
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  /** A counter raised on every change notification. */
+  getVersion(): number {
+    return this.version;
+  }
+
+  /** The live canvas of a layer, waking its page first when needed. */
+  async getLayerCanvas(pageId: string, layerId: string): Promise<HTMLCanvasElement> {
+    const slot = this.slot(this.page(pageId), layerId);
+    if (slot.canvas && this.liveOrder[0] === pageId) return slot.canvas;
+    return this.enqueue(async () => {
+      await this.makeLive(pageId);
+      const canvas = this.slot(this.page(pageId), layerId).canvas;
+      if (!canvas) throw new Error('ensurePageLive failed to restore canvas');
+      return canvas;
+    });
+  }
+
+  /** The layer as a PNG image, or null when it holds no pixel. */
+  exportLayerBlob(pageId: string, layerId: string): Promise<Blob | null> {
+    return this.enqueue(() => this.layerImage(this.slot(this.page(pageId), layerId)));
+  }
+
+  /** Puts an image into a layer: drawn into a live canvas, else kept as the stored image. */
+  importLayerBlob(pageId: string, layerId: string, image: Blob): Promise<void> {
+    return this.enqueue(async () => {
+      this.slot(this.page(pageId), layerId);
+      const bitmap = await this.codec.decode(image);
+      try {
+        const page = this.page(pageId);
+        const slot = this.slot(page, layerId);
+        const full: Rect = { x: 0, y: 0, w: this.pagePx.w, h: this.pagePx.h };
+        downsampleInto(bitmap, full, context2d(slot.mip), {
+          x: 0,
+          y: 0,
+          w: this.mipSize.w,
+          h: this.mipSize.h,
+        });
+        if (slot.canvas) {
+          const ctx = context2d(slot.canvas);
+          ctx.clearRect(0, 0, this.pagePx.w, this.pagePx.h);
+          ctx.drawImage(bitmap, 0, 0);
+          slot.inked = true;
+          slot.touched = full;
+          slot.blob = null;
+          slot.blobCurrent = false;
+        } else {
+          slot.blob = image;
+        }
+        this.bump(page, true, null);
+      } finally {
+        bitmap.close();
+      }
+    });
+  }
+
+  /** Bytes held by live canvases, mips and stored images. */
+  memoryUsage(): RasterMemory {
+    const usage: RasterMemory = { liveCanvasBytes: 0, mipBytes: 0, imageBytes: 0 };
+    for (const page of this.pages.values()) {
+      for (const slot of page.layers.values()) {
+        if (slot.canvas) usage.liveCanvasBytes += slot.canvas.width * slot.canvas.height * 4;
+        usage.mipBytes += slot.mip.width * slot.mip.height * 4;
+        if (slot.blob) usage.imageBytes += slot.blob.size;
+      }
+    }
+    return usage;
+  }
+
+  private page(pageId: string): StorePage {
+    const page = this.pages.get(pageId);
+    if (!page) throw new Error(`unknown page: ${pageId}`);
+    return page;
+  }
+
+  private slot(page: StorePage, layerId: string): LayerSlot {
+    const slot = page.layers.get(layerId);
+    if (!slot) throw new Error(`unknown layer: ${page.id}/${layerId}`);
+    return slot;
+  }
+
+  private emptySlot(): LayerSlot {
+    return {
+      canvas: null,
+      inked: false,
+      blob: null,
+      blobCurrent: false,
+      touched: null,
+      mip: createCanvas(this.mipSize.w, this.mipSize.h),
+    };
+  }
+
+  // Runs operations one after another in call order; a failure reaches only its caller.
+  private enqueue<T>(op: () => Promise<T>): Promise<T> {
+    const result = this.queue.then(op, op);
+    this.queue = result.catch(() => undefined);
+    return result;
+  }
+
+  private bump(page: StorePage, content: boolean, rect: Rect | null): void {
+    page.revision += 1;
+    if (content) page.contentRevision += 1;
+    page.damage.push({ rev: page.revision, rect });
+    if (page.damage.length > damageLogLength)
+      page.damage.splice(0, page.damage.length - damageLogLength);
+    this.notify();
+  }
+
+  private notify(): void {
+    this.version += 1;
+    for (const l of [...this.listeners]) l();
+  }
+
+  // Redraws the mip over a changed area plus one mip pixel right and below.
+  private updateMip(slot: LayerSlot, source: HTMLCanvasElement, r: Rect): void {
+    const s = this.mipSize.w / this.pagePx.w;
+    const t = this.mipSize.h / this.pagePx.h;
+    const dst: Rect = {
+      x: Math.floor(r.x * s),
+      y: Math.floor(r.y * t),
+      w: Math.max(1, Math.ceil(r.w * s) + 1),
+      h: Math.max(1, Math.ceil(r.h * t) + 1),
+    };
+    const src: Rect = { x: dst.x / s, y: dst.y / t, w: dst.w / s, h: dst.h / t };
+    const mipCtx = context2d(slot.mip);
+    if (src.w * src.h * directMipSourceShare >= this.pagePx.w * this.pagePx.h) {
+      downsampleInto(source, src, mipCtx, dst);
+      return;
+    }
+    // Drawing from the page canvas snapshots all of it; a small area is cheaper to copy
+    // out first and scale from there.
+    const x0 = Math.max(0, Math.floor(src.x));
+    const y0 = Math.max(0, Math.floor(src.y));
+    const x1 = Math.min(this.pagePx.w, Math.ceil(src.x + src.w));
+    const y1 = Math.min(this.pagePx.h, Math.ceil(src.y + src.h));
+    const patch = createCanvas(x1 - x0, y1 - y0);
+    try {
+      context2d(patch).putImageData(context2d(source).getImageData(x0, y0, x1 - x0, y1 - y0), 0, 0);
+      downsampleInto(patch, { x: src.x - x0, y: src.y - y0, w: src.w, h: src.h }, mipCtx, dst);
+    } finally {
+      releaseCanvas(patch);
+    }
+  }
+
+  // Whether a live layer holds any pixel. The mip decides when it shows ink; an empty mip
+  // is confirmed on the full-size pixels, since faint sparse ink averages away in it.
+  private liveLayerHasPixels(slot: LayerSlot, canvas: HTMLCanvasElement): boolean {
+    if (!slot.inked || !slot.touched) return false;
+    const mip = this.mipSize;
+    if (areaHasPixels(context2d(slot.mip), 0, 0, mip.w, mip.h)) return true;
+    const r = slot.touched;
+    return areaHasPixels(context2d(canvas), r.x, r.y, r.w, r.h);
+  }
+
+  // The image a layer is saved as: its stored image when not live, else a PNG of its
+  // canvas (reusing the stored image while that still matches), or null when blank.
+  private async layerImage(slot: LayerSlot): Promise<Blob | null> {
+    const canvas = slot.canvas;
+    if (!canvas) return slot.blob;
+    if (!this.liveLayerHasPixels(slot, canvas)) return null;
+    if (slot.blob && slot.blobCurrent) return slot.blob;
+    return this.codec.encodePng(canvas);
+  }
+
+  // Wakes a page: every layer without a canvas gets one, filled from its stored image;
+  // then pages beyond the live limit are evicted, least recently made live first.
+  private async makeLive(pageId: string): Promise<void> {
+    const page = this.page(pageId);
+    let changed = false;
+    const waking = page.layerOrder
+      .map((layerId) => ({ layerId, slot: page.layers.get(layerId) }))
+      .filter((w): w is { layerId: string; slot: LayerSlot } => !!w.slot && !w.slot.canvas);
+    const stored = waking.map(({ slot }) => slot.blob);
+    // Images decode off the main thread: the next layer decodes while this one is drawn,
+    // and at most two decoded layers are held at once.
+    const decodes: Promise<ImageBitmap | null>[] = [];
+    const decode = (i: number) => {
+      if (i < waking.length && !decodes[i]) {
+        const image = stored[i];
+        decodes[i] = image ? this.codec.decode(image) : Promise.resolve(null);
+        decodes[i].catch(() => undefined);
+      }
+    };
+    for (const [i, { layerId, slot }] of waking.entries()) {
+      decode(i);
+      decode(i + 1);
+      let bitmap: ImageBitmap | null;
+      try {
+        bitmap = await decodes[i];
+      } catch (error) {
+        decodes[i + 1]?.then(
+          (b) => b?.close(),
+          () => undefined,
+        );
+        throw error;
+      }
+      // The layer may have been filled or removed while its image was decoded.
+      if (page.layers.get(layerId) !== slot || slot.canvas || slot.blob !== stored[i]) {
+        bitmap?.close();
+        continue;
+      }
+      const canvas = createCanvas(this.pagePx.w, this.pagePx.h);
+      if (bitmap) {
+        try {
+          context2d(canvas).drawImage(bitmap, 0, 0);
+        } finally {
+          bitmap.close();
+        }
+      }
+      slot.canvas = canvas;
+      slot.inked = !!bitmap;
+      slot.blobCurrent = !!bitmap;
+      slot.touched = bitmap ? { x: 0, y: 0, w: this.pagePx.w, h: this.pagePx.h } : null;
+      changed = true;
+    }
+    if (this.pages.get(pageId) !== page) throw new Error(`unknown page: ${pageId}`);
+    const wasLive = this.liveOrder.includes(pageId);
+    this.liveOrder = [pageId, ...this.liveOrder.filter((id) => id !== pageId)];
+
+    let evictError: unknown = null;
+    while (this.liveOrder.length > this.maxLivePages) {
+      try {
+        await this.evict(this.liveOrder[this.liveOrder.length - 1]);
+      } catch (error) {
+        // The page that failed stays live with its pixels; the next wake tries again.
+        evictError = error;
+        break;
+      }
+    }
+    if ((changed || !wasLive) && this.pages.get(pageId) === page) this.bump(page, false, null);
+    if (evictError) throw evictError;
+  }
+
+  // Stores every layer of a page as an image and frees its canvases. All layers are
+  // encoded before any canvas is released, so a failed encoding loses no pixels.
+  private async evict(pageId: string): Promise<void> {
+    for (let attempt = 0; attempt < evictAttempts; attempt++) {
+      const page = this.pages.get(pageId);
+      if (!page) {
+        this.liveOrder = this.liveOrder.filter((id) => id !== pageId);
+        return;
+      }
+      const rev = page.contentRevision;
+      const live = [...page.layers.values()].filter((s) => s.canvas);
+      const images = await Promise.all(live.map((slot) => this.layerImage(slot)));
+      if (this.pages.get(pageId) !== page) continue;
+      // Drawn on while the images were made: make them again from the newer pixels.
+      if (page.contentRevision !== rev) continue;
+      this.liveOrder = this.liveOrder.filter((id) => id !== pageId);
+      live.forEach((slot, i) => {
+        slot.blob = images[i];
+        slot.blobCurrent = false;
+        releaseCanvas(slot.canvas);
+        slot.canvas = null;
+        slot.inked = false;
+        slot.touched = null;
+      });
+      this.bump(page, false, null);
+      return;
+    }
+    throw new Error(`page kept changing while it was stored: ${pageId}`);
+  }
+}
