@@ -1,0 +1,64 @@
+#include "src/storage/atomic_write.h"
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace tp::storage {
+
+namespace {
+
+constexpr int kMoveAttempts = 8;
+constexpr std::chrono::milliseconds kMoveBackoff{40};
+
+std::error_code write_all(FileSystem& fs, int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::size_t written = 0;
+    const std::error_code ec = fs.write(fd, bytes.data() + done, bytes.size() - done, written);
+    if (ec == std::errc::interrupted) continue;
+    if (ec) return ec;
+    // A write that takes nothing would loop for ever; the disk is as good as full.
+    if (written == 0) return std::make_error_code(std::errc::io_error);
+    done += written;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
+  return std::filesystem::path(target.native() + ".tmp~");
+}
+
+std::error_code atomic_write(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, FileSystem& fs) {
+  const std::filesystem::path temp = atomic_temp_path(target);
+  int fd = -1;
+  if (std::error_code ec = fs.create(temp, fd)) return ec;
+  if (std::error_code ec = write_all(fs, fd, bytes)) {
+    fs.close(fd);
+    return ec;
+  }
+  if (std::error_code ec = fs.sync(fd)) {
+    fs.close(fd);
+    return ec;
+  }
+  if (std::error_code ec = fs.close(fd)) return ec;
+
+  std::error_code moved;
+  for (int failures = 0; failures < kMoveAttempts;) {
+    moved = fs.rename(temp, target);
+    if (!moved) {
+      // The new content is in place; a folder that cannot be flushed only weakens the
+      // guarantee after a power cut, so the write still counts as done.
+      fs.sync_dir(target.parent_path());
+      return {};
+    }
+    ++failures;
+    std::this_thread::sleep_for(kMoveBackoff * failures);
+  }
+  fs.remove(temp);
+  return moved;
+}
+
+}  // namespace tp::storage

@@ -1,0 +1,24 @@
+#pragma once
+// Replacing a file so that a crash or a full disk never leaves a half-written file under the
+// target's name: write "<target>.tmp~" beside it, flush it, move it over the target.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+#include "src/storage/file_system.h"
+
+namespace tp::storage {
+
+// The temporary file of `atomic_write`: the target's path text followed by ".tmp~".
+std::filesystem::path atomic_temp_path(const std::filesystem::path& target);
+
+// Writes `bytes` as the whole new content of `target`. A failed move is tried again, 8
+// attempts in all, sleeping 40 ms times the failures so far after each; the answer is empty
+// on success or the system error of the failing step (after the eighth failed move the
+// temporary file is removed and the target is untouched).
+std::error_code atomic_write(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                             FileSystem& fs = real_file_system());
+
+}  // namespace tp::storage

@@ -1,0 +1,56 @@
+#include "src/storage/prune_dir.h"
+
+#include <filesystem>
+#include <unordered_set>
+
+#include "src/commands/bodies.h"
+#include "src/i18n/messages.h"
+#include "src/storage/path_rules.h"
+#include "src/storage/save_files.h"
+#include "src/storage/utf8.h"
+
+namespace tp::storage {
+
+namespace fs = std::filesystem;
+
+Status prune_dir(const std::string& dir, const std::string& sub, const std::vector<std::string>& keep) {
+  std::string lower = sub;
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  if (!is_safe_name(sub) || (lower != "pictures" && lower != "audio"))
+    return Error{i18n::text("export.invalid_folder_name", {sub})};
+  const bool ignore_case = lower == "audio";
+
+  const fs::path folder = find_existing(dir, sub).value_or(fs::path(dir) / sub);
+  std::error_code ec;
+  if (!fs::is_directory(fs::status(folder, ec))) return ok_status();
+
+  std::unordered_set<std::string> kept;
+  for (const std::string& name : keep) kept.insert(ignore_case ? normalize_ref_path(name) : name);
+
+  std::vector<fs::directory_entry> entries;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return Error{i18n::text("file.scan_failed_at", {sub, ec.message()})};
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+
+  for (const fs::directory_entry& entry : entries) {
+    std::error_code status_error;
+    const fs::file_status status = entry.status(status_error);
+    if (status_error || fs::is_directory(status)) continue;
+    const std::string raw = entry.path().filename().native();
+    const std::string name = is_utf8(raw) ? raw : std::string();
+    if (kept.contains(ignore_case ? normalize_ref_path(name) : name)) continue;
+    // Removing never follows a link: at most the link itself goes.
+    if (!fs::remove(entry.path(), ec) && ec) return Error{i18n::text("file.delete_failed_at", {name, ec.message()})};
+  }
+  return ok_status();
+}
+
+}  // namespace tp::storage
+
+namespace tp::bodies {
+
+Status prune_dir(std::string dir, std::string sub, std::vector<std::string> keep) {
+  return storage::prune_dir(dir, sub, keep);
+}
+
+}  // namespace tp::bodies

@@ -1,0 +1,202 @@
+#include "src/storage/save_protocol.h"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+
+#include "src/commands/bodies.h"
+#include "src/commands/raw_body.h"
+#include "src/i18n/messages.h"
+#include "src/storage/atomic_write.h"
+#include "src/storage/manifest_refs.h"
+#include "src/storage/path_rules.h"
+#include "src/storage/save_cleanup.h"
+#include "src/storage/save_files.h"
+#include "src/storage/utf8.h"
+
+namespace tp::storage {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kOldManifest = "project.json";
+constexpr std::string_view kAutoSaves = "Auto Saves";
+constexpr std::string_view kMovedOldManifest = "project（旧形式）.json";
+constexpr std::array<std::string_view, 5> kProjectFolders = {"Exports", "AfterEffects", "Auto Saves", "Logs", "Audio"};
+
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower;
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The regular file (links followed) that `rel` names below `dir` in any letter case.
+std::optional<fs::path> existing_file(const fs::path& dir, std::string_view rel) {
+  std::optional<fs::path> path = find_existing(dir, rel);
+  std::error_code ec;
+  if (!path || !fs::is_regular_file(fs::status(*path, ec))) return std::nullopt;
+  return path;
+}
+
+// True when the folder that `name` names below `dir` lists at least one entry.
+bool folder_has_entries(const fs::path& dir, std::string_view name) {
+  const std::optional<fs::path> folder = find_existing(dir, name);
+  if (!folder) return false;
+  std::error_code ec;
+  const fs::directory_iterator it(*folder, ec);
+  return !ec && it != fs::directory_iterator();
+}
+
+// The text of the file at `path` when it can be read and is UTF-8.
+std::optional<std::string> read_utf8_file(const fs::path& path) {
+  std::string text;
+  if (read_whole_file(path, text) || !is_utf8(text)) return std::nullopt;
+  return text;
+}
+
+// Keeps the manifest as it was under ".prev" when it is a JSON object; a missing or damaged
+// manifest leaves the earlier ".prev" alone.
+void back_up_manifest(const fs::path& dir, const std::string& manifest_name, FileSystem& file_system) {
+  const std::optional<fs::path> current = existing_file(dir, manifest_name);
+  if (!current) return;
+  const std::optional<std::string> text = read_utf8_file(*current);
+  if (!text) return;
+  const std::optional<nlohmann::json> value = parse_json_text(*text);
+  if (!value || !value->is_object()) return;
+  atomic_write(dir / (manifest_name + ".prev"), bytes_of(*text), file_system);
+}
+
+// Moves an old-format "project.json" aside into "Auto Saves", replacing an earlier copy.
+Status move_old_manifest(const fs::path& dir, const fs::path& old_manifest) {
+  const fs::path auto_saves = find_existing(dir, kAutoSaves).value_or(dir / kAutoSaves);
+  std::error_code ignored;
+  fs::create_directories(auto_saves, ignored);
+  const fs::path moved = auto_saves / kMovedOldManifest;
+  fs::remove(moved, ignored);
+  std::error_code ec;
+  fs::rename(old_manifest, moved, ec);
+  if (ec) return Error{i18n::text("save.move_old_manifest_failed", {ec.message()})};
+  return ok_status();
+}
+
+// The commit after its session check; the caller closes the session whatever happens here.
+Status commit_checked(const SaveCommit& commit, FileSystem& file_system) {
+  if (Status names = validate_save_names(commit.manifest_name, commit.clean_dirs); !names.ok()) return names;
+  const fs::path dir(commit.dir);
+  for (const std::string& rel : commit.keep) {
+    if (!check_project_rel_path(rel)) return Error{i18n::text("file.invalid_path", {rel})};
+    if (!existing_file(dir, rel)) return Error{i18n::text("save.picture_missing", {rel})};
+  }
+
+  back_up_manifest(dir, commit.manifest_name, file_system);
+  if (std::error_code ec = atomic_write(dir / commit.manifest_name, bytes_of(commit.project_json), file_system))
+    return Error{i18n::text("file.write_failed_at", {commit.manifest_name, ec.message()})};
+
+  // While the folder holds an old-format project, its pictures carry plain names that the
+  // new manifests never mention; only content-hash names may go, so the original still opens.
+  bool hash_names_only = existing_file(dir, std::string(kAutoSaves) + "/" + std::string(kMovedOldManifest)).has_value();
+  if (commit.manifest_name != kOldManifest) {
+    if (const std::optional<fs::path> old_manifest = existing_file(dir, kOldManifest)) {
+      hash_names_only = true;
+      if (Status moved = move_old_manifest(dir, *old_manifest); !moved.ok()) return moved;
+    }
+  }
+
+  RefKeys keep_set = build_keep_set(commit.keep, commit.protect);
+  if (const std::optional<std::string> prev = read_utf8_file(dir / (commit.manifest_name + ".prev"))) {
+    if (std::optional<RefKeys> refs = collect_manifest_refs(*prev))
+      keep_set.merge(*refs);
+    else
+      hash_names_only = true;
+  }
+  for (const std::string& clean_dir : commit.clean_dirs) {
+    const std::optional<fs::path> folder = find_existing(dir, clean_dir);
+    if (folder) clean_unreferenced(*folder, normalize_ref_path(clean_dir), keep_set, hash_names_only);
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+Status validate_save_names(std::string_view manifest_name, const std::vector<std::string>& clean_dirs) {
+  const bool manifest_ok = is_safe_name(manifest_name) &&
+                           (ascii_lower(manifest_name).ends_with(".tspl") || manifest_name == kOldManifest);
+  if (!manifest_ok) return Error{i18n::text("save.invalid_manifest_name", {manifest_name})};
+  for (const std::string& clean_dir : clean_dirs) {
+    const std::string lower = ascii_lower(clean_dir);
+    if (!is_safe_name(clean_dir) || (lower != "pages" && lower != "refs"))
+      return Error{i18n::text("save.invalid_cleanup_target", {clean_dir})};
+  }
+  return ok_status();
+}
+
+Status save_begin(ActiveSave& save, const std::string& dir, const std::string& manifest_name,
+                  const std::vector<std::string>& clean_dirs) {
+  close_save(save);
+  if (Status names = validate_save_names(manifest_name, clean_dirs); !names.ok()) return names;
+
+  const fs::path root(dir);
+  if (!existing_file(root, manifest_name) && !existing_file(root, kOldManifest)) {
+    // "Audio" is pruned after every save as well, so sound files of someone else's folder
+    // would be deleted just like stray pictures.
+    std::vector<std::string> guarded = clean_dirs;
+    guarded.emplace_back("Audio");
+    for (const std::string& name : guarded)
+      if (folder_has_entries(root, name)) return Error{i18n::text("save.foreign_folder", {name, dir})};
+  }
+
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  if (ec) return Error{i18n::text("paths.create_folder_failed", {ec.message()})};
+  std::vector<std::string> folders(kProjectFolders.begin(), kProjectFolders.end());
+  folders.insert(folders.end(), clean_dirs.begin(), clean_dirs.end());
+  for (const std::string& name : folders) {
+    const std::optional<fs::path> existing = find_existing(root, name);
+    if (existing && fs::is_directory(fs::status(*existing, ec))) continue;  // also in another letter case
+    fs::create_directories(root / name, ec);
+    if (ec) return Error{i18n::text("save.create_subfolder_failed", {name, ec.message()})};
+  }
+  open_save(save, dir);
+  return ok_status();
+}
+
+Outcome<std::string> save_put_bytes(ActiveSave& save, const std::string& dir, const std::string& rel, Payload payload,
+                                    FileSystem& file_system) {
+  if (Status started = ensure_save_started(save, dir); !started.ok()) return Error{started.error()};
+  Outcome<Bytes> bytes = take_raw_bytes(std::move(payload));
+  if (!bytes.ok()) return Error{bytes.error()};
+  return write_project_file(dir, rel, bytes.value(), file_system);
+}
+
+Status save_commit(ActiveSave& save, const SaveCommit& commit, FileSystem& file_system) {
+  if (Status started = ensure_save_started(save, commit.dir); !started.ok()) return started;
+  Status result = commit_checked(commit, file_system);
+  close_save(save);
+  return result;
+}
+
+}  // namespace tp::storage
+
+namespace tp::bodies {
+
+Status save_begin(std::string dir, std::string manifest_name, std::vector<std::string> clean_dirs) {
+  return storage::save_begin(storage::active_save(), dir, manifest_name, clean_dirs);
+}
+
+Outcome<std::string> save_put_bytes(std::string dir, std::string rel_path, Payload payload) {
+  return storage::save_put_bytes(storage::active_save(), dir, rel_path, std::move(payload));
+}
+
+Status save_commit(std::string dir, std::string manifest_name, std::string project_json, std::vector<std::string> keep,
+                   std::vector<std::string> protect, std::vector<std::string> clean_dirs) {
+  return storage::save_commit(storage::active_save(),
+                              {std::move(dir), std::move(manifest_name), std::move(project_json), std::move(keep),
+                               std::move(protect), std::move(clean_dirs)});
+}
+
+}  // namespace tp::bodies

@@ -1,0 +1,342 @@
+#include "src/storage/save_protocol.h"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "src/i18n/messages.h"
+#include "src/storage/save_files.h"
+#include "src/storage/save_test_support.h"
+
+namespace tp::storage {
+namespace {
+
+using namespace test;
+
+const std::vector<std::string> kCleanDirs = {"Pages", "Refs"};
+
+// sha256("abc") begins ba7816bf8f01cfea.
+constexpr std::string_view kAbcHash = "ba7816bf8f01cfea";
+
+class SaveProtocol : public ::testing::Test {
+ protected:
+  tp::test::TempDir tmp;
+  fs::path dir = tmp / "Film";
+  ActiveSave save;
+
+  Status begin(const fs::path& folder, const std::vector<std::string>& clean = kCleanDirs) {
+    return save_begin(save, folder.string(), "Film.tspl", clean);
+  }
+  Outcome<std::string> put(std::string_view rel, std::string_view content) {
+    return save_put_bytes(save, dir.string(), std::string(rel), raw(content));
+  }
+  Status commit(std::string json, std::vector<std::string> keep, std::vector<std::string> protect = {}) {
+    return save_commit(save,
+                       {dir.string(), "Film.tspl", std::move(json), std::move(keep), std::move(protect), kCleanDirs});
+  }
+  // A whole save of one layer picture; answers its stored path.
+  std::string save_layer(std::string_view content) {
+    EXPECT_TRUE(begin(dir).ok());
+    const Outcome<std::string> stored = put("Pages/p/l.png", content);
+    EXPECT_TRUE(stored.ok());
+    const std::string json = R"({"formatVersion": 4, "layerFiles": {"p/l": ")" + stored.value() + R"("}})";
+    EXPECT_TRUE(commit(json, {stored.value()}).ok());
+    return stored.value();
+  }
+};
+
+TEST_F(SaveProtocol, FirstSaveIntoANewFolderCreatesTheProjectFolders) {
+  ASSERT_TRUE(begin(dir).ok());
+  for (const char* name : {"Exports", "AfterEffects", "Auto Saves", "Logs", "Audio", "Pages", "Refs"})
+    EXPECT_TRUE(fs::is_directory(dir / name)) << name;
+  const Outcome<std::string> stored = put("Pages\\p1\\l1.png", "abc");
+  ASSERT_TRUE(stored.ok()) << stored.error();
+  EXPECT_EQ(stored.value(), "Pages/p1/l1-" + std::string(kAbcHash) + ".png");
+  EXPECT_EQ(read_file(dir / stored.value()), "abc");
+  ASSERT_TRUE(commit(R"({"layerFiles": {}})", {stored.value()}).ok());
+  EXPECT_EQ(read_file(dir / "Film.tspl"), R"({"layerFiles": {}})");
+  EXPECT_FALSE(fs::exists(dir / "Film.tspl.prev"));
+}
+
+TEST_F(SaveProtocol, ManifestAndCleanupNamesFollowTheNameRules) {
+  const struct {
+    const char* manifest;
+    std::vector<std::string> clean;
+    const char* error;  // empty when accepted
+  } cases[] = {
+      {"film.TSPL", {"PAGES", "refs"}, ""},
+      {"project.json", {}, ""},
+      {"Project.json", {}, "Invalid project file name: Project.json"},
+      {"film.txt", {}, "Invalid project file name: film.txt"},
+      {"a/b.tspl", {}, "Invalid project file name: a/b.tspl"},
+      {"a..b.tspl", {}, "Invalid project file name: a..b.tspl"},
+      {".tspl", {}, ""},
+      {"Film.tspl", {"Pages", "Audio"}, "Invalid cleanup target: Audio"},
+      {"Film.tspl", {"Refs", "pages/x", "Audio"}, "Invalid cleanup target: pages/x"},
+  };
+  for (const auto& c : cases) {
+    const Status status = validate_save_names(c.manifest, c.clean);
+    EXPECT_EQ(status.ok() ? "" : status.error(), c.error) << c.manifest;
+  }
+  EXPECT_EQ(save_begin(save, dir.string(), "film.txt", {}).error(), "Invalid project file name: film.txt");
+  EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST_F(SaveProtocol, AFolderWithOtherFilesInItsContentFoldersIsRefused) {
+  write_file(dir / "Pages" / "sub" / "x.txt", "x");
+  EXPECT_EQ(
+      begin(dir).error(),
+      "This folder is not a Tessaplan project, so nothing was saved (Pages contains other files): " + dir.string());
+  EXPECT_FALSE(fs::exists(dir / "Exports"));
+
+  const fs::path music = tmp / "Music";
+  write_file(music / "Audio" / "song.wav", "w");
+  EXPECT_EQ(
+      begin(music).error(),
+      "This folder is not a Tessaplan project, so nothing was saved (Audio contains other files): " + music.string());
+  EXPECT_EQ(read_file(music / "Audio" / "song.wav"), "w");
+
+  const fs::path loose = tmp / "Loose";
+  write_file(loose / "notes.txt", "n");
+  fs::create_directories(loose / "Pages");
+  EXPECT_TRUE(begin(loose).ok());
+
+  // A folder that already holds the project (or an old-format one) is saved into.
+  write_file(dir / "Film.tspl", "{}");
+  EXPECT_TRUE(begin(dir).ok());
+  const fs::path old = tmp / "Old";
+  write_file(old / "project.json", "{}");
+  write_file(old / "Audio" / "take.wav", "t");
+  EXPECT_TRUE(begin(old).ok());
+}
+
+TEST_F(SaveProtocol, IdenticalBytesAreNeverWrittenTwice) {
+  ASSERT_TRUE(begin(dir).ok());
+  const std::string first = put("Pages/p1/l1.png", "one").value();
+  const ino_t written = inode_of(dir / first);
+  EXPECT_EQ(put("pages\\p1\\l1.png", "one").value(), "pages/p1/l1-" + first.substr(12));
+  EXPECT_EQ(put("Pages/p1/l1.png", "one").value(), first);
+  EXPECT_EQ(inode_of(dir / first), written);
+
+  const std::string second = put("Pages/p1/l1.png", "two").value();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(read_file(dir / first), "one");
+  EXPECT_EQ(read_file(dir / second), "two");
+
+  EXPECT_EQ(put("Audio/Theme.wav", "a").value(), "Audio/Theme.wav");
+  EXPECT_EQ(put("Audio/Theme.wav", "b").value(), "Audio/Theme.wav");
+  EXPECT_EQ(read_file(dir / "Audio" / "Theme.wav"), "b");
+  EXPECT_FALSE(fs::exists(dir / "Audio" / "Theme.wav.tmp~"));
+}
+
+TEST_F(SaveProtocol, PutChecksTheSessionThenTheBodyThenThePath) {
+  EXPECT_EQ(put("Pages/p/l.png", "x").error(), "The save was not started: " + dir.string());
+  ASSERT_TRUE(begin(dir).ok());
+  EXPECT_EQ(save_put_bytes(save, dir.string() + "/", "Pages/p/l.png", raw("x")).error(),
+            "The save was not started: " + dir.string() + "/");
+  EXPECT_EQ(save_put_bytes(save, dir.string(), "Pages/p/l.png", nlohmann::json::object()).error(),
+            "expected raw bytes");
+  for (const char* rel :
+       {"Pages/x.wav", "Refs/x.tif", "Pages/../x.png", "/Pages/x.png", "Audio/x.txt", "Exports/x.png"})
+    EXPECT_EQ(put(rel, "x").error(), std::string("Invalid path: ") + rel);
+  // A failed put leaves the session open.
+  EXPECT_TRUE(put("Refs/c_ref.webp", "x").ok());
+}
+
+// A disk on which nothing can be created.
+class ReadOnlyDisk : public FileSystem {
+ public:
+  std::error_code create(const fs::path&, int&) override {
+    return std::make_error_code(std::errc::read_only_file_system);
+  }
+};
+
+TEST_F(SaveProtocol, AFailedWriteNamesThePathAsGiven) {
+  ASSERT_TRUE(begin(dir).ok());
+  ReadOnlyDisk disk;
+  const Outcome<std::string> stored = save_put_bytes(save, dir.string(), "Pages\\p\\l.png", raw("x"), disk);
+  EXPECT_EQ(stored.error(),
+            "Failed to write Pages\\p\\l.png: " + std::make_error_code(std::errc::read_only_file_system).message());
+  const Status committed = save_commit(save, {dir.string(), "Film.tspl", "{}", {}, {}, kCleanDirs}, disk);
+  EXPECT_EQ(committed.error(),
+            "Failed to write Film.tspl: " + std::make_error_code(std::errc::read_only_file_system).message());
+  EXPECT_EQ(put("Pages/p/l.png", "x").error(), "The save was not started: " + dir.string());
+}
+
+TEST_F(SaveProtocol, AMissingKeptFileFailsTheCommitBeforeAnythingIsWritten) {
+  const std::string stored = save_layer("v1");
+  save_layer("v2");
+  const std::string manifest = read_file(dir / "Film.tspl");
+  const std::string prev = read_file(dir / "Film.tspl.prev");
+
+  ASSERT_TRUE(begin(dir).ok());
+  fs::remove(dir / stored);
+  const Status status = commit("{\"new\": 1}", {stored});
+  EXPECT_EQ(status.error(), "[missing] A picture file is missing: " + stored);
+  EXPECT_EQ(read_file(dir / "Film.tspl"), manifest);
+  EXPECT_EQ(read_file(dir / "Film.tspl.prev"), prev);
+  EXPECT_EQ(commit("{}", {}).error(), "The save was not started: " + dir.string());
+
+  ASSERT_TRUE(begin(dir).ok());
+  EXPECT_EQ(commit("{}", {"Pages/p/l.wav"}).error(), "Invalid path: Pages/p/l.wav");
+  ASSERT_TRUE(begin(dir).ok());
+  EXPECT_EQ(commit("{}", {"Pages/p"}).error(), "Invalid path: Pages/p");
+}
+
+TEST_F(SaveProtocol, MissingMessageKeepsItsTagInEveryLanguage) {
+  EXPECT_EQ(i18n::text("save.picture_missing", i18n::Lang::Ja, {"Pages/a.png"}),
+            "[missing] 絵のファイルが見つかりません: Pages/a.png");
+  EXPECT_EQ(i18n::text("save.foreign_folder", i18n::Lang::Ko, {"Pages", "/p"}),
+            "이 폴더는 Tessaplan 프로젝트가 아니므로 저장하지 않습니다 (Pages에 다른 파일이 있습니다): /p");
+}
+
+TEST_F(SaveProtocol, TheFormerManifestBecomesPrevOnlyWhenItIsAJsonObject) {
+  const std::string v1 = save_layer("v1");
+  const std::string first = read_file(dir / "Film.tspl");
+  const std::string v2 = save_layer("v2");
+  EXPECT_EQ(read_file(dir / "Film.tspl.prev"), first);
+  // The pictures of the previous manifest stay for the ".prev" copy; older ones go.
+  EXPECT_TRUE(fs::exists(dir / v1));
+  save_layer("v3");
+  EXPECT_FALSE(fs::exists(dir / v1));
+  EXPECT_TRUE(fs::exists(dir / v2));
+
+  const std::string prev = read_file(dir / "Film.tspl.prev");
+  for (const char* damaged : {"{broken", "[1, 2]", "\xEF\xBB\xBF{}"}) {
+    write_file(dir / "Film.tspl", damaged);
+    ASSERT_TRUE(begin(dir).ok());
+    ASSERT_TRUE(commit("{\"layerFiles\": {}}", {}).ok());
+    EXPECT_EQ(read_file(dir / "Film.tspl.prev"), prev) << damaged;
+    EXPECT_EQ(read_file(dir / "Film.tspl"), "{\"layerFiles\": {}}");
+  }
+}
+
+TEST_F(SaveProtocol, CleanupRemovesWhatNothingRefersTo) {
+  ASSERT_TRUE(begin(dir).ok());
+  const std::string kept = put("Pages/p/l.png", "kept").value();
+  write_file(dir / "Pages" / "p" / "stale-0123456789abcdef.png", "s");
+  write_file(dir / "Pages" / "p" / "plain.png", "s");
+  write_file(dir / "Pages" / "q" / "old.png", "s");
+  fs::create_directories(dir / "Pages" / "empty" / "deeper");
+  write_file(dir / "Pages" / "p" / "x.png.tmp~", "t");
+  write_file(dir / "Refs" / "Kept.PNG", "r");
+  write_file(dir / "Audio" / "song.wav", "w");
+
+  ASSERT_TRUE(commit(R"({"layerFiles": {}})", {kept}, {"Pages/p/x.png.tmp~", "refs/kept.png"}).ok());
+  EXPECT_TRUE(fs::exists(dir / kept));
+  EXPECT_TRUE(fs::exists(dir / "Refs" / "Kept.PNG"));
+  EXPECT_TRUE(fs::exists(dir / "Audio" / "song.wav"));
+  for (const char* gone :
+       {"Pages/p/stale-0123456789abcdef.png", "Pages/p/plain.png", "Pages/q", "Pages/empty", "Pages/p/x.png.tmp~"})
+    EXPECT_FALSE(fs::exists(dir / gone)) << gone;
+
+  // Emptied of everything, the clean-up folder itself stays.
+  ASSERT_TRUE(begin(dir).ok());
+  ASSERT_TRUE(commit(R"({"layerFiles": {}})", {}).ok());
+  EXPECT_TRUE(fs::is_directory(dir / "Pages"));
+  EXPECT_TRUE(fs::is_empty(dir / "Pages"));
+}
+
+TEST_F(SaveProtocol, KeptPathsMatchTheDiskWithoutRegardToLetterCase) {
+  ASSERT_TRUE(begin(dir).ok());
+  const std::string stored = put("Pages/P1/L1.png", "x").value();
+  std::string other_case = stored;
+  for (char& c : other_case) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  ASSERT_NE(other_case, stored);
+  ASSERT_TRUE(commit(R"({"layerFiles": {}})", {other_case}).ok());
+  EXPECT_TRUE(fs::exists(dir / stored));
+}
+
+TEST_F(SaveProtocol, AnOlderPrevManifestLimitsCleanupToContentHashNames) {
+  write_file(dir / "Film.tspl", R"({"formatVersion": 3})");
+  for (const char* name : {"l1-0123456789abcdef.png", "l1.png", "l1-0123456789ABCDEF.png", "l1-0123456789abcde.png"})
+    write_file(dir / "Pages" / "p" / name, "x");
+  ASSERT_TRUE(begin(dir).ok());
+  ASSERT_TRUE(commit(R"({"layerFiles": {}})", {}).ok());
+  EXPECT_FALSE(fs::exists(dir / "Pages/p/l1-0123456789abcdef.png"));
+  EXPECT_TRUE(fs::exists(dir / "Pages/p/l1.png"));
+  EXPECT_TRUE(fs::exists(dir / "Pages/p/l1-0123456789ABCDEF.png"));
+  EXPECT_TRUE(fs::exists(dir / "Pages/p/l1-0123456789abcde.png"));
+}
+
+TEST_F(SaveProtocol, SavingOverAnOldFormatProjectKeepsItsPictures) {
+  write_file(dir / "project.json", R"({"formatVersion": 3})");
+  write_file(dir / "Pages" / "p" / "l.png", "legacy");
+  write_file(dir / "Auto Saves" / "project（旧形式）.json", "earlier");
+
+  save_layer("converted");
+  EXPECT_FALSE(fs::exists(dir / "project.json"));
+  EXPECT_EQ(read_file(dir / "Auto Saves" / "project（旧形式）.json"), R"({"formatVersion": 3})");
+  EXPECT_EQ(read_file(dir / "Pages" / "p" / "l.png"), "legacy");
+
+  // Later saves still leave the original's pictures, while replaced content-hash pictures go.
+  const std::string second = save_layer("second");
+  save_layer("third");
+  save_layer("fourth");
+  EXPECT_EQ(read_file(dir / "Pages" / "p" / "l.png"), "legacy");
+  EXPECT_FALSE(fs::exists(dir / second));
+}
+
+TEST_F(SaveProtocol, CleanupNeverFollowsLinks) {
+  const fs::path outside = tmp / "Outside";
+  write_file(outside / "precious.png", "p");
+  write_file(outside / "deep" / "more.png", "m");
+  ASSERT_TRUE(begin(dir).ok());
+  fs::create_directory_symlink(outside, dir / "Pages" / "linked");
+  fs::create_symlink(outside / "precious.png", dir / "Pages" / "file-link.png");
+  fs::create_directories(dir / "Refs" / "a");
+  fs::create_directory_symlink(dir / "Refs", dir / "Refs" / "a" / "loop");
+
+  ASSERT_TRUE(commit(R"({"layerFiles": {}})", {}).ok());
+  EXPECT_EQ(read_file(outside / "precious.png"), "p");
+  EXPECT_EQ(read_file(outside / "deep" / "more.png"), "m");
+  std::error_code ec;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "Pages" / "linked", ec)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "Pages" / "file-link.png", ec)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "Refs" / "a", ec)));
+}
+
+TEST_F(SaveProtocol, ALaterBeginEndsTheSaveInProgress) {
+  const fs::path other = tmp / "Other";
+  ASSERT_TRUE(begin(dir).ok());
+  ASSERT_TRUE(begin(other).ok());
+  EXPECT_EQ(put("Pages/p/l.png", "x").error(), "The save was not started: " + dir.string());
+  EXPECT_EQ(commit("{}", {}).error(), "The save was not started: " + dir.string());
+  EXPECT_TRUE(save_put_bytes(save, other.string(), "Pages/p/l.png", raw("x")).ok());
+  // A begin that fails still forgets the save in progress.
+  EXPECT_FALSE(save_begin(save, other.string(), "bad.txt", {}).ok());
+  EXPECT_FALSE(save_put_bytes(save, other.string(), "Pages/p/l.png", raw("x")).ok());
+}
+
+TEST_F(SaveProtocol, ConcurrentBeginsLeaveExactlyOneSession) {
+  std::vector<fs::path> folders;
+  for (int i = 0; i < 8; ++i) folders.push_back(tmp / ("P" + std::to_string(i)));
+  std::vector<std::thread> threads;
+  for (const fs::path& folder : folders) threads.emplace_back([&, folder] { EXPECT_TRUE(begin(folder).ok()); });
+  for (std::thread& t : threads) t.join();
+  int open = 0;
+  for (const fs::path& folder : folders) open += ensure_save_started(save, folder.string()).ok() ? 1 : 0;
+  EXPECT_EQ(open, 1);
+}
+
+TEST(ContentHashNames, AreTheStemsLastDashAndSixteenSmallHexDigits) {
+  EXPECT_EQ(content_hash_hex(bytes("abc")), kAbcHash);
+  const struct {
+    const char* name;
+    bool hash;
+  } cases[] = {
+      {"l1-0123456789abcdef.png", true},
+      {"a-b-0123456789abcdef.jpeg", true},
+      {"x-0123456789abcdef", true},
+      {"l1-0123456789ABCDEF.png", false},
+      {"l1-0123456789abcdef0.png", false},
+      {"l1_0123456789abcdef.png", false},
+      {"l1-0123456789abcdeg.png", false},
+      {"l1.png", false},
+      {"l1-0123456789abcdef.png.tmp~", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_content_hash_name(c.name), c.hash) << c.name;
+}
+
+}  // namespace
+}  // namespace tp::storage

@@ -1,0 +1,31 @@
+#pragma once
+// The save in progress: one project folder for the whole process, or none.
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "src/commands/outcome.h"
+
+namespace tp::storage {
+
+// The folder of the save in progress. The lock is held only to read, compare or replace it.
+struct ActiveSave {
+  std::mutex mutex;
+  std::optional<std::string> dir;
+};
+
+// The process's one save session.
+ActiveSave& active_save();
+
+// Opens the session for `dir`, forgetting any other.
+void open_save(ActiveSave& save, std::string dir);
+
+// Forgets the session, whichever folder it held.
+void close_save(ActiveSave& save);
+
+// Success when the session holds exactly `dir` (byte for byte); else "The save was not started: ".
+Status ensure_save_started(ActiveSave& save, std::string_view dir);
+
+}  // namespace tp::storage
