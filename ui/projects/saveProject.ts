@@ -1,0 +1,248 @@
+// One save of a project into its folder, as a sequence of host calls: begin, the reference
+// pictures, the layer pictures of changed pages, the sound files the folder lacks, the
+// manifest with the files to keep, and the clean-up of the sound folder. Every call is
+// awaited before the next, which the host's save session relies on.
+
+import type { PageRasterStore } from '../model/rasterStore';
+import type { Project } from '../model/records';
+import { base64ToBytes, invokeWithBody } from '../shell/bytes';
+import { invoke } from '../shell/host';
+import type { AudioTrack } from '../timeline/records';
+import { assignAudioPaths, type AudioBytesSource } from './audioNames';
+import { layerKey, serializeManifest, type RefFile } from './manifest';
+import { pathKey, splitPath } from './paths';
+import { isAudioWritten, markAudioWritten, trimWrittenAudio } from './writtenAudio';
+
+/** The content folders every save cleans of files the manifest no longer names. */
+export const saveCleanDirs = ['Pages', 'Refs'];
+/** A host error holding this text means a file the save relied on is gone; the save is tried once more. */
+export const missingMarker = '[missing]';
+/** The autosave base name of a project that was never saved. */
+export const untitledBase = 'Untitled';
+
+/** What a save reads of the page raster store. */
+export type LayerSource = Pick<PageRasterStore, 'contentRevision' | 'exportLayerBlob'>;
+
+/** One file sent to the host during a save. */
+export interface SaveFile {
+  relPath: string;
+  bytes: Uint8Array;
+}
+
+/** Sends one file; answers the project-relative path the host stored it under. */
+export type PutFile = (file: SaveFile) => Promise<string>;
+
+/** What a save remembers of one layer: the page revision it saw and the file it left (null: no ink). */
+export interface CachedLayer {
+  rev: number;
+  rel: string | null;
+}
+
+/** The layer files a store's last save left in one folder. */
+export interface LayerFileCache {
+  /** Key of the project folder. */
+  dir: string;
+  layers: Map<string, CachedLayer>;
+}
+
+// One cache per raster store, gone together with the store when its session ends.
+const layerFileCaches = new WeakMap<LayerSource, LayerFileCache>();
+
+/** The store's layer-file cache, if a save or an opening made one. */
+export function layerFileCacheOf(store: LayerSource): LayerFileCache | undefined {
+  return layerFileCaches.get(store);
+}
+
+/** What seeding the cache needs of an opened project. */
+export interface OpenedFolder {
+  dir: string | null;
+  fromAutosave: boolean;
+  layerRel(pageId: string, layerId: string): string | null;
+}
+
+/** After opening a project folder: its layer files count as saved, so the first save sends only changed pages. */
+export function seedLayerCache(store: LayerSource, loaded: OpenedFolder, project: Project): void {
+  if (loaded.dir === null || loaded.fromAutosave) return;
+  const layers = new Map<string, CachedLayer>();
+  for (const page of project.sheet.pages) {
+    const rev = store.contentRevision(page.id);
+    for (const layer of page.layers) {
+      layers.set(layerKey(page.id, layer.id), { rev, rel: loaded.layerRel(page.id, layer.id) });
+    }
+  }
+  layerFileCaches.set(store, { dir: pathKey(loaded.dir), layers });
+}
+
+/** A reference picture's bytes, ready to send. */
+export function refFileBytes(file: RefFile): SaveFile {
+  return { relPath: file.relPath, bytes: base64ToBytes(file.base64) };
+}
+
+/** The picture table of a save and the cache it leaves. */
+export interface WrittenLayers {
+  layerFiles: Map<string, string>;
+  next: Map<string, CachedLayer>;
+}
+
+/**
+ * Sends the layer pictures of every page whose content changed since the cache saw it; the
+ * layers of other pages keep their cached files. With `putRef`, every cached file is passed to
+ * it, and a failure there sends that layer after all.
+ */
+export async function writeLayerFiles(
+  project: Project,
+  store: LayerSource,
+  cache: ReadonlyMap<string, CachedLayer> | undefined,
+  put: PutFile,
+  putRef?: (rel: string) => Promise<unknown>,
+): Promise<WrittenLayers> {
+  const layerFiles = new Map<string, string>();
+  const next = new Map<string, CachedLayer>();
+  for (const page of project.sheet.pages) {
+    const rev = store.contentRevision(page.id);
+    for (const layer of page.layers) {
+      const key = layerKey(page.id, layer.id);
+      const cached = cache?.get(key);
+      let rel: string | null | undefined;
+      if (cached && cached.rev === rev) {
+        const cachedRel = cached.rel;
+        rel = putRef && cachedRel !== null ? await putRef(cachedRel).then(() => cachedRel, () => undefined) : cachedRel;
+      }
+      if (rel === undefined) {
+        const blob = await store.exportLayerBlob(page.id, layer.id);
+        rel = blob
+          ? await put({ relPath: `Pages/${page.id}/${layer.id}.png`, bytes: new Uint8Array(await blob.arrayBuffer()) })
+          : null;
+      }
+      if (rel !== null) layerFiles.set(key, rel);
+      next.set(key, { rev, rel });
+    }
+  }
+  return { layerFiles, next };
+}
+
+function toBytes(bytes: Uint8Array | ArrayBuffer): Uint8Array {
+  return bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+}
+
+/** Sends each track's sound unless the folder already holds it under the track's path. */
+export async function writeAudioFiles(
+  dir: string,
+  tracks: readonly AudioTrack[],
+  getBytes: AudioBytesSource,
+  put: PutFile,
+): Promise<void> {
+  for (const track of tracks) {
+    const relPath = track.relPath!;
+    if (isAudioWritten(dir, relPath, track.id)) continue;
+    const bytes = getBytes(track.id);
+    if (bytes === null) continue;
+    await put({ relPath, bytes: toBytes(bytes) });
+    markAudioWritten(dir, relPath, track.id);
+  }
+}
+
+/** What a save stored. */
+export interface SaveResult {
+  /** The project's tracks with the sound paths this save gave them, in project order. */
+  audioTracks: AudioTrack[];
+}
+
+const noBytes: AudioBytesSource = () => null;
+
+/** The text of a host failure or of an error raised on the page. */
+export function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+/**
+ * One attempt at saving the project into the manifest path `file`; the first failing call ends
+ * it with the host's error. `unreadable` lists files the opening could not read, which the host
+ * must leave in place.
+ */
+export async function writeProjectFolder(
+  file: string,
+  project: Project,
+  store: LayerSource,
+  getBytes: AudioBytesSource,
+  unreadable: readonly string[],
+  useCache: boolean,
+): Promise<SaveResult> {
+  const { dir, name: manifestName } = splitPath(file);
+  const put: PutFile = ({ relPath, bytes }) =>
+    invokeWithBody<string>('save_put_bytes', bytes, { 'x-dir': dir, 'x-rel': relPath });
+  const { manifestProject, tracks } = assignAudioPaths(project, getBytes);
+  await invoke('save_begin', { dir, manifestName, cleanDirs: saveCleanDirs });
+
+  const refs = new Map<string, string>();
+  for (const ref of serializeManifest(manifestProject).refFiles) refs.set(ref.cutId, await put(refFileBytes(ref)));
+
+  const cache = layerFileCaches.get(store);
+  const usable = useCache && cache !== undefined && cache.dir === pathKey(dir) ? cache.layers : undefined;
+  const { layerFiles, next } = await writeLayerFiles(project, store, usable, put);
+
+  await writeAudioFiles(dir, tracks, getBytes, put);
+
+  await invoke('save_commit', {
+    dir,
+    manifestName,
+    projectJson: serializeManifest(manifestProject, { layerFiles, refs }).json,
+    keep: [...layerFiles.values(), ...refs.values()],
+    protect: [...unreadable],
+    cleanDirs: saveCleanDirs,
+  });
+  layerFileCaches.set(store, { dir: pathKey(dir), layers: next });
+
+  const audioKeep = [
+    ...tracks.map((track) => track.relPath!),
+    ...unreadable.filter((rel) => pathKey(rel).startsWith('audio/')),
+  ].map((rel) => rel.slice('Audio/'.length));
+  await invoke('prune_dir', { dir, sub: 'Audio', keep: audioKeep });
+  trimWrittenAudio(dir, tracks);
+  return { audioTracks: tracks };
+}
+
+/**
+ * Saves the project into the manifest path `file`. When the host reports a file the save relied
+ * on as missing, the layer-file cache is dropped and the save runs once more, sending every
+ * layer; any other failure, or a second one, is thrown as it came.
+ */
+export async function saveProject(
+  file: string,
+  project: Project,
+  store: LayerSource,
+  getBytes: AudioBytesSource = noBytes,
+  unreadable: readonly string[] = [],
+): Promise<SaveResult> {
+  try {
+    return await writeProjectFolder(file, project, store, getBytes, unreadable, true);
+  } catch (error) {
+    if (!errorText(error).includes(missingMarker)) throw error;
+    layerFileCaches.delete(store);
+    return writeProjectFolder(file, project, store, getBytes, unreadable, false);
+  }
+}
+
+/**
+ * The project with the sound paths a save gave its tracks written into them, matched by id and
+ * file name (a repeated id by its occurrence); the project itself when nothing changes. The
+ * editor applies it after a save without an undo entry and takes the saved signature from it,
+ * so that a track keeps its file when a same-named track before it goes away.
+ */
+export function applySavedAudioPaths(project: Project, saved: readonly AudioTrack[]): Project {
+  const tracks = project.audioTracks;
+  if (!tracks) return project;
+  const seen = new Map<string, number>();
+  let changed = false;
+  const updated = tracks.map((track) => {
+    const occurrence = seen.get(track.id) ?? 0;
+    seen.set(track.id, occurrence + 1);
+    const match = saved.filter((s) => s.id === track.id)[occurrence];
+    if (!match || match.fileName !== track.fileName || match.relPath === undefined || match.relPath === track.relPath) {
+      return track;
+    }
+    changed = true;
+    return { ...track, relPath: match.relPath };
+  });
+  return changed ? { ...project, audioTracks: updated } : project;
+}
