@@ -15,25 +15,25 @@ export interface PageSnapshot {
   blobs: Map<string, Blob>;
 }
 
-/** The store operations page edits need. */
-export type PageStore = Pick<
-  PageRasterStore,
-  'hasPage' | 'registerPage' | 'removePage' | 'exportLayerBlob' | 'importLayerBlob'
->;
+/** The store operations that add and remove pages. */
+export type PageListStore = Pick<PageRasterStore, 'hasPage' | 'registerPage' | 'removePage'>;
+
+/** The store operations page edits need, pixels included. */
+export type PageStore = PageListStore & Pick<PageRasterStore, 'exportLayerBlob' | 'importLayerBlob'>;
 
 // Pages with `index` equal to their position again.
 function renumber(pages: readonly Page[]): Page[] {
   return pages.map((p, i) => (p.index === i ? p : { ...p, index: i }));
 }
 
-function register(store: PageStore, page: Page): void {
+function register(store: PageListStore, page: Page): void {
   if (!store.hasPage(page.id)) store.registerPage(page.id, page.layers.map((l) => l.id));
 }
 
 /** Appends the given page (or a new one) at the end and registers it in the store. */
 export function appendPage(
   project: Project,
-  store: PageStore,
+  store: PageListStore,
   page?: Page,
 ): { project: Project; page: Page } {
   const count = project.sheet.pages.length;
@@ -46,14 +46,14 @@ export function appendPage(
 }
 
 /** Appends pages in order, each registered in the store unless present. */
-export function appendPages(project: Project, store: PageStore, pages: readonly Page[]): Project {
+export function appendPages(project: Project, store: PageListStore, pages: readonly Page[]): Project {
   let next = project;
   for (const page of pages) next = appendPage(next, store, page).project;
   return next;
 }
 
 /** The project without those pages (by id) and their cuts; the store drops them too. */
-export function removePages(project: Project, store: PageStore, pages: readonly Pick<Page, 'id'>[]): Project {
+export function removePages(project: Project, store: PageListStore, pages: readonly Pick<Page, 'id'>[]): Project {
   const gone = new Set(pages.map((p) => p.id));
   if (!project.sheet.pages.some((p) => gone.has(p.id))) return project;
   for (const id of gone) store.removePage(id);
@@ -66,7 +66,7 @@ export function removePages(project: Project, store: PageStore, pages: readonly 
 }
 
 /** The project without that page and its cuts; the same project for its only page or an unknown id. */
-export function removePage(project: Project, store: PageStore, pageId: string): Project {
+export function removePage(project: Project, store: PageListStore, pageId: string): Project {
   const pages = project.sheet.pages;
   if (pages.length <= 1 || !pages.some((p) => p.id === pageId)) return project;
   return removePages(project, store, [{ id: pageId }]);

@@ -1,0 +1,129 @@
+// Host side of an autosave of a 20-page project with four layers per page (resolution 8, so
+// each layer picture is a few megabytes): begin, one put per layer, end. The figure that
+// matters is the ratio to writing a file of the same size with plain writes and one flush
+// in the same run. Opening the autosave again for recovery is measured the same way.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "src/autosave/autosave_reader.h"
+#include "src/autosave/autosave_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPages = 20;
+constexpr int kLayersPerPage = 4;
+
+// Incompressible bytes, 2 to 4 MB, like the PNG of a drawn layer.
+std::vector<std::uint8_t> picture(std::mt19937_64& random) {
+  std::uniform_int_distribution<std::size_t> size(2u << 20, 4u << 20);
+  std::vector<std::uint8_t> bytes(size(random));
+  for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+    const std::uint64_t word = random();
+    std::memcpy(bytes.data() + i, &word, 8);
+  }
+  return bytes;
+}
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "autosave_write: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// The baseline: `size` bytes written in 1 MiB pieces, flushed once, as a plain file.
+double plain_write(const fs::path& path, std::size_t size) {
+  const std::vector<char> chunk(1u << 20, 'x');
+  const auto start = Clock::now();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) fail("cannot create " + path.string());
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t n = std::min(chunk.size(), size - done);
+    if (::write(fd, chunk.data(), n) != static_cast<ssize_t>(n)) fail("write failed");
+    done += n;
+  }
+  ::fsync(fd);
+  ::close(fd);
+  return seconds_since(start);
+}
+
+// The baseline of the reading side: the same file read through in 1 MiB pieces.
+double plain_read(const fs::path& path) {
+  std::vector<char> chunk(1u << 20);
+  const auto start = Clock::now();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail("cannot open " + path.string());
+  while (::read(fd, chunk.data(), chunk.size()) > 0) {
+  }
+  ::close(fd);
+  return seconds_since(start);
+}
+
+void report(const char* what, double seconds, double baseline, std::size_t bytes) {
+  const double mb = static_cast<double>(bytes) / 1e6;
+  std::printf("%-28s %8.3f s  %8.1f MB/s   plain %8.3f s  %8.1f MB/s   ratio %.2f\n", what, seconds, mb / seconds,
+              baseline, mb / baseline, seconds / baseline);
+}
+
+}  // namespace
+
+int main() {
+  const char* tmp = std::getenv("TMPDIR");
+  const fs::path root = fs::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") / "tessaplan-bench-autosave";
+  fs::remove_all(root);
+  fs::create_directories(root);
+
+  std::mt19937_64 random(8);
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> layers;
+  std::size_t raw = 0;
+  for (int page = 1; page <= kPages; ++page) {
+    for (int layer = 1; layer <= kLayersPerPage; ++layer) {
+      char rel[64];
+      std::snprintf(rel, sizeof rel, "pages/p%02d/l%d-0123456789abcdef.png", page, layer);
+      layers.emplace_back(rel, picture(random));
+      raw += layers.back().second.size();
+    }
+  }
+  const std::string manifest(200'000, 'm');
+  const std::string head = R"({"kind":"tessaplan.autosave","version":1,"savedAt":"2025-03-01T10:15:00.000Z","projectFile":null})";
+
+  tp::autosave::AutosaveWriter writer;
+  const auto start = Clock::now();
+  const auto begun = tp::autosave::autosave_begin(writer, root / "Film", "Film", 10, head);
+  if (!begun.ok()) fail(begun.error());
+  for (const auto& [rel, bytes] : layers) {
+    const tp::Status put = tp::autosave::autosave_put_bytes(writer, rel, bytes);
+    if (!put.ok()) fail(put.error());
+  }
+  const auto finished = tp::autosave::autosave_end(writer, manifest);
+  if (!finished.ok()) fail(finished.error());
+  const double written = seconds_since(start);
+  const std::size_t size = fs::file_size(finished.value());
+  const double baseline = plain_write(root / "plain.bin", size);
+
+  tp::autosave::AutosaveReader reader;
+  const auto open_start = Clock::now();
+  const auto opened = tp::autosave::autosave_open(reader, finished.value());
+  if (!opened.ok()) fail(opened.error());
+  const double open_seconds = seconds_since(open_start);
+  const double read_baseline = plain_read(root / "plain.bin");
+
+  std::printf("autosave of %d layers: %.1f MB of pictures, %.1f MB of autosave file\n", kPages * kLayersPerPage,
+              static_cast<double>(raw) / 1e6, static_cast<double>(size) / 1e6);
+  report("write (begin, puts, end)", written, baseline, size);
+  report("open for recovery", open_seconds, read_baseline, size);
+  fs::remove_all(root);
+  return 0;
+}

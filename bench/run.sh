@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Prints the benchmark figures against the test build in $1 (default build/test); none of
+# them passes or fails anything.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$top/${1:-build/test}" && pwd)
+export TESSAPLAN_BIN="$build/tessaplan" MINIMAL_WEBVIEW_BIN="$build/bench/minimal_webview"
+cd "$top"
+node bench/ipc_throughput.mjs
+node bench/first_paint.mjs
+"$build/bench/bench_autosave_write"

@@ -1,0 +1,57 @@
+// The command bodies of the autosave area, kept apart from its library so that the command
+// layer links them once their placeholders are gone.
+
+#include "src/autosave/autosave_files.h"
+#include "src/autosave/autosave_reader.h"
+#include "src/autosave/autosave_writer.h"
+#include "src/commands/bodies.h"
+
+namespace tp::bodies {
+
+namespace {
+// The application identifier of the build configuration. The application handle does not
+// carry the configuration, so the folder name is held here as well.
+constexpr std::string_view kAppIdentifier = "com.mirel.tessaplan";
+}  // namespace
+
+Outcome<std::string> untitled_autosave_dir(App&) { return autosave::untitled_autosave_dir(kAppIdentifier); }
+
+std::optional<AutosaveEntry> newest_autosave(std::string dir, std::string base) {
+  return autosave::newest_autosave(dir, base);
+}
+
+Outcome<std::string> next_autosave_path(std::string dir, std::string base, std::uint32_t keep) {
+  return autosave::next_autosave_path(dir, base, keep);
+}
+
+Status clear_autosaves(std::string dir, std::string base) { return autosave::clear_autosaves(dir, base); }
+
+void autosave_close() { autosave::autosave_close(autosave::process_autosave_reader()); }
+
+Outcome<std::string> autosave_begin(std::string dir, std::string base, std::uint32_t keep, std::string head) {
+  return autosave::autosave_begin(autosave::process_autosave_writer(), dir, base, keep, head);
+}
+
+Status autosave_put_ref(std::string dir, std::string rel_path) {
+  return autosave::autosave_put_ref(autosave::process_autosave_writer(), dir, rel_path);
+}
+
+Status autosave_put_bytes(std::string rel_path, Bytes bytes) {
+  return autosave::autosave_put_bytes(autosave::process_autosave_writer(), rel_path, bytes);
+}
+
+Outcome<std::string> autosave_end(std::string manifest) {
+  return autosave::autosave_end(autosave::process_autosave_writer(), manifest);
+}
+
+void autosave_abort() { autosave::autosave_abort(autosave::process_autosave_writer()); }
+
+Outcome<OpenedAutosave> autosave_open(std::string path) {
+  return autosave::autosave_open(autosave::process_autosave_reader(), path);
+}
+
+Outcome<Bytes> autosave_read_file(std::string path, std::string rel_path) {
+  return autosave::autosave_read_file(autosave::process_autosave_reader(), path, rel_path);
+}
+
+}  // namespace tp::bodies

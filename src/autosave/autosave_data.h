@@ -1,0 +1,36 @@
+#pragma once
+// Reading an autosave file back: one pass through a small buffer, strictly (no byte-order
+// mark, nothing but white space after the value, at most 128 levels, no repeated member
+// that the reader recognises), into the four fields the host needs.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "src/commands/outcome.h"
+#include "src/commands/records.h"
+
+namespace tp::autosave {
+
+// What the host reads from an autosave file; absent members keep these defaults.
+struct AutosaveData {
+  std::string kind;
+  std::optional<std::string> project_file;
+  std::string manifest;
+  std::vector<FileEntry> files;
+};
+
+// How reading a file failed: it could not be opened, or its content is no autosave.
+struct AutosaveReadError {
+  enum class Step { open, parse } step;
+  std::string description;  // the system's text, or the fault with its line and column
+};
+
+// Reads the file at `path` through a buffer of 8192 bytes. The file is an object with the
+// members kind, projectFile, manifest and files (others ignored), or an array of those four
+// in that order; each file entry is {relPath, base64} or [relPath, base64].
+std::variant<AutosaveData, AutosaveReadError> read_autosave_file(const std::filesystem::path& path);
+
+}  // namespace tp::autosave

@@ -1,0 +1,47 @@
+#pragma once
+// A file written through a fixed buffer by way of the storage file-system seam, so that
+// tests can make a write, a flush or a close fail.
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+#include "src/storage/file_system.h"
+
+namespace tp::autosave {
+
+class BufferedFile {
+public:
+  static constexpr std::size_t kBufferSize = 8192;
+
+  // Creates or empties `path`; the error of the create call when that fails.
+  static std::error_code create(const std::filesystem::path& path, storage::FileSystem& fs, BufferedFile& out);
+
+  BufferedFile() = default;
+  BufferedFile(BufferedFile&& other) noexcept;
+  BufferedFile& operator=(BufferedFile&& other) noexcept;
+  BufferedFile(const BufferedFile&) = delete;
+  BufferedFile& operator=(const BufferedFile&) = delete;
+  // Closes a file still open, ignoring failures (what was buffered is lost).
+  ~BufferedFile();
+
+  // Appends `bytes`; large pieces go straight to the file once the buffer is written out.
+  std::error_code write(std::string_view bytes);
+  // Writes out the buffer, flushes the file to the disk and closes it.
+  std::error_code finish();
+  // Closes the file without writing out the buffer; failures are ignored.
+  void discard();
+
+private:
+  std::error_code write_out(const char* data, std::size_t size);
+  std::error_code drain();
+
+  storage::FileSystem* fs_ = nullptr;
+  int fd_ = -1;
+  std::unique_ptr<std::array<char, kBufferSize>> buffer_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace tp::autosave

@@ -1,0 +1,122 @@
+#include "src/export/base64.h"
+
+#include <array>
+
+namespace tp::base64 {
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::uint8_t kInvalid = 0xFF;
+constexpr char kPad = '=';
+
+constexpr std::array<std::uint8_t, 256> make_decode_table() {
+  std::array<std::uint8_t, 256> table{};
+  for (auto& value : table) value = kInvalid;
+  for (std::uint8_t i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = i;
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> kDecode = make_decode_table();
+
+std::uint8_t value_of(char c) { return kDecode[static_cast<unsigned char>(c)]; }
+
+Error invalid_symbol(std::size_t offset, char c) {
+  return Error{"Invalid symbol " + std::to_string(static_cast<unsigned char>(c)) + ", offset " +
+               std::to_string(offset) + "."};
+}
+
+}  // namespace
+
+std::string encode(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.resize((bytes.size() + 2) / 3 * 4);
+  std::size_t o = 0;
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+    out[o++] = kAlphabet[(n >> 18) & 63];
+    out[o++] = kAlphabet[(n >> 12) & 63];
+    out[o++] = kAlphabet[(n >> 6) & 63];
+    out[o++] = kAlphabet[n & 63];
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    std::uint32_t n = std::uint32_t{bytes[i]} << 16;
+    if (rest == 2) n |= std::uint32_t{bytes[i + 1]} << 8;
+    out[o++] = kAlphabet[(n >> 18) & 63];
+    out[o++] = kAlphabet[(n >> 12) & 63];
+    out[o++] = rest == 2 ? kAlphabet[(n >> 6) & 63] : kPad;
+    out[o++] = kPad;
+  }
+  return out;
+}
+
+// Every quad but the last is decoded plainly (a "=" there is an invalid symbol); the last,
+// possibly short, quad carries the padding and trailing-bit rules. A stray byte at the very
+// end of a text one longer than whole quads (a line break, typically) is named first.
+Outcome<std::vector<std::uint8_t>> decode(std::string_view text) {
+  const std::size_t length = text.size();
+  const std::size_t rem = length % 4;
+  if (rem == 1 && text.back() != kPad && value_of(text.back()) == kInvalid) return invalid_symbol(length - 1, text.back());
+
+  std::size_t body = length - rem;
+  if (rem == 0) body = body >= 4 ? body - 4 : 0;
+
+  std::vector<std::uint8_t> out;
+  out.reserve(length / 4 * 3 + 3);
+  for (std::size_t i = 0; i < body; i += 4) {
+    std::uint32_t n = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::uint8_t v = value_of(text[i + k]);
+      if (v == kInvalid) return invalid_symbol(i + k, text[i + k]);
+      n = (n << 6) | v;
+    }
+    out.push_back(static_cast<std::uint8_t>(n >> 16));
+    out.push_back(static_cast<std::uint8_t>(n >> 8));
+    out.push_back(static_cast<std::uint8_t>(n));
+  }
+
+  std::size_t morsels = 0;
+  std::size_t padding = 0;
+  std::size_t first_padding = 0;
+  char last_symbol = 0;
+  std::uint32_t n = 0;
+  for (std::size_t k = 0; body + k < length; ++k) {
+    const char c = text[body + k];
+    if (c == kPad) {
+      if (k < 2) return invalid_symbol(body + k, c);
+      if (padding == 0) first_padding = k;
+      ++padding;
+      continue;
+    }
+    if (padding > 0) return invalid_symbol(body + first_padding, kPad);
+    const std::uint8_t v = value_of(c);
+    if (v == kInvalid) return invalid_symbol(body + k, c);
+    last_symbol = c;
+    n = (n << 6) | v;
+    ++morsels;
+  }
+  if (length > 0 && morsels < 2) return Error{"Invalid input length: " + std::to_string(body + morsels)};
+  if ((padding + morsels) % 4 != 0) return Error{"Invalid padding"};
+  if (morsels == 0) return out;
+
+  // The morsels fill 6 bits each; whole bytes are taken from the top, the rest must be zero.
+  const std::size_t bits = morsels * 6;
+  const std::size_t whole = bits / 8;
+  const std::size_t spare = bits - whole * 8;
+  if ((n & ((1u << spare) - 1)) != 0) {
+    return Error{"Invalid last symbol " + std::to_string(static_cast<unsigned char>(last_symbol)) + ", offset " +
+                 std::to_string(body + morsels - 1) + "."};
+  }
+  n >>= spare;
+  for (std::size_t b = whole; b > 0; --b) out.push_back(static_cast<std::uint8_t>(n >> ((b - 1) * 8)));
+  return out;
+}
+
+bool uses_alphabet_only(std::string_view text) {
+  for (const char c : text)
+    if (c != kPad && value_of(c) == kInvalid) return false;
+  return true;
+}
+
+}  // namespace tp::base64

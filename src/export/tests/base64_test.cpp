@@ -1,0 +1,73 @@
+#include "src/export/base64.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tp::base64 {
+namespace {
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST(Base64, EncodesWithPaddingAndDecodesBackEveryByteValue) {
+  EXPECT_EQ(encode({}), "");
+  EXPECT_EQ(encode(bytes_of("A")), "QQ==");
+  EXPECT_EQ(encode(bytes_of("AB")), "QUI=");
+  EXPECT_EQ(encode(bytes_of("ABC")), "QUJD");
+  std::vector<std::uint8_t> all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<std::uint8_t>(255 - i));
+  for (std::size_t length = 0; length <= all.size(); length += 37) {
+    const std::vector<std::uint8_t> part(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(length));
+    const auto back = decode(encode(part));
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back.value(), part);
+  }
+}
+
+TEST(Base64, DecodesCanonicalTexts) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""}, {"QQ==", "A"}, {"QUI=", "AB"}, {"QUJD", "ABC"}, {"QUJDRA==", "ABCD"}, {"+/8=", "\xfb\xff"}};
+  for (const auto& [text, expected] : cases) {
+    const auto decoded = decode(text);
+    ASSERT_TRUE(decoded.ok()) << text << ": " << decoded.error();
+    EXPECT_EQ(decoded.value(), bytes_of(expected)) << text;
+  }
+}
+
+TEST(Base64, RefusesEveryNonCanonicalFormWithItsOwnText) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"QQ", "Invalid padding"},
+      {"QQ=", "Invalid padding"},
+      {"QUJDRA", "Invalid padding"},
+      {"Q", "Invalid input length: 1"},
+      {"QUJDR", "Invalid input length: 5"},
+      {"QUJD\n", "Invalid symbol 10, offset 4."},
+      {"QU JD", "Invalid symbol 32, offset 2."},
+      {"QUJD\r\nQQ==", "Invalid symbol 13, offset 4."},
+      {"QR==", "Invalid last symbol 82, offset 1."},
+      {"QUJ=", "Invalid last symbol 74, offset 2."},
+      {"Q===", "Invalid symbol 61, offset 1."},
+      {"QQ=A", "Invalid symbol 61, offset 2."},
+      {"=", "Invalid symbol 61, offset 0."},
+      {"QQ==QQ==", "Invalid symbol 61, offset 2."},
+      {"QUJD-_==", "Invalid symbol 45, offset 4."},
+      {"QUJD\xC3\xA9Q=", "Invalid symbol 195, offset 4."},
+  };
+  for (const auto& [text, expected] : cases) {
+    const auto decoded = decode(text);
+    ASSERT_FALSE(decoded.ok()) << text;
+    EXPECT_EQ(decoded.error(), expected) << text;
+  }
+}
+
+TEST(Base64, AlphabetCheckLooksAtCharactersOnly) {
+  EXPECT_TRUE(uses_alphabet_only(""));
+  EXPECT_TRUE(uses_alphabet_only("Az09+/=="));
+  EXPECT_TRUE(uses_alphabet_only("=QQ"));  // places of "=" are not its concern
+  EXPECT_FALSE(uses_alphabet_only("QQ==\n"));
+  EXPECT_FALSE(uses_alphabet_only("QQ-_"));
+}
+
+}  // namespace
+}  // namespace tp::base64

@@ -1,0 +1,27 @@
+#pragma once
+// Writing a batch of exported files, each sent as Base64, below one folder. Every path is
+// checked before anything is touched; the writing itself stops at the first failing file
+// and rolls nothing back.
+
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "src/commands/outcome.h"
+#include "src/commands/records.h"
+#include "src/storage/file_system.h"
+
+namespace tp::exports {
+
+// True when the file name in `path` (after the last "/" or "\") has an extension the host
+// writes for an export: png, pdf, mp4, jsx, json or a sound extension other than bin,
+// compared in ASCII lower case. A name without "." or ending in "." has none.
+bool is_exportable_file(std::string_view path);
+
+// Writes every entry of `files` to `dir` joined with its relPath ("/" and "\" both separate
+// folders), creating `dir` and each entry's folder as needed. Answers null, or the first
+// failure as the localised text the page shows.
+Status write_files_to_dir(const std::filesystem::path& dir, std::span<const FileEntry> files,
+                          storage::FileSystem& fs = storage::real_file_system());
+
+}  // namespace tp::exports
