@@ -1,0 +1,263 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { commands } from 'vitest/browser';
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { context2d, createCanvas } from '../model/canvas';
+import { pagePixelSize } from '../model/geometry';
+import { PageRasterStore } from '../model/rasterStore';
+import { createProject, type Project } from '../model/records';
+import { UndoManager } from '../model/undo';
+import { fitCamera } from './camera';
+import { DrawingEngine } from './drawingEngine';
+import { SheetStage, type SheetStageHandle, type SheetStageProps } from './SheetStage';
+import { footerHeight, scrollbarSize } from './StageFooter';
+import { ViewportRenderCache, type RenderRequest } from './renderCache';
+
+const W = 600;
+const H = 800;
+const page = pagePixelSize(1);
+
+let host: HTMLDivElement;
+let root: Root;
+let project: Project;
+let store: PageRasterStore;
+let undo: UndoManager;
+let engine: DrawingEngine;
+let layer: HTMLCanvasElement;
+let handle: SheetStageHandle | null;
+
+const frames = (n = 2) =>
+  new Promise<void>((resolve) => {
+    const step = (k: number) => (k === 0 ? resolve() : requestAnimationFrame(() => step(k - 1)));
+    step(n);
+  });
+
+async function mount(over: Partial<SheetStageProps> = {}) {
+  const pageRec = project.sheet.pages[0];
+  const props: SheetStageProps = {
+    store,
+    engine,
+    project,
+    page: pageRec,
+    pageReadyTick: 0,
+    tool: engine.tool,
+    eraserSize: engine.eraserSize,
+    zoomDir: 'in',
+    selectedRow: null,
+    editing: null,
+    ref: (h) => {
+      handle = h;
+    },
+    ...over,
+  };
+  await act(async () => root.render(<SheetStage {...props} />));
+  await frames(3);
+}
+
+// The client position of a page pixel while the stage shows its automatic fit.
+function client(x: number, y: number) {
+  const cam = fitCamera(W - scrollbarSize, H - footerHeight, page.w, page.h);
+  const r = host.querySelector('canvas')!.getBoundingClientRect();
+  return { x: r.left + (x - cam.x) * cam.scale, y: r.top + (y - cam.y) * cam.scale };
+}
+
+const alpha = (x: number, y: number) => context2d(layer).getImageData(x, y, 1, 1).data[3];
+const layerInk = () => context2d(layer).getImageData(0, 0, page.w, page.h).data.some((v, i) => i % 4 === 3 && v > 0);
+
+beforeEach(async () => {
+  project = createProject('Stage test', 30, '16:9', 1);
+  store = new PageRasterStore(page);
+  const p0 = project.sheet.pages[0];
+  store.registerPage(p0.id, p0.layers.map((l) => l.id));
+  undo = new UndoManager();
+  engine = new DrawingEngine(store, undo, createCanvas(page.w, page.h));
+  layer = await store.getLayerCanvas(p0.id, p0.layers[0].id);
+  engine.setTarget(p0.id, p0.layers[0].id, layer);
+  host = document.createElement('div');
+  host.style.cssText = `position:fixed;left:0;top:0;width:${W}px;height:${H}px`;
+  document.body.append(host);
+  root = createRoot(host);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+});
+
+describe('sheet stage input', () => {
+  it('draws a mouse stroke into the layer and shows it on the stage', async () => {
+    await mount();
+    const a = client(150, 170);
+    const b = client(300, 170);
+    await commands.dispatchPointer([
+      { type: 'mouseMoved', x: a.x, y: a.y },
+      { type: 'mousePressed', x: a.x, y: a.y },
+      { type: 'mouseMoved', x: (a.x + b.x) / 2, y: a.y },
+      { type: 'mouseMoved', x: b.x, y: b.y },
+      { type: 'mouseReleased', x: b.x, y: b.y },
+    ]);
+    await frames();
+    expect(alpha(225, 170)).toBe(255);
+    expect(undo.top?.label).toBe('brush');
+    expect(handle!.sampleColor(client(225, 170).x, client(225, 170).y)).toBe('#e53935');
+    expect(handle!.sampleColor(client(225, 215).x, client(225, 215).y)).toBe('#fdfdfb');
+    expect(handle!.sampleColor(-5, -5)).toBeNull();
+  });
+
+  it('opens the cell editor on a quick tap of a text cell and draws nothing', async () => {
+    const onFieldClick = vi.fn();
+    const onRowPointer = vi.fn();
+    await mount({ onFieldClick, onRowPointer });
+    const c = client(400, 450);
+    await commands.dispatchPointer([
+      { type: 'mousePressed', x: c.x, y: c.y },
+      { type: 'mouseReleased', x: c.x + 1, y: c.y },
+    ]);
+    await frames();
+    expect(onRowPointer).toHaveBeenCalledWith(2);
+    expect(onFieldClick).toHaveBeenCalledWith(2, 'action');
+    expect(layerInk()).toBe(false);
+    expect(undo.canUndo).toBe(false);
+    // The same tap on the picture cell draws a dot.
+    const d = client(200, 450);
+    await commands.dispatchPointer([
+      { type: 'mousePressed', x: d.x, y: d.y },
+      { type: 'mouseReleased', x: d.x, y: d.y },
+    ]);
+    expect(onFieldClick).toHaveBeenCalledTimes(1);
+    expect(layerInk()).toBe(true);
+  });
+
+  it('passes pen pressure to the G-pen', async () => {
+    engine.brushType = 'gpen';
+    engine.brushSize = 28;
+    await mount();
+    const c = client(200, 170);
+    await commands.dispatchPointer([
+      { type: 'mouseMoved', x: c.x, y: c.y, pointerType: 'pen', force: 0.5, button: 'none' },
+      { type: 'mousePressed', x: c.x, y: c.y, pointerType: 'pen', force: 0.5 },
+      { type: 'mouseReleased', x: c.x, y: c.y, pointerType: 'pen' },
+    ]);
+    const row = context2d(layer).getImageData(0, Math.round(170), page.w, 1).data;
+    let width = 0;
+    for (let i = 3; i < row.length; i += 4) if (row[i] >= 128) width++;
+    // 0.3 × 28 × 0.5 = 4.2 px radius; a mouse (pressure 1) would give 8.4.
+    expect(Math.abs(width - 8.4)).toBeLessThanOrEqual(1.5);
+  });
+
+  it('zooms about the pointer with the wheel and ends the automatic fit', async () => {
+    const scales: number[] = [];
+    await mount({ onScaleChange: (s) => scales.push(s) });
+    const canvas = host.querySelector('canvas')!;
+    const c = client(300, 400);
+    canvas.dispatchEvent(new WheelEvent('wheel', { deltaY: -100, clientX: c.x, clientY: c.y, bubbles: true, cancelable: true }));
+    const last = scales[scales.length - 1];
+    expect(last / scales[scales.length - 2]).toBeCloseTo(1.1);
+    // The page point under the pointer stayed there: a click at the same place inks it.
+    await commands.dispatchPointer([
+      { type: 'mousePressed', x: c.x, y: c.y },
+      { type: 'mouseReleased', x: c.x, y: c.y },
+    ]);
+    expect(alpha(300, 400)).toBe(255);
+    await act(async () => handle!.zoomBy(100));
+    expect(scales[scales.length - 1]).toBe(4);
+  });
+
+  it('hands an image dropped on the action cell of row 2 to the row', async () => {
+    const onImageDrop = vi.fn();
+    await mount({ onImageDrop });
+    const stage = host.firstElementChild as HTMLElement;
+    const c = client(400, 450);
+    const dt = new DataTransfer();
+    dt.items.add(new File([new Uint8Array([137, 80, 78, 71])], 'ref.png', { type: 'image/png' }));
+    await act(async () => {
+      stage.dispatchEvent(new DragEvent('dragover', { dataTransfer: dt, clientX: c.x, clientY: c.y, bubbles: true, cancelable: true }));
+    });
+    await act(async () => {
+      stage.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, clientX: c.x, clientY: c.y, bubbles: true, cancelable: true }));
+    });
+    await vi.waitFor(() => expect(onImageDrop).toHaveBeenCalled());
+    expect(onImageDrop.mock.calls[0][0]).toBe(2);
+    expect(onImageDrop.mock.calls[0][1]).toMatch(/^data:image\/png;base64,/);
+    expect(onImageDrop.mock.calls[0][2]).toBe('ref.png');
+  });
+
+  it('stamps the text box on the next press on the sheet without opening a second one', async () => {
+    engine.tool = 'text';
+    await mount({ tool: 'text' });
+    const c = client(200, 170);
+    await commands.dispatchPointer([
+      { type: 'mousePressed', x: c.x, y: c.y },
+      { type: 'mouseReleased', x: c.x, y: c.y },
+    ]);
+    await frames();
+    const box = host.querySelector('textarea')!;
+    expect(box).not.toBeNull();
+    await act(async () => {
+      const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')!.set!;
+      set.call(box, '<b>Hi</b>');
+      box.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    const d = client(300, 300);
+    await commands.dispatchPointer([
+      { type: 'mousePressed', x: d.x, y: d.y },
+      { type: 'mouseReleased', x: d.x, y: d.y },
+    ]);
+    await frames();
+    expect(host.querySelectorAll('textarea')).toHaveLength(0);
+    expect(host.querySelector('b')).toBeNull();
+    expect(undo.top?.label).toBe('text');
+    expect(layerInk()).toBe(true);
+  });
+});
+
+describe('render cache', () => {
+  it('gives after a damaged repaint the same frame as a fresh paint', () => {
+    const src = createCanvas(page.w, page.h);
+    const sctx = context2d(src);
+    sctx.fillStyle = '#204080';
+    sctx.fillRect(50, 50, 200, 100);
+    const rot = new DOMMatrix().translate(300, 200).rotate(17).translate(-300, -200).scale(1.5);
+    const q = (damage: RenderRequest['damage']): RenderRequest => ({
+      width: 640,
+      height: 480,
+      transform: rot,
+      cam: { x: 10, y: 20, scale: 0.8 },
+      visible: { x: 0, y: 0, w: page.w, h: page.h },
+      sources: [{ canvas: src, f: 1, alpha: 0.7 }],
+      key: 'p/l:70:1',
+      damage,
+      moving: false,
+    });
+    const cached = new ViewportRenderCache();
+    cached.render(q('all'));
+    sctx.fillStyle = '#e53935';
+    sctx.beginPath();
+    sctx.arc(220, 140, 30, 0, Math.PI * 2);
+    sctx.fill();
+    const a = cached.render(q({ x: 190, y: 110, w: 60, h: 60 }));
+    const fresh = new ViewportRenderCache().render(q('all'));
+    const px = (c: HTMLCanvasElement) => [...context2d(c).getImageData(0, 0, 640, 480).data];
+    expect(px(a.canvas)).toEqual(px(fresh.canvas));
+  });
+
+  it('draws a large moving frame coarse and a still one sharp', () => {
+    const cache = new ViewportRenderCache();
+    const q = (moving: boolean): RenderRequest => ({
+      width: 3840,
+      height: 2160,
+      transform: new DOMMatrix(),
+      cam: { x: 0, y: 0, scale: 1 },
+      visible: { x: 0, y: 0, w: page.w, h: page.h },
+      sources: [],
+      key: 'k',
+      damage: null,
+      moving,
+    });
+    const moving = cache.render(q(true));
+    expect(moving.coarse).toBe(true);
+    expect(moving.w).toBe(Math.ceil(3840 * Math.sqrt(2_500_000 / (3840 * 2160))));
+    expect(cache.render(q(false)).coarse).toBe(false);
+    cache.dispose();
+  });
+});

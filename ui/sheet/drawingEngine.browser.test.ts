@@ -1,0 +1,251 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { context2d, createCanvas } from '../model/canvas';
+import { pagePixelSize } from '../model/geometry';
+import { PageRasterStore } from '../model/rasterStore';
+import { UndoManager } from '../model/undo';
+import { DrawingEngine } from './drawingEngine';
+
+const page = pagePixelSize(1);
+const p = (x: number, y: number, pressure = 1) => ({ x, y, pressure });
+const noCell = () => null;
+
+let store: PageRasterStore;
+let undo: UndoManager;
+let engine: DrawingEngine;
+let layer: HTMLCanvasElement;
+
+async function setup(pages = ['A']) {
+  store = new PageRasterStore(page);
+  for (const id of pages) store.registerPage(id, ['l1']);
+  undo = new UndoManager();
+  engine = new DrawingEngine(store, undo, createCanvas(page.w, page.h));
+  layer = await store.getLayerCanvas('A', 'l1');
+  engine.setTarget('A', 'l1', layer);
+}
+
+function pixels(canvas: HTMLCanvasElement, x: number, y: number, w: number, h: number): number[] {
+  return [...context2d(canvas).getImageData(x, y, w, h).data];
+}
+const alpha = (canvas: HTMLCanvasElement, x: number, y: number) => pixels(canvas, x, y, 1, 1)[3];
+
+// Width of the ink along the row through y, counting pixels at least half opaque.
+function inkWidth(canvas: HTMLCanvasElement, y: number): number {
+  const row = pixels(canvas, 0, y, canvas.width, 1);
+  let n = 0;
+  for (let i = 3; i < row.length; i += 4) if (row[i] >= 128) n++;
+  return n;
+}
+
+function stroke(points: { x: number; y: number; pressure: number }[]) {
+  engine.strokeStart(points[0], false, noCell);
+  for (const pt of points.slice(1)) engine.strokeMove(pt, false);
+  engine.strokeEnd();
+}
+
+beforeEach(() => setup());
+
+describe('brushes', () => {
+  it.each([
+    ['pen', 14, 1, 14],
+    ['gpen', 28, 1, 17],
+    ['gpen', 28, 0.5, 8],
+  ] as const)('leaves one dot for a %s click of size %d at pressure %d', (type, size, pressure, width) => {
+    engine.brushType = type;
+    engine.brushSize = size;
+    stroke([p(100.5, 100.5, pressure)]);
+    expect(Math.abs(inkWidth(layer, 100) - width)).toBeLessThanOrEqual(1);
+    expect(undo.top?.label).toBe('brush');
+    expect(store.revision('A')).toBeGreaterThan(0);
+  });
+
+  it('ignores pressure for the pen and follows it with the G-pen', () => {
+    engine.brushType = 'pen';
+    stroke([p(50, 200, 0.3), p(250, 200, 0.3)]);
+    const penCol = [...Array(20).keys()].filter((i) => alpha(layer, 150, 190 + i) >= 128).length;
+    expect(Math.abs(penCol - 8)).toBeLessThanOrEqual(1);
+    engine.brushType = 'gpen';
+    engine.brushSize = 20;
+    stroke([p(50, 400, 1), p(450, 400, 1)]);
+    stroke([p(50, 500, 0.5), p(450, 500, 0.5)]);
+    const col = (y: number) => [...Array(40).keys()].filter((i) => alpha(layer, 250, y - 20 + i) >= 128).length;
+    // Overlapping stamps add up their soft edges: one pixel more on each side.
+    expect(Math.abs(col(400) - 20)).toBeLessThanOrEqual(2);
+    expect(Math.abs(col(500) - 10)).toBeLessThanOrEqual(2);
+    // Both ends narrow to 15 % of the radius.
+    expect([...Array(40).keys()].filter((i) => alpha(layer, 52, 380 + i) >= 128).length).toBeLessThanOrEqual(4);
+  });
+
+  it('lays the pencil grain on the page, the same under two different strokes', () => {
+    engine.brushType = 'pencil';
+    engine.brushSize = 11;
+    stroke([p(100, 300), p(300, 300)]);
+    const first = pixels(layer, 195, 296, 10, 8);
+    const aa = first.filter((_, i) => i % 4 === 3);
+    expect(Math.max(...aa)).toBeLessThanOrEqual(Math.round(0.85 * 255) + 1);
+    expect(new Set(aa).size).toBeGreaterThan(3);
+    context2d(layer).clearRect(0, 0, page.w, page.h);
+    stroke([p(200, 150), p(200, 450)]);
+    expect(pixels(layer, 195, 296, 10, 8)).toEqual(first);
+  });
+
+  it('multiplies the marker at 40 % over ink and leaves 40 % alpha on paper', () => {
+    const ctx = context2d(layer);
+    ctx.fillStyle = '#3366cc';
+    ctx.fillRect(0, 0, 300, 842);
+    engine.brushType = 'marker';
+    engine.penColor = '#ffcc00';
+    stroke([p(200, 600), p(500, 600)]);
+    const [r, g, b, a] = pixels(layer, 250, 600, 1, 1);
+    expect(a).toBe(255);
+    expect(r).toBeLessThanOrEqual(0x33);
+    expect(g).toBeLessThanOrEqual(0x66);
+    expect(b).toBeLessThan(0xcc);
+    expect(Math.abs(alpha(layer, 450, 600) - 102)).toBeLessThanOrEqual(1);
+  });
+
+  it('keeps the tool, type and size of a stroke when they change during it', () => {
+    engine.brushType = 'pen';
+    engine.strokeStart(p(100, 700), false, noCell);
+    engine.strokeMove(p(200, 700), false);
+    engine.tool = 'eraser';
+    engine.brushType = 'marker';
+    engine.brushSize = 60;
+    engine.strokeMove(p(300, 700), false);
+    engine.strokeEnd();
+    expect(undo.top?.label).toBe('brush');
+    const col = [...Array(40).keys()].filter((i) => alpha(layer, 250, 680 + i) >= 128).length;
+    expect(Math.abs(col - 8)).toBeLessThanOrEqual(1);
+    // The next stroke takes the new settings.
+    engine.strokeStart(p(250, 700), false, noCell);
+    engine.strokeEnd();
+    expect(undo.top?.label).toBe('eraser');
+    expect(alpha(layer, 250, 700)).toBe(0);
+  });
+});
+
+describe('eraser, undo and redo', () => {
+  it('puts erased pixels back when the stroke is cancelled, with no undo entry', () => {
+    context2d(layer).fillRect(0, 0, 300, 300);
+    const before = pixels(layer, 0, 0, 300, 300);
+    engine.tool = 'eraser';
+    engine.strokeStart(p(50, 50), false, noCell);
+    engine.strokeMove(p(200, 120), false);
+    expect(alpha(layer, 100, 73)).toBe(0);
+    engine.setTarget('A', 'l1', layer);
+    expect(pixels(layer, 0, 0, 300, 300)).toEqual(before);
+    expect(undo.canUndo).toBe(false);
+    expect(engine.isStroking).toBe(false);
+  });
+
+  it('restores exact pixels on undo and redo after the page was evicted', async () => {
+    await setup(['A', 'B', 'C']);
+    context2d(layer).fillStyle = '#123456';
+    context2d(layer).fillRect(0, 0, 200, 200);
+    store.markDirty('A', 'l1', { x: 0, y: 0, w: 200, h: 200 });
+    const beforeRegion = pixels(layer, 90, 90, 150, 150);
+    engine.brushType = 'marker';
+    stroke([p(100, 100), p(200, 200)]);
+    const afterRegion = pixels(layer, 90, 90, 150, 150);
+    expect(afterRegion).not.toEqual(beforeRegion);
+    await store.getLayerCanvas('B', 'l1');
+    await store.getLayerCanvas('C', 'l1');
+    expect(store.peekLayerCanvas('A', 'l1')).toBeNull();
+    expect(await undo.undo()).toBe(true);
+    const woken = store.peekLayerCanvas('A', 'l1')!;
+    expect(pixels(woken, 90, 90, 150, 150)).toEqual(beforeRegion);
+    await store.getLayerCanvas('B', 'l1');
+    await store.getLayerCanvas('C', 'l1');
+    expect(await undo.redo()).toBe(true);
+    expect(pixels(store.peekLayerCanvas('A', 'l1')!, 90, 90, 150, 150)).toEqual(afterRegion);
+  });
+
+  it('draws into the live canvas when its target canvas was released meanwhile', async () => {
+    await setup(['A', 'B', 'C']);
+    await store.getLayerCanvas('B', 'l1');
+    await store.getLayerCanvas('C', 'l1');
+    expect(store.peekLayerCanvas('A', 'l1')).toBeNull();
+    const rev = store.contentRevision('A');
+    stroke([p(100, 100), p(300, 100)]);
+    await store.getLayerCanvas('A', 'l1');
+    await new Promise((r) => setTimeout(r, 0));
+    const live = store.peekLayerCanvas('A', 'l1')!;
+    expect(live).not.toBe(layer);
+    expect(alpha(live, 200, 100)).toBe(255);
+    expect(undo.top?.label).toBe('brush');
+    expect(store.contentRevision('A')).toBeGreaterThan(rev);
+    expect(engine.target?.canvas).toBe(live);
+  });
+
+  it('erases on the live canvas of a page made live again during the stroke', async () => {
+    await setup(['A', 'B', 'C']);
+    context2d(layer).fillRect(0, 0, 400, 400);
+    store.markDirty('A', 'l1', { x: 0, y: 0, w: 400, h: 400 });
+    await store.getLayerCanvas('B', 'l1');
+    await store.getLayerCanvas('C', 'l1');
+    engine.tool = 'eraser';
+    engine.strokeStart(p(100, 100), false, noCell);
+    await store.getLayerCanvas('A', 'l1');
+    await new Promise((r) => setTimeout(r, 0));
+    engine.strokeMove(p(300, 100), false);
+    engine.strokeEnd();
+    const live = store.peekLayerCanvas('A', 'l1')!;
+    expect(alpha(live, 100, 100)).toBe(0);
+    expect(alpha(live, 200, 100)).toBe(0);
+    expect(alpha(live, 200, 200)).toBe(255);
+    await undo.undo();
+    expect(alpha(store.peekLayerCanvas('A', 'l1')!, 200, 100)).toBe(255);
+  });
+});
+
+describe('line, shapes, text and fill', () => {
+  it('draws a snapped line and shapes from their colours', () => {
+    engine.tool = 'line';
+    engine.strokeStart(p(100, 100), false, noCell);
+    engine.strokeMove(p(300, 110), true);
+    engine.strokeEnd();
+    expect(alpha(layer, 250, 100)).toBe(255);
+    expect(undo.top?.label).toBe('line');
+    engine.tool = 'shape';
+    engine.shapeStroke = null;
+    engine.shapeFill = '#00ff00';
+    engine.strokeStart(p(100, 300), false, noCell);
+    engine.strokeMove(p(200, 400), false);
+    engine.strokeEnd();
+    expect(pixels(layer, 150, 350, 1, 1)).toEqual([0, 255, 0, 255]);
+    expect(undo.top?.label).toBe('shape');
+    engine.shapeFill = null;
+    const entries = undo.getVersion();
+    engine.strokeStart(p(300, 300), false, noCell);
+    engine.strokeMove(p(400, 400), false);
+    engine.strokeEnd();
+    expect(alpha(layer, 350, 350)).toBe(0);
+    expect(undo.getVersion()).toBeGreaterThanOrEqual(entries);
+  });
+
+  it('stamps typed text as pixels, never as markup, and drops trailing space', () => {
+    const before = document.body.innerHTML;
+    engine.textSize = 40;
+    engine.commitText(50, 600, '<img src=x onerror="window.hit=1">W  \n ');
+    expect(document.body.innerHTML).toBe(before);
+    expect((window as unknown as { hit?: number }).hit).toBeUndefined();
+    expect(undo.top?.label).toBe('text');
+    const ink = pixels(layer, 40, 590, 500, 60).filter((v, i) => i % 4 === 3 && v > 0).length;
+    expect(ink).toBeGreaterThan(100);
+    const versions = undo.getVersion();
+    engine.commitText(50, 700, '  \n\t');
+    expect(undo.getVersion()).toBe(versions);
+  });
+
+  it('fills the clicked cell only, the whole of it when empty', () => {
+    engine.tool = 'fill';
+    engine.penColor = '#0000ff';
+    const cell = { x: 100, y: 100, w: 50, h: 40 };
+    engine.strokeStart(p(120, 120), false, () => cell);
+    expect(pixels(layer, 100, 100, 1, 1)).toEqual([0, 0, 255, 255]);
+    expect(pixels(layer, 149, 139, 1, 1)).toEqual([0, 0, 255, 255]);
+    expect(alpha(layer, 150, 120)).toBe(0);
+    expect(alpha(layer, 99, 120)).toBe(0);
+    expect(undo.top?.label).toBe('fill');
+    expect(engine.isStroking).toBe(false);
+  });
+});

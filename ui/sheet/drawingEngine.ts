@@ -1,0 +1,705 @@
+// The one object through which the pointer changes a layer's pixels. It holds the sheet's
+// tool state, runs a stroke from press to release, previews it on a page-sized overlay,
+// composites the result into the target layer and records one undo entry per stroke.
+
+import { context2d, createCanvas, releaseCanvas } from '../model/canvas';
+import type { PageRasterStore } from '../model/rasterStore';
+import type { UndoEntry, UndoManager } from '../model/undo';
+import { logError } from '../shell/errorLog';
+import {
+  brushTypes,
+  clampToolSize,
+  defaultBrushSizes,
+  textSizePresets,
+  eraserSizePresets,
+  toolMargin,
+  type BrushTypeId,
+  type Tool,
+} from './brushes';
+import { grainPattern } from './grain';
+import { clipRect, inflateRect, pixelRect, segmentBounds, unionRect, type Rect } from './rects';
+import { shapeBoxFor, type ShapeBox, type ShapeKind } from './shapeGeometry';
+import { applyShapeStyle, drawShape, shapeFillModeOf } from './shapes';
+import { gpenStamps, smoothPiece, smoothPieces, snapAngle45, snapSquare, type SmoothPiece, type StrokePoint } from './strokePlan';
+import { StrokeSnapshot } from './strokeSnapshot';
+import { fillCellPixels, stampText } from './engineTools';
+
+export type { StrokePoint };
+
+/** The layer canvas strokes go into. */
+export interface EngineTarget {
+  pageId: string;
+  layerId: string;
+  canvas: HTMLCanvasElement;
+}
+
+/** The cell rectangle under a page point, or null. */
+export type CellLookup = (x: number, y: number) => Rect | null;
+
+/** The tool settings a stroke keeps from its start to its end. */
+export interface StrokeSettings {
+  tool: Tool;
+  brushType: BrushTypeId;
+  brushSize: number;
+  eraserSize: number;
+  penColor: string;
+  shapeKind: ShapeKind;
+  shapeFill: string | null;
+  shapeStroke: string | null;
+}
+
+/** The store operations the engine uses. */
+export type EngineStore = Pick<PageRasterStore, 'markDirty' | 'getLayerCanvas' | 'peekLayerCanvas' | 'hasLayer'>;
+
+// Where a stroke's pixels go: the canvas once it is known, and the ids it belongs to.
+interface StrokeTarget {
+  pageId: string;
+  layerId: string;
+  canvas: HTMLCanvasElement | null;
+  /** Settles with the live canvas while the page is being made live again. */
+  waiting: Promise<HTMLCanvasElement> | null;
+}
+
+/**
+ * An undo entry that puts pixel blocks back into a layer: `before` on undo, `after` on redo.
+ * The page is made live first, so an evicted page comes back before it is written.
+ */
+export function strokeUndoEntry(
+  store: Pick<PageRasterStore, 'getLayerCanvas' | 'markDirty'>,
+  pageId: string,
+  layerId: string,
+  rect: Rect,
+  before: ImageData,
+  after: ImageData,
+  label = 'stroke',
+): UndoEntry {
+  const write = async (pixels: ImageData) => {
+    const canvas = await store.getLayerCanvas(pageId, layerId);
+    context2d(canvas).putImageData(pixels, rect.x, rect.y);
+    store.markDirty(pageId, layerId, rect);
+  };
+  return {
+    label,
+    bytes: before.data.byteLength + after.data.byteLength,
+    undo: () => write(before),
+    redo: () => write(after),
+  };
+}
+
+function contextOf(canvas: HTMLCanvasElement | null): CanvasRenderingContext2D | null {
+  if (!canvas) return null;
+  try {
+    return context2d(canvas);
+  } catch {
+    return null;
+  }
+}
+
+function drawPiece(ctx: CanvasRenderingContext2D, piece: SmoothPiece): void {
+  ctx.beginPath();
+  ctx.moveTo(piece.x0, piece.y0);
+  if (piece.kind === 'line') ctx.lineTo(piece.x1, piece.y1);
+  else ctx.quadraticCurveTo(piece.cx, piece.cy, piece.x1, piece.y1);
+  ctx.stroke();
+}
+
+function roundPen(ctx: CanvasRenderingContext2D, colour: string, width: number): void {
+  ctx.globalCompositeOperation = 'source-over';
+  ctx.globalAlpha = 1;
+  ctx.strokeStyle = colour;
+  ctx.fillStyle = colour;
+  ctx.lineWidth = width;
+  ctx.lineCap = 'round';
+  ctx.lineJoin = 'round';
+}
+
+function dot(ctx: CanvasRenderingContext2D, x: number, y: number, r: number): void {
+  ctx.beginPath();
+  ctx.arc(x, y, r, 0, Math.PI * 2);
+  ctx.fill();
+}
+
+/** The drawing tools of one editing session and the stroke in progress. */
+export class DrawingEngine {
+  readonly store: EngineStore;
+  readonly undo: Pick<UndoManager, 'push'>;
+  readonly overlay: HTMLCanvasElement;
+  /** The current tool. */
+  tool: Tool = 'brush';
+  /** The current brush type. */
+  brushType: BrushTypeId = 'pen';
+  /** One size per brush type, so each type keeps its own width. */
+  brushSizes: Record<BrushTypeId, number> = defaultBrushSizes();
+  /** The eraser's diameter. */
+  eraserSize = eraserSizePresets[2];
+  /** The text tool's size in px. */
+  textSize = textSizePresets[2];
+  /** Ink colour of brush, line, text and fill. */
+  penColor = '#E53935';
+  /** The shape tool's kind. */
+  shapeKind: ShapeKind = 'rect';
+  /** The shapes' fill colour, or null for none. */
+  shapeFill: string | null = null;
+  /** The shapes' outline colour, or null for none. */
+  shapeStroke: string | null = '#E53935';
+  /** The fill tool's tolerance level. */
+  fillTolerance: 'low' | 'mid' | 'high' = 'mid';
+  /** The zoom tool's direction. */
+  zoomDir: 'in' | 'out' = 'in';
+  /** The alpha the stage shows the overlay with while a stroke is active. */
+  overlayAlpha = 1;
+  /** Called whenever the overlay or the target layer changed visibly. */
+  onChange: (() => void) | null = null;
+  /** The layer canvas strokes go into. */
+  target: EngineTarget | null = null;
+
+  private active = false;
+  private settings: StrokeSettings | null = null;
+  private strokeTarget: StrokeTarget | null = null;
+  private startPt: StrokePoint = { x: 0, y: 0, pressure: 1 };
+  private lastPt: StrokePoint = { x: 0, y: 0, pressure: 1 };
+  private points: StrokePoint[] = [];
+  private snapshot: StrokeSnapshot | null = null;
+  private previewBounds: Rect | null = null;
+  private overlayDirty: Rect | null = null;
+  private damage: Rect | null = null;
+  private lastSeg: Rect | null = null;
+  private shapeBox: ShapeBox | null = null;
+  // Raised by every start and cancel, so a page that comes back late finds its stroke gone.
+  private strokeSerial = 0;
+
+  constructor(store: EngineStore, undo: Pick<UndoManager, 'push'>, overlay: HTMLCanvasElement) {
+    this.store = store;
+    this.undo = undo;
+    this.overlay = overlay;
+  }
+
+  /** The current brush type's size; line and shape use it too. */
+  get brushSize(): number {
+    return this.brushSizes[this.brushType];
+  }
+
+  set brushSize(size: number) {
+    this.brushSizes = { ...this.brushSizes, [this.brushType]: clampToolSize(size) };
+  }
+
+  /** How shapes are painted: derived from the two shape colours. */
+  get shapeFillMode() {
+    return shapeFillModeOf(this.shapeFill, this.shapeStroke);
+  }
+
+  /** True from a stroke's start until it ends or is cancelled. */
+  get isStroking(): boolean {
+    return this.active;
+  }
+
+  /** The target's page id, or null. */
+  get targetPageId(): string | null {
+    return this.target?.pageId ?? null;
+  }
+
+  /** The target's layer id, or null. */
+  get targetLayerId(): string | null {
+    return this.target?.layerId ?? null;
+  }
+
+  /** Cancels a running stroke and draws from now on into that layer canvas. */
+  setTarget(pageId: string, layerId: string, canvas: HTMLCanvasElement): void {
+    this.cancelStroke();
+    this.target = { pageId, layerId, canvas };
+  }
+
+  /** Cancels a running stroke and forgets the target. */
+  clearTarget(): void {
+    this.cancelStroke();
+    this.target = null;
+  }
+
+  /** The page regions that changed on screen since the last call; resets them. */
+  takeDamage(): Rect | null {
+    const d = this.damage;
+    this.damage = null;
+    return d;
+  }
+
+  /** Begins a stroke at a page point (the fill tool fills the cell under it at once). */
+  strokeStart(point: StrokePoint, _shift: boolean, cellAt: CellLookup): void {
+    if (this.active) this.cancelStroke();
+    const tool = this.tool;
+    if (!this.target || tool === 'text' || tool === 'select' || tool === 'zoom' || tool === 'rotate') return;
+    const live = this.liveTarget();
+    if (!live) return;
+    if (tool === 'fill') {
+      const cell = cellAt(point.x, point.y);
+      if (cell) this.whenLive(live, () => this.fillInCell(point, cell));
+      return;
+    }
+    if (live.canvas && !contextOf(live.canvas)) return;
+    const s: StrokeSettings = {
+      tool,
+      brushType: this.brushType,
+      brushSize: this.brushSize,
+      eraserSize: this.eraserSize,
+      penColor: this.penColor,
+      shapeKind: this.shapeKind,
+      shapeFill: this.shapeFill,
+      shapeStroke: this.shapeStroke,
+    };
+    this.strokeSerial++;
+    this.active = true;
+    this.settings = s;
+    this.strokeTarget = live;
+    this.startPt = point;
+    this.lastPt = point;
+    this.points = [point];
+    this.snapshot = new StrokeSnapshot();
+    this.previewBounds = null;
+    this.lastSeg = null;
+    this.shapeBox = null;
+    this.clearOverlay();
+    this.overlayAlpha = 1;
+    if (live.waiting) this.attachWhenLive(live, this.strokeSerial);
+    const u = pixelRect(segmentBounds(point.x, point.y, point.x, point.y, this.margin(s)));
+    if (tool === 'eraser') {
+      this.addDamage(u);
+      if (live.canvas) this.eraseDot(context2d(live.canvas), point, s);
+      this.changed();
+      return;
+    }
+    if (tool === 'brush') {
+      const brush = brushTypes[s.brushType];
+      this.overlayAlpha = brush.opacity;
+      if (brush.dynamics === 'none') {
+        const octx = context2d(this.overlay);
+        roundPen(octx, s.penColor, s.brushSize);
+        dot(octx, point.x, point.y, s.brushSize / 2);
+      }
+      this.trackPreview(u);
+      this.changed();
+      return;
+    }
+    this.trackPreview(u);
+  }
+
+  /** Continues the stroke: Shift snaps lines and shapes, Ctrl grows shapes from their centre. */
+  strokeMove(point: StrokePoint, shift: boolean, ctrl = false): void {
+    const s = this.settings;
+    const t = this.strokeTarget;
+    if (!this.active || !s || !t) return;
+    const m = this.margin(s);
+    switch (s.tool) {
+      case 'brush': {
+        this.points.push(point);
+        const octx = context2d(this.overlay);
+        if (brushTypes[s.brushType].dynamics === 'taper') {
+          // A quick polyline; the tapered stroke is stamped when the stroke ends.
+          if (this.previewBounds) this.clearOverlay(this.previewBounds);
+          roundPen(octx, s.penColor, 0.7 * s.brushSize);
+          octx.beginPath();
+          this.points.forEach((p, i) => (i === 0 ? octx.moveTo(p.x, p.y) : octx.lineTo(p.x, p.y)));
+          octx.stroke();
+        } else {
+          roundPen(octx, s.penColor, s.brushSize);
+          const piece = smoothPiece(this.points);
+          if (piece) drawPiece(octx, piece);
+        }
+        const seg = pixelRect(segmentBounds(this.lastPt.x, this.lastPt.y, point.x, point.y, m));
+        this.trackPreview(seg);
+        this.damageSmoothed(seg);
+        this.lastPt = point;
+        break;
+      }
+      case 'eraser': {
+        this.points.push(point);
+        const seg = pixelRect(segmentBounds(this.lastPt.x, this.lastPt.y, point.x, point.y, m));
+        if (t.canvas) this.eraseLastPiece(context2d(t.canvas), seg, s);
+        this.damageSmoothed(seg);
+        this.lastPt = point;
+        break;
+      }
+      case 'line': {
+        if (this.previewBounds) this.clearOverlay(this.previewBounds);
+        const end = shift ? snapAngle45(this.startPt, point) : point;
+        const octx = context2d(this.overlay);
+        roundPen(octx, s.penColor, s.brushSize);
+        octx.beginPath();
+        octx.moveTo(this.startPt.x, this.startPt.y);
+        octx.lineTo(end.x, end.y);
+        octx.stroke();
+        this.lastPt = { x: end.x, y: end.y, pressure: 1 };
+        this.trackPreview(pixelRect(segmentBounds(this.startPt.x, this.startPt.y, end.x, end.y, m)));
+        break;
+      }
+      case 'shape': {
+        if (this.previewBounds) this.clearOverlay(this.previewBounds);
+        const d = shift ? (s.shapeKind === 'arrow' ? snapAngle45 : snapSquare)(this.startPt, point) : point;
+        const box = shapeBoxFor(s.shapeKind, this.startPt, d, ctrl);
+        this.shapeBox = box;
+        const octx = context2d(this.overlay);
+        drawShape(octx, s.shapeKind, box.x0, box.y0, box.x1, box.y1, applyShapeStyle(octx, this.shapeStyle(s)));
+        this.lastPt = { x: d.x, y: d.y, pressure: 1 };
+        this.trackPreview(pixelRect(segmentBounds(box.x0, box.y0, box.x1, box.y1, m)));
+        break;
+      }
+      default:
+        return;
+    }
+    this.changed();
+  }
+
+  /** Finishes the stroke: composites it into the layer and records one undo entry. */
+  strokeEnd(): void {
+    const s = this.settings;
+    const t = this.strokeTarget;
+    if (!this.active || !s || !t) return;
+    if (!t.canvas) {
+      this.finishWhenLive(s, t);
+      return;
+    }
+    const ctx = contextOf(t.canvas);
+    if (!ctx) {
+      this.reset();
+      return;
+    }
+    const octx = context2d(this.overlay);
+    if (s.tool === 'brush') {
+      if (brushTypes[s.brushType].dynamics === 'taper') {
+        if (this.previewBounds) this.clearOverlay(this.previewBounds);
+        octx.fillStyle = s.penColor;
+        for (const st of gpenStamps(this.points, s.brushSize)) dot(octx, st.x, st.y, st.r);
+      }
+      const area = this.previewBounds && clipRect(this.previewBounds, t.canvas.width, t.canvas.height);
+      if (area) {
+        this.snapshot!.extend(ctx, area);
+        compositeBrush(ctx, octx, this.overlay, area, area, s);
+        this.clearOverlay(this.previewBounds!);
+      }
+    } else if (s.tool === 'line' || s.tool === 'shape') {
+      if (this.previewBounds) {
+        this.snapshot!.extend(ctx, this.previewBounds);
+        this.drawFigure(ctx, s, this.startPt, this.lastPt, this.shapeBox);
+        this.clearOverlay(this.previewBounds);
+      }
+    }
+    this.overlayAlpha = 1;
+    this.record(t, s.tool, this.snapshot!);
+    this.snapshot = null;
+    this.reset();
+  }
+
+  /** Abandons the stroke without an undo entry; erased pixels are put back. */
+  cancelStroke(): void {
+    if (!this.active) return;
+    const t = this.strokeTarget;
+    if (this.settings?.tool === 'eraser' && t?.canvas && this.snapshot) {
+      const taken = this.snapshot.finalize();
+      this.snapshot = null;
+      const ctx = contextOf(t.canvas);
+      if (taken && ctx) {
+        ctx.putImageData(taken.before, taken.rect.x, taken.rect.y);
+        this.store.markDirty(t.pageId, t.layerId, taken.rect);
+        this.addDamage(taken.rect);
+      }
+    }
+    this.snapshot?.dispose();
+    this.snapshot = null;
+    this.strokeSerial++;
+    this.clearOverlay();
+    this.reset();
+  }
+
+  /** Stamps typed text with its top-left at a page point; trailing white space is dropped. */
+  commitText(x: number, y: number, text: string): void {
+    const trimmed = text.replace(/[\s]+$/u, '');
+    if (trimmed === '') return;
+    const live = this.liveTarget();
+    if (!live) return;
+    const colour = this.penColor;
+    const size = this.textSize;
+    this.whenLive(live, (t) => {
+      const ctx = contextOf(t.canvas);
+      if (!ctx) return;
+      const done = stampText(ctx, x, y, trimmed, size, colour);
+      if (done) this.finishEdit(t, done.rect, done.before, done.after, 'text');
+    });
+  }
+
+  /** Fills inside a cell of the target layer from a point, with the pen colour. */
+  fillInCell(point: StrokePoint, cellRect: Rect): void {
+    const t = this.target;
+    const ctx = contextOf(t?.canvas ?? null);
+    if (!t || !ctx) return;
+    const done = fillCellPixels(ctx, point, cellRect, this.penColor, this.fillTolerance);
+    if (done) this.finishEdit(t, done.rect, done.before, done.after, 'fill');
+  }
+
+  // The target with the canvas that is live for its page and layer right now. A canvas the
+  // store has released would take the stroke and lose it, so the page is made live again:
+  // the stroke then waits for the canvas, and its pixels reach the layer when it arrives.
+  private liveTarget(): StrokeTarget | null {
+    const target = this.target;
+    if (!target) return null;
+    const { pageId, layerId } = target;
+    if (!this.store.hasLayer(pageId, layerId)) return null;
+    const live = this.store.peekLayerCanvas(pageId, layerId);
+    if (live) {
+      target.canvas = live;
+      return { pageId, layerId, canvas: live, waiting: null };
+    }
+    const waiting = this.store.getLayerCanvas(pageId, layerId).then((canvas) => {
+      if (this.target && this.target.pageId === pageId && this.target.layerId === layerId) this.target.canvas = canvas;
+      return canvas;
+    });
+    waiting.catch((error) => logError('page not ready', error));
+    return { pageId, layerId, canvas: null, waiting };
+  }
+
+  private whenLive(t: StrokeTarget, run: (t: EngineTarget) => void): void {
+    if (t.canvas) {
+      run({ pageId: t.pageId, layerId: t.layerId, canvas: t.canvas });
+      return;
+    }
+    t.waiting?.then(
+      (canvas) => {
+        if (this.target?.pageId === t.pageId && this.target.layerId === t.layerId) run({ pageId: t.pageId, layerId: t.layerId, canvas });
+      },
+      () => undefined,
+    );
+  }
+
+  // The canvas came while the stroke still runs: the eraser catches up on what it missed.
+  private attachWhenLive(t: StrokeTarget, serial: number): void {
+    t.waiting?.then(
+      (canvas) => {
+        if (!this.active || this.strokeSerial !== serial || this.strokeTarget !== t || t.canvas) return;
+        t.canvas = canvas;
+        const s = this.settings!;
+        if (s.tool === 'eraser') {
+          const ctx = context2d(canvas);
+          this.replayErase(ctx, this.points, s, this.snapshot!);
+          this.addDamage(this.snapshot!.rect);
+          this.changed();
+        }
+      },
+      () => undefined,
+    );
+  }
+
+  // The stroke ended before its page was live: its points are kept and drawn into the
+  // layer when the canvas arrives, with one undo entry like any stroke.
+  private finishWhenLive(s: StrokeSettings, t: StrokeTarget): void {
+    const points = this.points;
+    const startPt = this.startPt;
+    const lastPt = this.lastPt;
+    const box = this.shapeBox;
+    const bounds = this.previewBounds;
+    this.snapshot?.dispose();
+    this.snapshot = null;
+    this.clearOverlay();
+    this.overlayAlpha = 1;
+    this.reset();
+    t.waiting?.then(
+      (canvas) => {
+        const ctx = contextOf(canvas);
+        if (!ctx) return;
+        const snapshot = new StrokeSnapshot();
+        if (s.tool === 'eraser') this.replayErase(ctx, points, s, snapshot);
+        else if (s.tool === 'brush' && bounds) {
+          const area = clipRect(bounds, canvas.width, canvas.height);
+          if (area) {
+            snapshot.extend(ctx, area);
+            const scratch = createCanvas(area.w, area.h);
+            try {
+              const sctx = context2d(scratch);
+              sctx.translate(-area.x, -area.y);
+              paintBrush(sctx, s, points);
+              compositeBrush(ctx, sctx, scratch, { x: 0, y: 0, w: area.w, h: area.h }, area, s);
+            } finally {
+              releaseCanvas(scratch);
+            }
+          }
+        } else if (bounds) {
+          snapshot.extend(ctx, bounds);
+          this.drawFigure(ctx, s, startPt, lastPt, box);
+        }
+        this.record({ pageId: t.pageId, layerId: t.layerId, canvas }, s.tool, snapshot);
+        this.changed();
+      },
+      () => undefined,
+    );
+  }
+
+  private record(t: { pageId: string; layerId: string; canvas: HTMLCanvasElement | null }, label: string, snapshot: StrokeSnapshot): void {
+    const taken = snapshot.finalize();
+    if (!taken || !t.canvas) return;
+    const after = context2d(t.canvas).getImageData(taken.rect.x, taken.rect.y, taken.rect.w, taken.rect.h);
+    this.undo.push(strokeUndoEntry(this.store, t.pageId, t.layerId, taken.rect, taken.before, after, label));
+    this.store.markDirty(t.pageId, t.layerId, taken.rect);
+    this.addDamage(taken.rect);
+  }
+
+  private finishEdit(t: EngineTarget, rect: Rect, before: ImageData, after: ImageData, label: string): void {
+    this.undo.push(strokeUndoEntry(this.store, t.pageId, t.layerId, rect, before, after, label));
+    this.store.markDirty(t.pageId, t.layerId, rect);
+    this.addDamage(rect);
+    this.changed();
+  }
+
+  private drawFigure(ctx: CanvasRenderingContext2D, s: StrokeSettings, start: StrokePoint, last: StrokePoint, box: ShapeBox | null): void {
+    ctx.save();
+    if (s.tool === 'line') {
+      roundPen(ctx, s.penColor, s.brushSize);
+      ctx.beginPath();
+      ctx.moveTo(start.x, start.y);
+      ctx.lineTo(last.x, last.y);
+      ctx.stroke();
+    } else {
+      const b = box ?? { x0: start.x, y0: start.y, x1: last.x, y1: last.y };
+      drawShape(ctx, s.shapeKind, b.x0, b.y0, b.x1, b.y1, applyShapeStyle(ctx, this.shapeStyle(s)));
+    }
+    ctx.restore();
+  }
+
+  private shapeStyle(s: StrokeSettings) {
+    return { kind: s.shapeKind, fill: s.shapeFill, stroke: s.shapeStroke, width: s.brushSize };
+  }
+
+  private eraserPen(ctx: CanvasRenderingContext2D, s: StrokeSettings): void {
+    ctx.globalCompositeOperation = 'destination-out';
+    ctx.globalAlpha = 1;
+    ctx.lineWidth = s.eraserSize;
+    ctx.lineCap = 'round';
+    ctx.lineJoin = 'round';
+    ctx.strokeStyle = '#000';
+    ctx.fillStyle = '#000';
+  }
+
+  // The eraser changes the layer as it moves; its settings live only inside save/restore,
+  // so the layer's context is back at "source-over" between events.
+  private eraseDot(ctx: CanvasRenderingContext2D, p: StrokePoint, s: StrokeSettings): void {
+    const u = pixelRect(segmentBounds(p.x, p.y, p.x, p.y, this.margin(s)));
+    this.snapshot!.extend(ctx, u);
+    ctx.save();
+    this.eraserPen(ctx, s);
+    dot(ctx, p.x, p.y, s.eraserSize / 2);
+    ctx.restore();
+  }
+
+  private eraseLastPiece(ctx: CanvasRenderingContext2D, seg: Rect, s: StrokeSettings): void {
+    this.snapshot!.extend(ctx, seg);
+    const piece = smoothPiece(this.points);
+    if (!piece) return;
+    ctx.save();
+    this.eraserPen(ctx, s);
+    drawPiece(ctx, piece);
+    ctx.restore();
+  }
+
+  private replayErase(ctx: CanvasRenderingContext2D, points: StrokePoint[], s: StrokeSettings, snapshot: StrokeSnapshot): void {
+    const m = this.margin(s);
+    let bounds: Rect | null = null;
+    for (let i = 0; i < points.length; i++) {
+      const a = points[Math.max(0, i - 1)];
+      bounds = unionRect(bounds, pixelRect(segmentBounds(a.x, a.y, points[i].x, points[i].y, m)));
+    }
+    if (!bounds) return;
+    snapshot.extend(ctx, bounds);
+    ctx.save();
+    this.eraserPen(ctx, s);
+    dot(ctx, points[0].x, points[0].y, s.eraserSize / 2);
+    for (const piece of smoothPieces(points)) drawPiece(ctx, piece);
+    ctx.restore();
+  }
+
+  private margin(s: StrokeSettings): number {
+    return toolMargin(s.tool, s.brushSize, s.eraserSize, s.shapeKind);
+  }
+
+  private addDamage(rect: Rect | null): void {
+    if (rect) this.damage = unionRect(this.damage, inflateRect(rect, 3));
+  }
+
+  private trackPreview(rect: Rect): void {
+    this.previewBounds = unionRect(this.previewBounds, rect);
+    this.overlayDirty = unionRect(this.overlayDirty, rect);
+    this.addDamage(rect);
+  }
+
+  // A new point's curve reaches back into the previous segment, so both are repainted.
+  private damageSmoothed(seg: Rect): void {
+    this.addDamage(unionRect(this.lastSeg, seg));
+    this.lastSeg = seg;
+  }
+
+  private clearOverlay(rect?: Rect): void {
+    const octx = context2d(this.overlay);
+    const { width, height } = this.overlay;
+    const area = rect ? clipRect(inflateRect(rect, 2), width, height) : this.overlayDirty && clipRect(inflateRect(this.overlayDirty, 8), width, height);
+    if (!rect) this.overlayDirty = null;
+    if (!area) return;
+    octx.save();
+    octx.setTransform(1, 0, 0, 1, 0, 0);
+    octx.globalCompositeOperation = 'source-over';
+    octx.clearRect(area.x, area.y, area.w, area.h);
+    octx.restore();
+    this.addDamage(area);
+  }
+
+  private reset(): void {
+    this.active = false;
+    this.settings = null;
+    this.strokeTarget = null;
+    this.points = [];
+    this.snapshot = null;
+    this.previewBounds = null;
+    this.lastSeg = null;
+    this.shapeBox = null;
+    this.overlayAlpha = 1;
+    this.changed();
+  }
+
+  private changed(): void {
+    this.onChange?.();
+  }
+}
+
+// A whole brush stroke from its points, as the overlay would hold it when the stroke ends.
+function paintBrush(ctx: CanvasRenderingContext2D, s: StrokeSettings, points: StrokePoint[]): void {
+  if (brushTypes[s.brushType].dynamics === 'taper') {
+    ctx.fillStyle = s.penColor;
+    for (const st of gpenStamps(points, s.brushSize)) dot(ctx, st.x, st.y, st.r);
+    return;
+  }
+  roundPen(ctx, s.penColor, s.brushSize);
+  dot(ctx, points[0].x, points[0].y, s.brushSize / 2);
+  for (const piece of smoothPieces(points)) drawPiece(ctx, piece);
+}
+
+// Puts a finished brush stroke into the layer: grain first (pencil), then the brush's blend
+// and opacity. `from` is the source area on `source`, `to` the same-sized layer area.
+function compositeBrush(
+  layer: CanvasRenderingContext2D,
+  sctx: CanvasRenderingContext2D,
+  source: HTMLCanvasElement,
+  from: Rect,
+  to: Rect,
+  s: StrokeSettings,
+): void {
+  const brush = brushTypes[s.brushType];
+  if (brush.texture === 'grain') {
+    sctx.save();
+    sctx.setTransform(1, 0, 0, 1, 0, 0);
+    sctx.globalCompositeOperation = 'destination-in';
+    const pattern = grainPattern(sctx);
+    // The grain is anchored at the page origin, wherever the source area lies.
+    pattern.setTransform(new DOMMatrix().translate(from.x - to.x, from.y - to.y));
+    sctx.fillStyle = pattern;
+    sctx.fillRect(from.x, from.y, from.w, from.h);
+    sctx.restore();
+  }
+  layer.save();
+  layer.globalCompositeOperation = brush.blend;
+  layer.globalAlpha = brush.opacity;
+  layer.drawImage(source, from.x, from.y, from.w, from.h, to.x, to.y, to.w, to.h);
+  layer.restore();
+}

@@ -1,0 +1,140 @@
+// The pages tab's strip of page thumbnails, drawn from the layers' 1/8 mips.
+
+import { useCallback, useEffect, useRef, useSyncExternalStore } from 'react';
+import { useT } from '../../i18n/useT';
+import type { PageRasterStore } from '../../model/rasterStore';
+import { rowsPerPage, type Page, type Project } from '../../model/records';
+import './panels.css';
+
+/** Width of a page thumbnail in px. */
+export const pageThumbWidth = 48;
+/** Paper colour of the thumbnails. */
+const paper = '#fdfdfb';
+
+/** The raster-store methods the strip reads. */
+export type StripStore = Pick<PageRasterStore, 'subscribe' | 'getVersion' | 'getMip' | 'pagePx'>;
+
+/** Properties of `PageStrip`. */
+export interface PageStripProps {
+  store: StripStore;
+  project: Project;
+  currentPageId: string;
+  usedCount: number;
+  onSelect: (pageId: string) => void;
+  onAdd: () => void;
+  onDelete: (pageId: string) => void;
+}
+
+/** Height of a page thumbnail for a page of that pixel size. */
+export function pageThumbHeight(pagePx: { w: number; h: number }): number {
+  return Math.round((pageThumbWidth * pagePx.h) / pagePx.w);
+}
+
+interface PageThumbProps {
+  store: StripStore;
+  page: Page;
+  active: boolean;
+  deletable: boolean;
+  onSelect: () => void;
+  onDelete: () => void;
+}
+
+/** One page's thumbnail with its label and delete button. */
+function PageThumb({ store, page, active, deletable, onSelect, onDelete }: PageThumbProps) {
+  const t = useT();
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const root = useRef<HTMLDivElement>(null);
+  const subscribe = useCallback((listener: () => void) => store.subscribe(listener), [store]);
+  const version = useSyncExternalStore(subscribe, () => store.getVersion());
+  const w = pageThumbWidth;
+  const h = pageThumbHeight(store.pagePx);
+  const n = page.index + 1;
+
+  useEffect(() => {
+    const ctx = canvas.current?.getContext('2d');
+    if (!ctx) return;
+    ctx.globalAlpha = 1;
+    ctx.fillStyle = paper;
+    ctx.fillRect(0, 0, w, h);
+    for (const layer of page.layers) {
+      if (!layer.visible) continue;
+      ctx.globalAlpha = layer.opacity / 100;
+      ctx.drawImage(store.getMip(page.id, layer.id), 0, 0, w, h);
+    }
+    ctx.globalAlpha = 1;
+  }, [store, page, version, w, h]);
+
+  useEffect(() => {
+    if (active) root.current?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+  }, [active]);
+
+  return (
+    <div
+      ref={root}
+      className={active ? 'tp-thumb active' : 'tp-thumb'}
+      role="button"
+      tabIndex={0}
+      aria-label={t('sheet.strip.page', { n })}
+      aria-current={active ? 'page' : undefined}
+      onClick={onSelect}
+      onKeyDown={(e) => {
+        if (e.key !== 'Enter') return;
+        e.preventDefault();
+        e.stopPropagation();
+        onSelect();
+      }}
+    >
+      <canvas ref={canvas} width={w} height={h} style={{ width: w, height: h }} />
+      <span className="tp-thumb-label">{t('sheet.pageShort', { n })}</span>
+      {deletable && (
+        <button
+          type="button"
+          className="tp-thumb-del"
+          title={t('sheet.strip.deletePage')}
+          aria-label={t('sheet.strip.deletePageAria', { n })}
+          onClick={(e) => {
+            e.stopPropagation();
+            onDelete();
+          }}
+        >
+          ×
+        </button>
+      )}
+    </div>
+  );
+}
+
+/** The info line, the add button and one thumbnail per page. */
+export function PageStrip({ store, project, currentPageId, usedCount, onSelect, onAdd, onDelete }: PageStripProps) {
+  const t = useT();
+  const pages = project.sheet.pages;
+  return (
+    <div className="tp-strip">
+      <div className="tp-strip-info" title={t('sheet.strip.infoTip')}>
+        {t('sheet.strip.info', { count: usedCount, rows: pages.length * rowsPerPage })}
+      </div>
+      <button
+        type="button"
+        className="tp-btn"
+        title={t('sheet.strip.addPageTip')}
+        aria-label={t('sheet.strip.addPage')}
+        onClick={onAdd}
+      >
+        +
+      </button>
+      <div className="tp-thumbs">
+        {pages.map((page) => (
+          <PageThumb
+            key={page.id}
+            store={store}
+            page={page}
+            active={page.id === currentPageId}
+            deletable={pages.length > 1}
+            onSelect={() => onSelect(page.id)}
+            onDelete={() => onDelete(page.id)}
+          />
+        ))}
+      </div>
+    </div>
+  );
+}
