@@ -1,6 +1,6 @@
 import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest';
-import { commands, userEvent } from 'vitest/browser';
+import { commands, page, userEvent } from 'vitest/browser';
 import { setLanguage } from '../../i18n/language';
 import { context2d } from '../../model/canvas';
 import { pagePixelSize } from '../../model/geometry';
@@ -12,7 +12,10 @@ import { panelTabKey, panelWidthKey } from './panelPrefs';
 import { SidePanel, type SidePanelProps } from './SidePanel';
 import '../../shell/theme.css';
 
-beforeAll(() => setLanguage('en'));
+beforeAll(async () => {
+  await page.viewport(1200, 800);
+  await setLanguage('en');
+});
 beforeEach(() => localStorage.clear());
 afterEach(cleanup);
 
@@ -74,6 +77,11 @@ describe('SidePanel frame', () => {
     expect(panel().getBoundingClientRect().width).toBe(266);
     await userEvent.dblClick(screen.getByRole('separator', { name: /^Drag to resize/ }));
     expect(localStorage.getItem(panelWidthKey)).toBe('236');
+
+    localStorage.setItem(panelWidthKey, '900');
+    cleanup();
+    render(<SidePanel {...props()} />);
+    expect(panel().getBoundingClientRect().width).toBe(600);
   });
 
   test('closed, only the opening tab is shown', async () => {
