@@ -1,0 +1,211 @@
+// Our scheme "tessaplan://localhost": the page's assets on GET, and the host's IPC channel on
+// POST "/__ipc/<percent-encoded command>".
+
+#include <atomic>
+#include <cctype>
+
+#include "config/access.h"
+#include "config/asset_table.h"
+#include "src/platform/ipc_gate.h"
+#include "src/platform/linux/gtk_app.h"
+#include "src/platform/linux/internal.h"
+
+namespace tp::gtk {
+
+namespace {
+
+struct Answer {
+  int status = 200;
+  std::string content_type;
+  Bytes body;
+  std::optional<std::string> csp;
+};
+
+void free_bytes(gpointer data) { delete static_cast<Bytes*>(data); }
+
+void finish(WebKitURISchemeRequest* request, Answer answer) {
+  auto* owned = new Bytes(std::move(answer.body));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(), free_bytes, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
+  if (answer.csp) soup_message_headers_append(headers, "Content-Security-Policy", answer.csp->c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Answer error_answer(int status, std::string_view message) {
+  return {status, "application/json", text_bytes(nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)), std::nullopt};
+}
+
+// Answers one call of the page; the answer is finished on the main loop whatever thread
+// gives it, and the request is kept alive until then. A call dropped unanswered is rejected,
+// so the page's promise never hangs.
+class SchemeResponder final : public Responder {
+public:
+  SchemeResponder(GtkApp& app, WebKitURISchemeRequest* request)
+      : app_(app), request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  ~SchemeResponder() override {
+    if (!answered_.exchange(true)) send(error_answer(400, "the host dropped the call without an answer"));
+  }
+  SchemeResponder(const SchemeResponder&) = delete;
+  SchemeResponder& operator=(const SchemeResponder&) = delete;
+
+  void resolve_json(std::string json_text) override {
+    answer({200, "application/json", text_bytes(json_text), std::nullopt});
+  }
+  void resolve_bytes(Bytes bytes) override { answer({200, "application/octet-stream", std::move(bytes), std::nullopt}); }
+  void reject(std::string message) override { answer(error_answer(400, message)); }
+
+private:
+  void answer(Answer a) {
+    if (!answered_.exchange(true)) send(std::move(a));
+  }
+  // Hands the request's reference over to the main loop, which finishes and releases it.
+  void send(Answer a) {
+    auto* request = request_;
+    auto shared = std::make_shared<Answer>(std::move(a));
+    app_.post_to_main([request, shared] {
+      finish(request, std::move(*shared));
+      g_object_unref(request);
+    });
+  }
+
+  GtkApp& app_;
+  WebKitURISchemeRequest* request_;
+  std::atomic<bool> answered_{false};
+};
+
+Headers read_headers(WebKitURISchemeRequest* request) {
+  Headers out;
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (!headers) return out;
+  soup_message_headers_foreach(
+      headers, [](const char* name, const char* value, gpointer data) { static_cast<Headers*>(data)->add(name, value); },
+      &out);
+  return out;
+}
+
+std::optional<Bytes> read_body(WebKitURISchemeRequest* request) {
+  Bytes out;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return out;
+  constexpr std::size_t chunk = 1 << 20;
+  bool ok = true;
+  for (;;) {
+    std::size_t old = out.size();
+    out.resize(old + chunk);
+    gsize got = 0;
+    if (!g_input_stream_read_all(stream, out.data() + old, chunk, &got, nullptr, nullptr)) ok = false;
+    out.resize(old + got);
+    if (!ok || got < chunk) break;
+  }
+  g_object_unref(stream);
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+bool is_json_type(const std::string* type) {
+  if (!type) return false;
+  std::string lower;
+  for (char c : *type) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return lower.starts_with("application/json");
+}
+
+void serve_ipc(GtkApp& app, WebKitURISchemeRequest* request, const std::string& name) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  Window* window = view ? app.window_of_view(view) : nullptr;
+  const char* page = view ? webkit_web_view_get_uri(view) : nullptr;
+  auto headers = read_headers(request);
+  if (!ipc_caller_allowed(window != nullptr, page ? page : "", headers.find("origin"))) {
+    finish(request, error_answer(403, "only the application's own pages may call the host"));
+    return;
+  }
+  auto body = read_body(request);
+  if (!body) {
+    finish(request, error_answer(400, "cannot read the body of the call " + name));
+    return;
+  }
+  Call call;
+  call.name = name;
+  if (is_json_type(headers.find("content-type"))) {
+    auto parsed = nlohmann::json::parse(body->begin(), body->end(), nullptr, false);
+    if (parsed.is_discarded()) {
+      finish(request, error_answer(400, "the arguments of " + name + " are not valid JSON"));
+      return;
+    }
+    call.payload = std::move(parsed);
+  } else {
+    call.payload = std::move(*body);
+  }
+  call.headers = std::move(headers);
+  call.window_label = window->label;
+  call.app = &app;
+  call.responder = std::make_unique<SchemeResponder>(app, request);
+
+  constexpr std::string_view plugin_prefix = "plugin:";
+  if (name.starts_with(plugin_prefix)) {
+    if (auto refusal = check_plugin_command(app.context().access, name, call.window_label, true)) {
+      call.responder->reject(*refusal);
+      return;
+    }
+    auto key = std::string_view(name).substr(plugin_prefix.size());
+    auto bar = key.find('|');
+    if (bar == std::string_view::npos) {
+      call.responder->reject("command " + name + " not found");
+      return;
+    }
+    run_framework_command(app, call, key.substr(0, bar), key.substr(bar + 1));
+    return;
+  }
+#ifdef TESSAPLAN_TEST_HOOKS
+  if (run_test_command(call)) return;
+#endif
+  if (!app.invoke_program_command(call)) call.responder->reject("command " + name + " not found");
+}
+
+void serve_request(WebKitURISchemeRequest* request, gpointer self) {
+  auto& app = *static_cast<GtkApp*>(self);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (!uri || !is_own_page(uri)) {
+    finish(request, error_answer(404, "not found"));
+    return;
+  }
+  std::string_view verb = method ? method : "GET";
+  if (verb == "POST") {
+    if (auto name = ipc_command_from_path(path ? path : "")) {
+      serve_ipc(app, request, *name);
+      return;
+    }
+    finish(request, error_answer(404, "not found"));
+    return;
+  }
+  if (verb != "GET" && verb != "HEAD") {
+    finish(request, error_answer(405, "method not allowed"));
+    return;
+  }
+  auto asset = serve_asset(app.context(), path ? path : "/");
+  if (!asset) {
+    finish(request, error_answer(404, "not found"));
+    return;
+  }
+  finish(request, {200, asset->content_type, std::move(asset->body), std::move(asset->csp)});
+}
+
+}  // namespace
+
+void register_app_scheme(WebKitWebContext* context, GtkApp& app) {
+  webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), serve_request, &app, nullptr);
+}
+
+}  // namespace tp::gtk

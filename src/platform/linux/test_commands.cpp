@@ -1,0 +1,76 @@
+// Commands of test builds only: an echo that shows what a call carried into the host, and a
+// sink that times writing a call's body to a file (the IPC benchmark's baseline).
+
+#include <chrono>
+#include <cstdio>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include "src/platform/ipc_gate.h"
+#include "src/platform/linux/internal.h"
+
+namespace tp::gtk {
+
+namespace {
+
+void echo(Call& call) {
+  nlohmann::json headers = nlohmann::json::object();
+  nlohmann::json decoded = nlohmann::json::object();
+  for (const auto& [name, value] : call.headers.entries()) {
+    std::string key;
+    for (char c : name) key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    headers[key] = value;
+    auto plain = percent_decode(value);
+    decoded[key] = plain ? nlohmann::json(*plain) : nlohmann::json(nullptr);
+  }
+  nlohmann::json out = {{"name", call.name}, {"window", call.window_label}, {"headers", headers}, {"decoded", decoded}};
+  if (const auto* bytes = std::get_if<Bytes>(&call.payload))
+    out["size"] = bytes->size();
+  else
+    out["json"] = std::get<nlohmann::json>(call.payload);
+  call.responder->resolve_json(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void sink(Call& call) {
+  const auto* bytes = std::get_if<Bytes>(&call.payload);
+  if (!bytes) {
+    call.responder->reject("expected raw bytes");
+    return;
+  }
+  gchar* path = g_build_filename(g_get_tmp_dir(), "tessaplan-sink-XXXXXX", nullptr);
+  int fd = g_mkstemp(path);
+  if (fd < 0) {
+    call.responder->reject(std::string("cannot create a file in ") + g_get_tmp_dir());
+    g_free(path);
+    return;
+  }
+  auto start = std::chrono::steady_clock::now();
+  std::FILE* file = fdopen(fd, "wb");
+  bool ok = std::fwrite(bytes->data(), 1, bytes->size(), file) == bytes->size();
+  ok = std::fclose(file) == 0 && ok;
+  auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  g_unlink(path);
+  g_free(path);
+  if (!ok) {
+    call.responder->reject("cannot write the sink file");
+    return;
+  }
+  call.responder->resolve_json(nlohmann::json{{"size", bytes->size()}, {"writeMs", ms}}.dump());
+}
+
+}  // namespace
+
+bool run_test_command(Call& call) {
+  if (call.name == "__test_echo") {
+    echo(call);
+    return true;
+  }
+  if (call.name == "__test_sink") {
+    sink(call);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace tp::gtk

@@ -1,0 +1,87 @@
+// The window "main" of the real program, its page from the embedded assets, and its bridge.
+
+import assert from 'node:assert/strict';
+import { rmSync } from 'node:fs';
+import { test } from 'node:test';
+
+import { freshHome, invoke, waitForPage, withApp } from './lib/app.mjs';
+
+test('window "main" is 1280 x 800, titled "Tessaplan", and shows the embedded page', async () => {
+  await withApp({}, async ({ session, screenshot }) => {
+    await waitForPage(session);
+    const rect = await session.windowRect();
+    assert.equal(rect.width, 1280);
+    assert.equal(rect.height, 800);
+    assert.deepEqual(await invoke(session, 'plugin:window|title'), { ok: true, value: 'Tessaplan' });
+    assert.equal(await session.title(), 'Tessaplan');
+
+    const page = await session.execute(`return {
+      href: document.location.href,
+      secure: window.isSecureContext,
+      uuid: typeof crypto.randomUUID,
+      labels: window.__TESSAPLAN_IPC__.metadata,
+      browser: window.__TESSAPLAN_BROWSER__ === true,
+    }`);
+    assert.match(page.href, /^tessaplan:\/\/localhost\//);
+    assert.equal(page.secure, true);
+    assert.equal(page.uuid, 'function');
+    assert.equal(page.browser, false, 'the host bridge was injected before the page shell ran');
+    assert.deepEqual(page.labels, { currentWindow: { label: 'main' }, currentWebview: { label: 'main' } });
+
+    const served = await session.executeAsync(`const done = arguments[0];
+      fetch('/index.html').then(async (r) => done({
+        status: r.status,
+        type: r.headers.get('content-type'),
+        csp: r.headers.get('content-security-policy'),
+        text: await r.text(),
+      }), (e) => done({ error: String(e) }));`);
+    assert.equal(served.status, 200);
+    assert.match(served.type, /^text\/html/);
+    assert.match(served.csp, /script-src 'self' 'wasm-unsafe-eval' blob:/);
+    assert.match(served.text, /<div id="root">/);
+    await screenshot('main-window');
+  });
+});
+
+test('host events reach the listening page, and stop after unlisten', async () => {
+  await withApp({}, async ({ session }) => {
+    await waitForPage(session);
+    const heard = await session.executeAsync(`const done = arguments[0];
+      const ipc = window.__TESSAPLAN_IPC__;
+      const got = [];
+      const handler = ipc.transformCallback((event) => got.push(event));
+      (async () => {
+        const eventId = await ipc.invoke('plugin:event|listen', { event: 'test:ping', target: { kind: 'Any' }, handler });
+        await ipc.invoke('plugin:event|emit', { event: 'test:ping', payload: { text: '日本語' } });
+        await ipc.invoke('plugin:event|emit_to', { target: 'main', event: 'test:ping', payload: 2 });
+        await ipc.invoke('plugin:event|emit_to', { target: 'hub', event: 'test:ping', payload: 3 });
+        await new Promise((r) => setTimeout(r, 300));
+        await ipc.invoke('plugin:event|unlisten', { event: 'test:ping', eventId });
+        await ipc.invoke('plugin:event|emit', { event: 'test:ping', payload: 4 });
+        await new Promise((r) => setTimeout(r, 300));
+        done({ eventId, got });
+      })().catch((e) => done({ error: String(e) }));`);
+    assert.equal(heard.error, undefined, heard.error);
+    assert.deepEqual(
+      heard.got.map((e) => e.payload),
+      [{ text: '日本語' }, 2],
+    );
+    assert.ok(heard.got.every((e) => e.event === 'test:ping' && e.id === heard.eventId));
+  });
+});
+
+test('local storage of our origin persists across restarts', async () => {
+  const home = freshHome();
+  try {
+    await withApp({ home }, async ({ session }) => {
+      await waitForPage(session);
+      await session.execute('localStorage.setItem("tessaplan.e2e.v1", "kept")');
+    });
+    await withApp({ home }, async ({ session }) => {
+      await waitForPage(session);
+      assert.equal(await session.execute('return localStorage.getItem("tessaplan.e2e.v1")'), 'kept');
+    });
+  } finally {
+    rmSync(home.root, { recursive: true, force: true });
+  }
+});
