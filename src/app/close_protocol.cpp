@@ -31,16 +31,6 @@ bool start_detached_thread(std::function<void()> body) {
   }
 }
 
-void set_dirty(CloseGuard& guard, bool dirty) { guard.dirty.store(dirty); }
-
-void close_ack(CloseGuard& guard, std::uint64_t id) {
-  std::uint64_t seen = guard.acked.load();
-  while (seen < id && !guard.acked.compare_exchange_weak(seen, id)) {
-  }
-}
-
-void quit_app(App& app) { app.request_exit(0); }
-
 bool CloseProtocol::on_close_requested(std::string_view label) {
   if (label != "main" || !guard.dirty.load()) return true;
   const std::uint64_t id = guard.next_id.fetch_add(1) + 1;

@@ -34,15 +34,6 @@ using ThreadStarter = std::function<bool(std::function<void()> body)>;
 // The real thread starter.
 bool start_detached_thread(std::function<void()> body);
 
-// Command set_dirty: the page reports whether it holds unsaved changes.
-void set_dirty(CloseGuard& guard, bool dirty);
-
-// Command close_ack: raises the acknowledged id to `id`; a lower id changes nothing.
-void close_ack(CloseGuard& guard, std::uint64_t id);
-
-// Command quit_app: ends the application with exit code 0.
-void quit_app(App& app);
-
 // The close handling of window "main" and its watchdogs. Everything it refers to lives as
 // long as the process, as the detached watchdogs may outlive any caller.
 struct CloseProtocol {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "src/commands/bodies.h"
+#include "tests/support/app_stub.h"
 
 namespace tp {
 namespace {
@@ -47,7 +49,7 @@ struct Emitted {
   nlohmann::json payload;
 };
 
-class FakeApp : public App {
+class FakeApp : public test::AppStub {
 public:
   void request_exit(int code) override {
     const std::lock_guard lock(mutex);
@@ -153,26 +155,26 @@ TEST_F(CloseProtocolTest, ACleanWindowClosesAtOnceWithoutEventOrWatchdog) {
   EXPECT_EQ(guard_.next_id.load(), 0u);
   EXPECT_TRUE(threads_.empty());
 
-  set_dirty(guard_, true);
-  set_dirty(guard_, false);  // the save cleared the flag
+  bodies::set_dirty(guard_, true);
+  bodies::set_dirty(guard_, false);  // the save cleared the flag
   EXPECT_TRUE(protocol_.on_close_requested("main"));
 }
 
 TEST_F(CloseProtocolTest, OnlyTheMainWindowIsIntercepted) {
-  set_dirty(guard_, true);
+  bodies::set_dirty(guard_, true);
   EXPECT_TRUE(protocol_.on_close_requested("hub"));
   EXPECT_TRUE(protocol_.on_close_requested("Main"));
   EXPECT_TRUE(app_.emitted.empty());
 }
 
 TEST_F(CloseProtocolTest, AnAcknowledgedCloseNeverShowsTheNativeBox) {
-  set_dirty(guard_, true);
+  bodies::set_dirty(guard_, true);
   EXPECT_FALSE(protocol_.on_close_requested("main"));
   ASSERT_EQ(app_.emitted.size(), 1u);
   EXPECT_EQ(app_.emitted[0].label, "main");
   EXPECT_EQ(app_.emitted[0].event, "app:confirm-close");
   EXPECT_EQ(app_.emitted[0].payload, 1);
-  close_ack(guard_, 1);
+  bodies::close_ack(guard_, 1);
   time_out(1);
   join_watchdogs();
   EXPECT_TRUE(boxes_.asked().empty());
@@ -180,7 +182,7 @@ TEST_F(CloseProtocolTest, AnAcknowledgedCloseNeverShowsTheNativeBox) {
 }
 
 TEST_F(CloseProtocolTest, AHungPageIsAskedAboutNativelyAfterFourSeconds) {
-  set_dirty(guard_, true);
+  bodies::set_dirty(guard_, true);
   EXPECT_FALSE(protocol_.on_close_requested("main"));
   clock_.wait_for_sleepers(1);
   clock_.advance(kCloseAckTimeout - 1ms);
@@ -211,7 +213,7 @@ TEST_F(CloseProtocolTest, AHungPageIsAskedAboutNativelyAfterFourSeconds) {
 }
 
 TEST_F(CloseProtocolTest, ThreeHungRequestsShowOneBox) {
-  set_dirty(guard_, true);
+  bodies::set_dirty(guard_, true);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(protocol_.on_close_requested("main"));
   EXPECT_EQ(guard_.next_id.load(), 3u);
   time_out(3);
@@ -225,29 +227,29 @@ TEST_F(CloseProtocolTest, ThreeHungRequestsShowOneBox) {
 }
 
 TEST_F(CloseProtocolTest, AHigherAcknowledgementCoversEarlierRequestsAndALowerOneChangesNothing) {
-  set_dirty(guard_, true);
+  bodies::set_dirty(guard_, true);
   for (int i = 0; i < 3; ++i) protocol_.on_close_requested("main");
-  close_ack(guard_, 3);
-  close_ack(guard_, 1);
+  bodies::close_ack(guard_, 3);
+  bodies::close_ack(guard_, 1);
   EXPECT_EQ(guard_.acked.load(), 3u);
   time_out(3);
   join_watchdogs();
   EXPECT_TRUE(boxes_.asked().empty());
 
-  close_ack(guard_, 0);
+  bodies::close_ack(guard_, 0);
   EXPECT_EQ(guard_.acked.load(), 3u);
 }
 
 TEST_F(CloseProtocolTest, AWatchdogThatCannotStartStillLeavesTheCloseToThePage) {
   protocol_.start_thread = [](std::function<void()>) { return false; };
-  set_dirty(guard_, true);
+  bodies::set_dirty(guard_, true);
   EXPECT_FALSE(protocol_.on_close_requested("main"));
   ASSERT_EQ(app_.emitted.size(), 1u);
   EXPECT_EQ(app_.emitted[0].event, "app:confirm-close");
 }
 
 TEST_F(CloseProtocolTest, QuitAsksForExitCodeZero) {
-  quit_app(app_);
+  bodies::quit_app(app_);
   EXPECT_EQ(app_.exits, std::vector<int>{0});
 }
 

@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/app_stub.h"
 
 namespace tp {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingApp : public App {
+class RecordingApp : public test::AppStub {
 public:
   void request_exit(int) override {}
   void emit(std::string_view, const nlohmann::json&) override {}

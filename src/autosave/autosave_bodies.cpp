@@ -1,20 +1,18 @@
 // The command bodies of the autosave area, kept apart from its library so that the command
 // layer links them once their placeholders are gone.
 
+#include "config/app_context.h"
 #include "src/autosave/autosave_files.h"
 #include "src/autosave/autosave_reader.h"
 #include "src/autosave/autosave_writer.h"
 #include "src/commands/bodies.h"
+#include "src/platform/app.h"
 
 namespace tp::bodies {
 
-namespace {
-// The application identifier of the build configuration. The application handle does not
-// carry the configuration, so the folder name is held here as well.
-constexpr std::string_view kAppIdentifier = "com.mirel.tessaplan";
-}  // namespace
-
-Outcome<std::string> untitled_autosave_dir(App&) { return autosave::untitled_autosave_dir(kAppIdentifier); }
+Outcome<std::string> untitled_autosave_dir(App& app) {
+  return autosave::untitled_autosave_dir(app.context().identifier);
+}
 
 std::optional<AutosaveEntry> newest_autosave(std::string dir, std::string base) {
   return autosave::newest_autosave(dir, base);

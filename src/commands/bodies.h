@@ -50,7 +50,7 @@ Status append_error_log(App& app, std::string text);
 // ---- Project storage
 
 // The project file named on the command line, if any.
-std::optional<std::string> startup_file();
+std::optional<std::string> startup_file(App& app);
 // Stores (or with none clears) the folder of the project open in window "main".
 void set_project_dir(ProjectDir& project_dir, std::optional<std::string> dir);
 // The default folder of new projects, created when missing.
@@ -151,7 +151,7 @@ std::optional<std::string> pick_export_file(App& app, const ProjectDir& project_
 // The folder chooser of an export, starting in the current project's "Exports" folder.
 std::optional<std::string> pick_export_dir(App& app, const ProjectDir& project_dir);
 // Sets the host's UI language.
-void set_ui_language(std::string lang);
+void set_ui_language(App& app, std::string lang);
 // The installer's language, if recorded.
 std::optional<std::string> installer_language();
 

@@ -35,7 +35,7 @@ void close_ack(CommandContext& c) {
 
 void hub_skipped(CommandContext& c) { answer(c.reply, bodies::hub_skipped()); }
 
-void startup_file(CommandContext& c) { answer(c.reply, bodies::startup_file()); }
+void startup_file(CommandContext& c) { answer(c.reply, bodies::startup_file(c.app())); }
 
 void write_export_log(CommandContext& c) {
   App& app = c.app();
@@ -121,8 +121,9 @@ void after_effects_versions(CommandContext& c) { answer(c.reply, bodies::after_e
 void ae_script_status(CommandContext& c) { answer(c.reply, bodies::ae_script_status()); }
 
 void set_ui_language(CommandContext& c) {
+  App& app = c.app();
   auto lang = c.args.text("lang", plain);
-  bodies::set_ui_language(std::move(lang));
+  bodies::set_ui_language(app, std::move(lang));
   c.reply.null();
 }
 

@@ -6,10 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace tp {
+
+struct AppContext;
 
 class App {
 public:
@@ -27,6 +30,10 @@ public:
   virtual bool present_window(std::string_view label) = 0;
   // Destroys the window `label` without asking anybody.
   virtual void destroy_window(std::string_view label) = 0;
+  // The configuration the application runs with (identity, version, window, policy).
+  virtual const AppContext& context() const = 0;
+  // The command line of this process, the program path first.
+  virtual const std::vector<std::string>& args() const = 0;
 };
 
 }  // namespace tp

@@ -15,10 +15,11 @@
 #include "src/commands/call.h"
 #include "src/commands/json_payload.h"
 #include "src/platform/app.h"
+#include "tests/support/app_stub.h"
 
 namespace tp::test {
 
-class FakeApp : public App {
+class FakeApp : public test::AppStub {
 public:
   void request_exit(int code) override {
     std::lock_guard lock(mutex_);

@@ -36,7 +36,7 @@ int AppBuilder::run(AppContext context, const std::vector<std::string>& args) {
   char** argv = argv_storage;
   if (!gtk_init_check(&argc, &argv)) throw StartError("cannot open the display");
 
-  gtk::GtkApp app(std::move(context), std::move(plugins_), std::move(close_handler_), std::move(invoke_handler_),
+  gtk::GtkApp app(std::move(context), args, std::move(plugins_), std::move(close_handler_), std::move(invoke_handler_),
                   automation);
   int code = app.run();
   if (app.restart_requested()) {

@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/app_stub.h"
 
 namespace tp::platform {
 namespace {
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 using dialogs::DialogAnswer;
 using dialogs::DialogRequest;
 
-class LoopApp : public App {
+class LoopApp : public test::AppStub {
 public:
   void request_exit(int) override {}
   void emit(std::string_view, const nlohmann::json&) override {}

@@ -107,9 +107,10 @@ void apply_geometry(GtkWindow* window, const WindowOptions& o) {
 
 }  // namespace
 
-GtkApp::GtkApp(AppContext context, std::vector<Plugin> plugins, CloseRequestHandler close_handler,
-               InvokeHandler invoke_handler, bool automation)
+GtkApp::GtkApp(AppContext context, std::vector<std::string> args, std::vector<Plugin> plugins,
+               CloseRequestHandler close_handler, InvokeHandler invoke_handler, bool automation)
     : context_(std::move(context)),
+      args_(std::move(args)),
       plugins_(std::move(plugins)),
       close_handler_(std::move(close_handler)),
       invoke_handler_(std::move(invoke_handler)),

@@ -54,8 +54,8 @@ struct Window {
 
 class GtkApp final : public App {
 public:
-  GtkApp(AppContext context, std::vector<Plugin> plugins, CloseRequestHandler close_handler,
-         InvokeHandler invoke_handler, bool automation);
+  GtkApp(AppContext context, std::vector<std::string> args, std::vector<Plugin> plugins,
+         CloseRequestHandler close_handler, InvokeHandler invoke_handler, bool automation);
   ~GtkApp() override;
   GtkApp(const GtkApp&) = delete;
   GtkApp& operator=(const GtkApp&) = delete;
@@ -70,8 +70,11 @@ public:
   bool present_window(std::string_view label) override;
   void destroy_window(std::string_view label) override;
 
+  // Read-only after start, so any thread may read them.
+  const AppContext& context() const override { return context_; }
+  const std::vector<std::string>& args() const override { return args_; }
+
   // Main thread only from here on.
-  const AppContext& context() const { return context_; }
   EventRegistry& events() { return events_; }
   Window* window(std::string_view label);
   Window* window_of_view(WebKitWebView* view);
@@ -104,6 +107,7 @@ private:
 #endif
 
   AppContext context_;
+  std::vector<std::string> args_;
   std::vector<Plugin> plugins_;
   CloseRequestHandler close_handler_;
   InvokeHandler invoke_handler_;
