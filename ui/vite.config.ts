@@ -1,8 +1,8 @@
-// TEAM NOTE (temporary, coordinator removes it): before editing anything, read /work/main/READ-FIRST-TEAM-RULES.md — it binds you (no git commits, never name the spec, naming rule, tests rule).
-import { defineConfig } from 'vitest/config';
+import { defineConfig, type TestProjectInlineConfiguration } from 'vitest/config';
 import type { Plugin } from 'vite';
 import { playwright } from '@vitest/browser-playwright';
 import react from '@vitejs/plugin-react';
+import { browserCommands } from './tests/browserCommands';
 
 // Flags for Debian's Chromium on a closed network, run as root.
 const chromiumArgs = [
@@ -16,6 +16,28 @@ const chromiumArgs = [
   '--no-first-run',
   '--autoplay-policy=no-user-gesture-required',
 ];
+
+// Benchmarks print figures and assert nothing; they join the run only when asked for by
+// name (`npx vitest run --project bench`), so the test run never includes them.
+const benchRequested = process.argv.some(
+  (arg, i, all) => arg === '--project=bench' || (arg === '--project' && all[i + 1] === 'bench'),
+);
+const benchProject: TestProjectInlineConfiguration = {
+  extends: true,
+  test: {
+    name: 'bench',
+    include: ['bench/**/*.bench.browser.ts'],
+    testTimeout: 600_000,
+    browser: {
+      enabled: true,
+      headless: true,
+      provider: playwright({
+        launchOptions: { executablePath: '/usr/bin/chromium', args: [...chromiumArgs, '--enable-precise-memory-info'] },
+      }),
+      instances: [{ browser: 'chromium' }],
+    },
+  },
+};
 
 // The font packages list a WOFF copy beside every WOFF2 file; the web view always takes the
 // WOFF2, so the copies would only make the executable larger.
@@ -71,6 +93,7 @@ export default defineConfig({
             enabled: true,
             headless: true,
             screenshotDirectory: '../test-artifacts/ui-browser',
+            commands: browserCommands,
             provider: playwright({
               launchOptions: { executablePath: '/usr/bin/chromium', args: chromiumArgs },
             }),
@@ -78,6 +101,7 @@ export default defineConfig({
           },
         },
       },
+      ...(benchRequested ? [benchProject] : []),
     ],
   },
 });
