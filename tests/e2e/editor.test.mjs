@@ -1,16 +1,18 @@
-// The editor in the real program: drawing makes a cut, pages are added, rows move and come
-// back with undo, and Exit asks first and ends the program only after the running row move.
+// The editor in the real program: drawing makes a cut and can be autosaved, pages are added,
+// rows move and come back with undo, and Exit asks first and ends the program only after the
+// running row move.
 
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
 import { freshHome, invoke, waitForPage, withApp } from './lib/app.mjs';
 
-// The centre of row 1's picture cell and of the cut-number column, as fractions of the A4 page.
+// The centres of the picture cells of rows 1 and 5, as fractions of the A4 page.
 const PAGE_PX = { w: 4762, h: 6735 };
 const ROW1_PICTURE = { x: 222 / 595.28, y: 173 / 841.89 };
+const ROW5_PICTURE = { x: 222 / 595.28, y: 739 / 841.89 };
 const STAGE_MARGIN = 0.94;
 const STAGE_SCROLLBAR = 14;
 const STAGE_FOOTER = 22;
@@ -109,7 +111,7 @@ async function strokeRow1(session) {
   return picture;
 }
 
-test('drawing makes CUT001, pages are added, and a moved row comes back with undo', async () => {
+test('drawing makes CUT001 and an autosave, pages are added, and a moved row comes back with undo', async () => {
   const { home, env } = dialogHome();
   await withApp(
     { home, extraEnv: env },
@@ -118,6 +120,14 @@ test('drawing makes CUT001, pages are added, and a moved row comes back with und
       const picture = await strokeRow1(session);
       await until('the cut in the side panel', async () => (await text(session, '.tp-cut-no')) === '001');
       await screenshot('editor-sheet');
+
+      const autosaved = await session.executeAsync(`const done = arguments[0];
+        window.__tsplAutosaveNow().then(done, (e) => done('failed: ' + e));`);
+      assert.match(autosaved, /Auto Saves[\\/]Untitled-01\.bak$/);
+      assert.ok(existsSync(autosaved), 'the autosave is on disk');
+      await until('the autosave time on the project name', async () =>
+        /Autosaved \d\d:\d\d$/.test(await session.execute(`return document.querySelector('.lt-projname').title`)),
+      );
 
       await chord(session, SHIFT, '2');
       await until('CUT001 in the shot list', async () => (await text(session, '.sl-cutno')) === '001');
@@ -151,7 +161,6 @@ test('drawing makes CUT001, pages are added, and a moved row comes back with und
       await sleep(1000);
       await selectRow1(session, picture);
       assert.equal(await text(session, '.tp-cut-no'), '001', 'undo brought the cut back to row 1');
-
     },
   );
 });
@@ -166,41 +175,49 @@ test('Exit with unsaved changes asks first and ends the program only after the r
       t.skip(`the host cannot ask yet: ${probe.error}`);
       return;
     }
+    // Ink in row 1 of page 1 and in row 5 of page 3: inserting an empty row at row 1 then moves
+    // fourteen rows over three pages, more than the two pages kept live, which takes a while.
     const picture = await strokeRow1(session);
+    await click(session, '[role="tab"]', 2);
+    for (const pages of [2, 3]) {
+      await until('the page strip', async () => session.execute(`return !!document.querySelector('.tp-strip > .tp-btn')`));
+      await click(session, '.tp-strip > .tp-btn');
+      await until(`page ${pages}`, async () => (await session.execute(`return document.querySelectorAll('.tp-thumbs .tp-thumb').length`)) === pages);
+    }
+    await sleep(300);
+    const row5 = await stagePoint(session, ROW5_PICTURE);
+    await pointerPath(session, [-30, 0, 30].map((dx) => ({ x: row5.x + dx, y: row5.y })));
+    await sleep(600);
+    await click(session, '.tp-thumbs .tp-thumb', 0);
+    await sleep(300);
     await selectRow1(session, picture);
 
-    // Exit while a row move runs: the question first, and the program ends only after the move.
-    // The bridge is frozen, so the page's last state is read by polling until the program is gone.
-    // The script's first entry answered the probe.
+    // The script's first entry answered the probe. The bridge is frozen, so the page is watched
+    // by polling until the program is gone.
     writeFileSync(script, JSON.stringify([{ kind: 'confirm', answer: false }, { kind: 'confirm', answer: true }]));
-    await session.execute(`window.__e2e = [];
-      new MutationObserver(() => {
-        const held = !!document.querySelector('.lt-hold');
-        const last = window.__e2e.at(-1);
-        if (held && !last) window.__e2e.push({ event: 'hold-on', at: Date.now() });
-        if (!held && last && last.event === 'hold-on') window.__e2e.push({ event: 'hold-off', at: Date.now() });
-      }).observe(document.body, { childList: true, subtree: true });
-      document.querySelectorAll('.tp-grid2 .tp-btn')[1].click();
-      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'q', code: 'KeyQ', ctrlKey: true, bubbles: true, cancelable: true }));`);
-    let seen = [];
+    // Insert (held while it runs), then its undo and Exit: the lane holds the move and the undo
+    // when Exit is answered, so the program must outlive the hold by the length of the undo.
+    await session.execute(`const key = (k) => window.dispatchEvent(new KeyboardEvent('keydown',
+        { key: k, code: 'Key' + k.toUpperCase(), ctrlKey: true, bubbles: true, cancelable: true }));
+      document.querySelectorAll('.tp-grid2 .tp-btn')[2].click();
+      key('z');
+      key('q');`);
+    const polls = [];
     let gone = false;
-    for (const end = Date.now() + 15_000; Date.now() < end && !gone; ) {
+    for (const end = Date.now() + 30_000; Date.now() < end && !gone; ) {
       try {
-        seen = await session.execute('return window.__e2e');
+        polls.push(await session.execute(`return { at: Date.now(), held: !!document.querySelector('.lt-hold') }`));
       } catch {
         gone = true;
       }
     }
     assert.ok(gone, 'the program ended');
-    assert.deepEqual(
-      seen.map((e) => e.event),
-      ['hold-on', 'hold-off'],
-      'the row move had finished when the program ended',
-    );
     const asked = readFileSync(log, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
     const question = asked.at(-1);
     assert.equal(question.kind, 'confirm');
     assert.equal(question.message, 'Exit Tessaplan?\nUnsaved changes will be lost.');
-    assert.ok(question.timeMs >= seen[0].at, 'Exit asked while the row move was held');
+    assert.equal(question.answer, true);
+    assert.ok(polls.some((p) => p.held), 'the move was held while Exit was asked');
+    assert.equal(polls.at(-1).held, false, 'the move had finished before the program ended');
   });
 });

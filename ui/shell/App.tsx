@@ -1,6 +1,71 @@
-// The root of the editor window "main"; for now it only names the product.
+// The root of the editor window "main": its state and session, the commands, what it installs
+// at mount, the menus, and the shell it draws. Each concern lives in ui/shell/editor.
+
+import { useRef } from 'react';
+import { useT } from '../i18n/useT';
+import { MenuBar } from './MenuBar';
+import { editorMenus } from './editor/editorMenus';
+import { RefImageChooser, readFileAsDataUrl } from './editor/HiddenChoosers';
+import { MenuBarRight } from './editor/MenuBarRight';
+import { Overlays } from './editor/Overlays';
+import { SheetView } from './editor/SheetView';
+import { ShotListView } from './editor/ShotListView';
+import type { EditorView } from './editor/appKeys';
+import { useAppShell } from './editor/useAppShell';
+import { useAutosave } from './editor/useAutosave';
+import { useEditorCommands } from './editor/useEditorCommands';
+import { useEditorRoot } from './editor/useEditorRoot';
+import './editor/editor.css';
 
 /** The editor window's root component. */
 export function App() {
-  return <main className="app-placeholder">Tessaplan</main>;
+  const t = useT();
+  const root = useEditorRoot(t);
+  const commands = useEditorCommands(root, t);
+  useAppShell(root, commands, t);
+  useAutosave(root);
+  const refChooser = useRef<HTMLInputElement>(null);
+  const { project, editorView } = root;
+
+  return (
+    <div className="lt-app">
+      <MenuBar
+        menus={editorMenus(root, commands, t, () => refChooser.current?.click())}
+        tabSwitcher={{
+          current: editorView,
+          options: [
+            { id: 'sheet', label: t('menu.tabSheet') },
+            { id: 'shotlist', label: t('menu.tabShotList') },
+            { id: 'timeline', label: t('menu.tabTimeline') },
+          ],
+          onSelect: (id) => root.setEditorView(id as EditorView),
+        }}
+        right={
+          <MenuBarRight
+            t={t}
+            projectName={project.name}
+            fps={project.fps}
+            dirty={root.dirty}
+            autosaveError={root.autosaveError}
+            lastAutosaveAt={root.lastAutosaveAt}
+          />
+        }
+      />
+      {editorView === 'sheet' && <SheetView root={root} commands={commands} />}
+      {editorView === 'shotlist' && <ShotListView root={root} commands={commands} />}
+      {editorView === 'timeline' && <div className="lt-body lt-timeline" />}
+      <Overlays root={root} />
+      <RefImageChooser
+        inputRef={refChooser}
+        onImage={(file) => {
+          const row = root.selectedRow;
+          if (!row) return;
+          readFileAsDataUrl(file).then(
+            (dataUrl) => commands.setRefImage(row.pageId, row.row, dataUrl, file.name),
+            () => undefined,
+          );
+        }}
+      />
+    </div>
+  );
 }

@@ -13,7 +13,7 @@ test('renders the editor root into "root" with the window guards in place', asyn
   root.id = 'root';
   document.body.append(root);
   bootstrap();
-  await waitFor(() => root.textContent === 'Tessaplan');
+  await waitFor(() => root.querySelector('.lt-app .mb-bar') !== null);
   const key = new KeyboardEvent('keydown', { key: 'F5', bubbles: true, cancelable: true });
   expect(document.body.dispatchEvent(key)).toBe(false);
   const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });

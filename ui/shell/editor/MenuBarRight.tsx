@@ -1,0 +1,39 @@
+// The right end of the menu bar: the autosave failure badge, the unsaved-changes dot and the
+// project name with its frame rate and last autosave time.
+
+import { formatClockTime } from './editorState';
+import type { Translate } from './useEditorRoot';
+
+/** Properties of the right end of the menu bar. */
+export interface MenuBarRightProps {
+  t: Translate;
+  projectName: string;
+  fps: number;
+  dirty: boolean;
+  autosaveError: string | null;
+  lastAutosaveAt: Date | null;
+}
+
+/** The tooltip of the project name. */
+export function projectTitle(t: Translate, fps: number, lastAutosaveAt: Date | null): string {
+  return lastAutosaveAt === null
+    ? t('app.projTitle', { fps })
+    : t('app.projTitleAutosave', { fps, time: formatClockTime(lastAutosaveAt) });
+}
+
+/** Badge, dot and name. */
+export function MenuBarRight({ t, projectName, fps, dirty, autosaveError, lastAutosaveAt }: MenuBarRightProps) {
+  return (
+    <span className="lt-tc">
+      {autosaveError !== null && (
+        <span className="lt-autosave-bad" role="status" title={t('app.autosaveFailed', { error: autosaveError })}>
+          {t('app.autosaveFailedBadge')}
+        </span>
+      )}
+      {dirty && <span className="menubar-dot lt-dirty" title={t('app.dirtyTitle')} />}
+      <span className="lt-projname" title={projectTitle(t, fps, lastAutosaveAt)}>
+        {projectName}
+      </span>
+    </span>
+  );
+}

@@ -1,0 +1,139 @@
+// The sheet view's body: tool bar, the stage column and the side panel, each handed the
+// root's state and the commands it calls.
+
+import { cutNumbers, findCutAt, rowsPerPage } from '../../model/records';
+import { isRowEmpty, lastUsedSlot } from '../../model/rowPlan';
+import { SheetStage } from '../../sheet/SheetStage';
+import { PageStrip } from '../../sheet/panels/PageStrip';
+import { ShapeOptions } from '../../sheet/panels/ShapeOptions';
+import { SidePanel, type RowOps } from '../../sheet/panels/SidePanel';
+import { ToolBar } from '../../sheet/panels/ToolBar';
+import type { EditorCommands } from './useEditorCommands';
+import type { EditorRoot } from './useEditorRoot';
+
+/** The row operations of the side panel for slot `slot`, or none without a selected row. */
+export function sideRowOps(
+  slot: number,
+  slotCount: number,
+  lastUsed: number,
+  empty: boolean,
+  commands: Pick<EditorCommands, 'moveRow' | 'insertEmptyRow' | 'removeEmptyRow'>,
+): RowOps {
+  return {
+    canUp: slot > 0,
+    canDown: slot < slotCount - 1,
+    isEmpty: empty,
+    onMove: (d) => void commands.moveRow(slot, slot + d),
+    onInsertEmpty: () => void commands.insertEmptyRow(slot, lastUsed),
+    onRemoveEmpty: () => void commands.removeEmptyRow(slot, lastUsed),
+  };
+}
+
+/** The body of the "sheet" view. */
+export function SheetView({ root, commands }: { root: EditorRoot; commands: EditorCommands }) {
+  const { project, session, page, selectedRow, cellEdit, stageRotation } = root;
+  const { engine, store } = session;
+  const stage = () => root.refs.stageRef.current;
+  const row = selectedRow && selectedRow.pageId === page.id ? selectedRow.row : null;
+  const cut = row === null ? null : findCutAt(project, page.id, row);
+  const content = row === null ? null : (session.cache.get(page.id)?.[row] ?? null);
+  const slot = row === null ? -1 : page.index * rowsPerPage + row;
+  const slotCount = project.sheet.pages.length * rowsPerPage;
+  const lastUsed = lastUsedSlot(project, root.usedSlotList, (id) => session.cache.get(id));
+  const editing = cellEdit && cellEdit.pageId === page.id ? cellEdit : null;
+  const onSample = (x: number, y: number) => stage()?.sampleColor(x, y) ?? null;
+
+  return (
+    <div className="lt-body">
+      <ToolBar
+        engine={engine}
+        rotationDeg={stageRotation}
+        onResetRotation={() => stage()?.setRotation(0)}
+        onFit={() => stage()?.fit()}
+        onSample={onSample}
+        onChanged={root.rerender}
+      />
+      <div className="lt-stagecol">
+        {engine.tool === 'shape' && <ShapeOptions engine={engine} onChanged={root.rerender} onSample={onSample} />}
+        <SheetStage
+          ref={root.refs.stageRef}
+          store={store}
+          engine={engine}
+          project={project}
+          page={page}
+          pageReadyTick={root.pageReadyTick}
+          tool={engine.tool}
+          eraserSize={engine.eraserSize}
+          zoomDir={engine.zoomDir}
+          onRotationChange={root.setStageRotation}
+          selectedRow={row}
+          onRowPointer={(r) => root.setSelectedRow({ pageId: page.id, row: r })}
+          onFieldClick={(r, kind) => commands.openCellEditor(page.id, r, kind)}
+          editing={editing && { row: editing.row, kind: editing.kind, text: editing.text }}
+          onEditChange={(text) => {
+            const open = root.refs.cellEditRef.current;
+            if (!open) return;
+            root.refs.cellEditRef.current = { ...open, text };
+            root.setCellEdit({ ...open, text });
+          }}
+          onEditCommit={commands.commitCellEdit}
+          onEditCancel={() => root.setCellEdit(null)}
+          onRowDrop={(from, to, mode) => void commands.rows.dropRowOnPage(page.index, from, to, mode)}
+          onImageDrop={(r, dataUrl, name) => {
+            root.setSelectedRow({ pageId: page.id, row: r });
+            void commands.setRefImage(page.id, r, dataUrl, name);
+          }}
+        />
+      </div>
+      <SidePanel
+        open={root.panelOpen}
+        onToggle={() => root.setPanelOpen((open) => !open)}
+        page={page}
+        row={row}
+        cut={cut}
+        cutNo={cut ? cutNumbers(project).get(cut.id) : undefined}
+        content={content}
+        fps={project.fps}
+        onField={(kind, text) => {
+          if (row !== null) commands.editField(page.id, row, kind, text);
+        }}
+        onPatch={(patch) => {
+          if (row !== null) commands.patchCut(page.id, row, patch);
+        }}
+        onLoadRefImage={(dataUrl, name) => {
+          if (row !== null) void commands.setRefImage(page.id, row, dataUrl, name);
+        }}
+        activeLayerId={root.activeLayerId}
+        onSelectLayer={(id) => root.setActiveLayer(page.id, id)}
+        onAddLayer={commands.addLayer}
+        onDeleteLayer={commands.deleteLayer}
+        onMoveLayer={commands.moveLayer}
+        onToggleVisible={(id) => {
+          const layer = page.layers.find((l) => l.id === id);
+          if (layer) commands.setLayerProps(id, { visible: !layer.visible });
+        }}
+        onOpacity={(id, value) => commands.setLayerProps(id, { opacity: value })}
+        onRenameLayer={(id, name) => commands.setLayerProps(id, { name })}
+        pages={
+          <PageStrip
+            store={store}
+            project={project}
+            currentPageId={page.id}
+            usedCount={root.usedSlotList.length}
+            onSelect={(id) => {
+              root.setCellEdit(null);
+              root.setCurrentPage(id);
+            }}
+            onAdd={commands.addPage}
+            onDelete={commands.deletePage}
+          />
+        }
+        rowOps={
+          row === null
+            ? undefined
+            : sideRowOps(slot, slotCount, lastUsed, isRowEmpty(content, cut), commands)
+        }
+      />
+    </div>
+  );
+}

@@ -1,0 +1,40 @@
+// The editor's menus for the current state: which entries are enabled and which command each
+// calls. Entries of work not in this build stay disabled (their operation is absent).
+
+import { findCutAt } from '../../model/records';
+import { loadRecent } from '../../projects/recentProjects';
+import { logError, revealErrorLog } from '../errorLog';
+import type { MenuDef } from '../MenuBar';
+import { buildMenus } from './menus';
+import { recentMenuLabels } from './recentMenu';
+import type { EditorCommands } from './useEditorCommands';
+import type { EditorRoot, Translate } from './useEditorRoot';
+
+/** The four menus for this render. */
+export function editorMenus(root: EditorRoot, commands: EditorCommands, t: Translate, chooseRefImage: () => void): MenuDef[] {
+  const { project, page, selectedRow } = root;
+  const open = commands.openProject;
+  const save = commands.saveCurrentProject;
+  const failed = (tag: string) => (error: unknown) => logError(tag, error);
+  return buildMenus(
+    t,
+    {
+      native: root.native,
+      hasFile: root.editor.file !== null,
+      rowOnCurrentPage: selectedRow !== null && selectedRow.pageId === page.id,
+      hasSelectedCut: selectedRow !== null && findCutAt(project, selectedRow.pageId, selectedRow.row) !== null,
+      recent: recentMenuLabels(loadRecent()),
+    },
+    {
+      openProject: open && (() => open(null).catch(failed('open'))),
+      openRecent: open && ((file: string) => open(file).catch(failed('open'))),
+      closeProject: () => commands.closeProject().catch(failed('close project')),
+      showProjectFolder: commands.showProjectFolder,
+      save: save && ((saveAs: boolean) => save(saveAs).catch(failed('save'))),
+      importRef: chooseRefImage,
+      generateFromMarkers: () => void commands.runCutsFromMarkers(),
+      revealErrorLog: () => revealErrorLog().catch(() => undefined),
+      quit: () => commands.quitApp().catch(failed('quit')),
+    },
+  );
+}

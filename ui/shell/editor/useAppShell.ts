@@ -1,0 +1,162 @@
+// What the editor root installs once it is mounted: the start-up sequence, the Hub window
+// kept in line with the root's Hub mode, the host's close and second-start events, and the
+// window's key listener. Handlers reach the latest root through a ref, so a key pressed
+// right after a project switch acts on the new session.
+
+import { useEffect, useRef } from 'react';
+import { applyToolKey } from '../../sheet/toolKeys';
+import { logError } from '../errorLog';
+import { invoke, isNativeHost, subscribe } from '../host';
+import { askConfirm } from '../messageBoxes';
+import { newestAutosave } from '../../projects/autosaveReader';
+import { appKeyAction, isFieldTarget, takesKey, type AppKeyAction } from './appKeys';
+import { answerCloseRequest } from './closeProtocol';
+import { editorServices } from './editorServices';
+import { runStartupSequence } from './startup';
+import type { EditorCommands } from './useEditorCommands';
+import type { EditorRoot, Translate } from './useEditorRoot';
+
+/** The event of a close request of the window. */
+export const confirmCloseEvent = 'app:confirm-close';
+/** The event that hands over a second start's project file. */
+export const secondInstanceEvent = 'app:second-instance';
+
+/** Opens a second start's file; the Hub goes away when it opened. */
+export async function openSecondStartFile(
+  path: unknown,
+  open: ((path: string) => Promise<boolean>) | undefined,
+  dismissHub: () => void,
+): Promise<void> {
+  if (typeof path !== 'string' || path === '' || !open) return;
+  if (await open(path).catch(() => false)) dismissHub();
+}
+
+/** Carries out a key action on the root. */
+function perform(action: AppKeyAction, root: EditorRoot, commands: EditorCommands): void {
+  const stage = root.refs.stageRef.current;
+  switch (action.kind) {
+    case 'saveFromField': {
+      if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+      commands.commitCellEdit();
+      // After the blur's own handlers, so the save sees the text just typed.
+      setTimeout(() => void commands.saveCurrentProject?.(action.saveAs), 0);
+      return;
+    }
+    case 'shortcuts':
+    case 'new':
+    case 'play':
+      // The shortcut list, new-project dialog and playback are not part of this build.
+      return;
+    case 'open':
+      void commands.openProject?.(null);
+      return;
+    case 'close':
+      commands.closeProject().catch((error: unknown) => logError('close project', error));
+      return;
+    case 'quit':
+      if (root.native) commands.quitApp().catch((error: unknown) => logError('quit', error));
+      return;
+    case 'save':
+      void commands.saveCurrentProject?.(action.saveAs);
+      return;
+    case 'history':
+      void commands.runHistory(action.direction);
+      return;
+    case 'fit':
+      stage?.fit();
+      return;
+    case 'zoom':
+      stage?.zoomBy(action.factor);
+      return;
+    case 'view':
+      root.setEditorView(action.view);
+      return;
+    case 'tool':
+      if (applyToolKey(root.session.engine, action.id, action.index)) root.rerender();
+      return;
+  }
+}
+
+/** Installs the start-up sequence, Hub sync, host events and keys for the root. */
+export function useAppShell(root: EditorRoot, commands: EditorCommands, t: Translate): void {
+  const latest = useRef({ root, commands, t });
+  latest.current = { root, commands, t };
+  const native = isNativeHost();
+
+  // Start-up: once per window, only inside the host.
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    if (!native) return;
+    const { root: r } = latest.current;
+    void runStartupSequence({
+      invoke,
+      openProject: (path) => latest.current.commands.openProject?.(path, true) ?? Promise.resolve(false),
+      // Offered only where an autosave can be opened.
+      newestAutosave: latest.current.commands.openProject ? newestAutosave : undefined,
+      askConfirm,
+      t: (key, values) => latest.current.t(key, values),
+      dismissHub: () => r.setHubMode(null),
+    }).finally(() => r.setStartupDone(true));
+  }, [native]);
+
+  // The Hub window follows the Hub mode once start-up is over.
+  const { hubMode, startupDone, setHubMode } = root;
+  useEffect(() => {
+    const hub = editorServices().hub;
+    if (!native || !startupDone || !hub) return;
+    if (hubMode !== null) hub.open(hubMode, () => setHubMode(null));
+    else hub.close();
+  }, [native, startupDone, hubMode, setHubMode]);
+
+  // The close request is answered by the session current when it arrives.
+  const session = root.session;
+  useEffect(() => {
+    if (!native) return;
+    return subscribe<unknown>(confirmCloseEvent, ({ payload }) => {
+      answerCloseRequest(latest.current.commands.quitContext, payload).catch((error: unknown) =>
+        logError('close request', error),
+      );
+    });
+  }, [native, session]);
+
+  useEffect(() => {
+    if (!native) return;
+    return subscribe<unknown>(secondInstanceEvent, ({ payload }) => {
+      const { root: r, commands: c } = latest.current;
+      void openSecondStartFile(payload, c.openProject && ((path) => c.openProject!(path)), () => r.setHubMode(null));
+    });
+  }, [native]);
+
+  useEffect(() => {
+    const handled = new WeakSet<KeyboardEvent>();
+    const onKey = (event: KeyboardEvent) => {
+      if (handled.has(event)) return;
+      handled.add(event);
+      const { root: r, commands: c } = latest.current;
+      const action = appKeyAction(event, {
+        fromField: isFieldTarget(event.target),
+        modalOpen: r.hubMode !== null,
+        view: r.editorView,
+      });
+      if (!action) return;
+      if (takesKey(action)) event.preventDefault();
+      perform(action, r, c);
+    };
+    // The sheet's text fields keep their key presses from bubbling to the shortcuts; saving
+    // from a field is the one shortcut they must still reach, so it is taken on the way down.
+    const onFieldKey = (event: KeyboardEvent) => {
+      if (!isFieldTarget(event.target)) return;
+      const { root: r } = latest.current;
+      const action = appKeyAction(event, { fromField: true, modalOpen: r.hubMode !== null, view: r.editorView });
+      if (action?.kind === 'saveFromField') onKey(event);
+    };
+    window.addEventListener('keydown', onFieldKey, true);
+    window.addEventListener('keydown', onKey);
+    return () => {
+      window.removeEventListener('keydown', onFieldKey, true);
+      window.removeEventListener('keydown', onKey);
+    };
+  }, []);
+}

@@ -1,0 +1,64 @@
+// The editor's autosave wired to the root: the 20-second check inside the host, and the
+// window functions the crash screen and tests call. The autosave reads the root through its
+// refs at every call, so it always writes the current project of the current session.
+
+import { useEffect, useMemo, useRef } from 'react';
+import { createAutosave, type AutosaveController } from '../../projects/autosaveController';
+import { loadPreferences } from '../../projects/prefs';
+import { dirtySignature } from './dirty';
+import type { EditSession } from './session';
+import type { EditorRoot } from './useEditorRoot';
+
+/** Installs the autosave for the root; answers its controller. */
+export function useAutosave(root: EditorRoot): AutosaveController {
+  const latest = useRef(root);
+  latest.current = root;
+  const prefs = useMemo(() => loadPreferences(), []);
+
+  const controller = useMemo(() => {
+    // The session the autosave last read; a result arriving after a project switch belongs
+    // to the old project and must not mark the new one as autosaved.
+    let readFrom: EditSession | null = null;
+    const current = () => latest.current.refs.stateRef.current.session;
+    return createAutosave({
+      getState: () => {
+        const r = latest.current;
+        const { session, project, file } = r.refs.stateRef.current;
+        readFrom = session;
+        return {
+          project,
+          file,
+          store: session.store,
+          lane: session.exclusive,
+          // Sound is not loaded into this build's editor, so no track has bytes to write.
+          getBytes: () => null,
+          undoVersion: session.undo.getVersion(),
+          dirtySignature: () => dirtySignature(r.refs.projectRef.current),
+          documentDirty: r.refs.dirtyRef.current,
+          saveRunning: r.refs.saveRunningRef.current,
+          rowPlanRunning: r.refs.rowPlanHoldRef.current,
+          stroking: session.engine.isStroking,
+          preferences: prefs,
+          lastSaveActivityAt: r.refs.lastActivityAtRef.current,
+          autosaveError: r.refs.autosaveErrorRef.current,
+        };
+      },
+      onAutosaved: (_path, at) => {
+        if (readFrom !== current()) return;
+        latest.current.noteAutosave(at, null);
+      },
+      onAutosaveFailed: (text, at) => {
+        if (readFrom !== current()) return;
+        latest.current.noteAutosave(at, text);
+      },
+    });
+  }, [prefs]);
+
+  const native = root.native;
+  useEffect(() => {
+    controller.installWindowFunctions();
+    if (native) controller.start();
+    return () => controller.stop();
+  }, [controller, native]);
+  return controller;
+}

@@ -1,0 +1,217 @@
+// The editing commands of the root, bound to the current session: cut cells, layers, pages,
+// row moves, cuts from markers, undo and redo, and the project switches of the menus. The
+// model functions do the work; this file only gives them the root's refs and boxes.
+
+import { useMemo } from 'react';
+import { editCutField, patchCut, setRefImage, type CutEditContext, type CutPatch } from '../../model/cutEdits';
+import { cellText } from '../../model/durations';
+import type { CellKind } from '../../model/geometry';
+import {
+  addLayerToPage,
+  deleteLayerFromPage,
+  moveLayerOnPage,
+  setLayerProps,
+  updatePageLayers,
+  type LayerCommandContext,
+} from '../../model/layerOps';
+import { runCutsFromMarkers } from '../../model/markerCutsRun';
+import { addPageAtEnd, deleteSheetPage, type PageCommandContext } from '../../model/pageOps';
+import { prepareRefImage } from '../../model/refImage';
+import { findCutAt, slotOfCut } from '../../model/records';
+import { planInsertEmpty, planMoveInsert, planRemoveEmpty } from '../../model/rowPlan';
+import { createRowPlanRunner } from '../../model/rowPlanRun';
+import { dirName } from '../../projects/paths';
+import { logError } from '../errorLog';
+import { invoke } from '../host';
+import { askConfirm, showMessage } from '../messageBoxes';
+import { quitApp as quitWith, type QuitContext } from './closeProtocol';
+import { untitledProject } from './editorRootState';
+import { editorServices } from './editorServices';
+import { runHistory as runHistoryWith } from './history';
+import { createSession } from './session';
+import type { EditorRoot, Translate } from './useEditorRoot';
+
+/** The root's commands for the current session. */
+export function useEditorCommands(root: EditorRoot, t: Translate) {
+  const { session, native } = root;
+  const { projectRef, fileRef, stateRef, dirtyRef, cellEditRef } = root.refs;
+
+  return useMemo(() => {
+    const commit = (next: Parameters<typeof root.commitIn>[1]) => root.commitIn(session, next);
+    const project = () => projectRef.current;
+    const currentPageId = () => stateRef.current.currentPageId;
+    const cutCtx: CutEditContext = { project, commit, tombstones: session.tombstones, undo: session.undo };
+    const layerCtx: LayerCommandContext = {
+      project,
+      commit,
+      store: session.store,
+      undo: session.undo,
+      t,
+      askConfirm,
+      currentPageId,
+      setActiveLayer: root.setActiveLayer,
+    };
+    const pageCtx: PageCommandContext = {
+      project,
+      commit,
+      store: session.store,
+      tombstones: session.tombstones,
+      undo: session.undo,
+      lane: session.exclusive,
+      t,
+      askConfirm,
+      currentPageId,
+      setCurrentPage: root.setCurrentPage,
+      clearSelection: () => {
+        root.setSelectedRow(null);
+        root.setCellEdit(null);
+      },
+    };
+    const rows = createRowPlanRunner({
+      project,
+      commit,
+      store: session.store,
+      tombstones: session.tombstones,
+      undo: session.undo,
+      lane: session.exclusive,
+      closeCellEditor: () => root.setCellEdit(null),
+      focusSlot: root.goToSlot,
+      refreshTarget: root.refreshTarget,
+      setBusy: root.holdForRowPlan,
+      logError,
+      t,
+      showMessage,
+    });
+    const quitCtx: QuitContext = {
+      confirmLeave: root.confirmLeave,
+      lane: (operation) => stateRef.current.session.exclusive(operation),
+      invoke,
+      t,
+    };
+    const services = editorServices();
+
+    const unreadableDuration = () => void showMessage(t('app.durationFormat')).catch(() => undefined);
+
+    const editField = (pageId: string, row: number, kind: string, text: string) =>
+      editCutField(cutCtx, pageId, row, kind as CellKind, text, unreadableDuration);
+
+    const openProject = async (path: string | null, skipConfirm = false): Promise<boolean> => {
+      const open = services.openProject;
+      if (!open) return false;
+      if (!skipConfirm && dirtyRef.current && !(await askConfirm(t('app.confirmOpenOther')))) return false;
+      return open(root.api, path);
+    };
+
+    const saveCurrentProject = async (saveAs: boolean): Promise<string | null> => {
+      const save = services.saveCurrentProject;
+      return save ? save(root.api, saveAs) : null;
+    };
+
+    return {
+      editField,
+      patchCut: (pageId: string, row: number, patch: CutPatch) => patchCut(cutCtx, pageId, row, patch),
+      setRefImage: (pageId: string, row: number, dataUrl: string, name: string) =>
+        setRefImage(
+          {
+            ...cutCtx,
+            prepareRefImage,
+            logError,
+            showRefUnsupported: () => showMessage(t('app.refUnsupported'), true).catch(() => undefined),
+            projectFolder: () => (fileRef.current === null ? null : dirName(fileRef.current)),
+            importRefImage: services.importRefImage ?? (async () => null),
+          },
+          pageId,
+          row,
+          dataUrl,
+          name,
+        ),
+      openCellEditor: (pageId: string, row: number, kind: string) => {
+        const cut = findCutAt(projectRef.current, pageId, row);
+        root.setSelectedRow({ pageId, row });
+        root.setCellEdit({ pageId, row, kind, text: cellText(cut, kind as CellKind, projectRef.current.fps) });
+      },
+      /** Applies the open cell editor's text and closes it. */
+      commitCellEdit: () => {
+        const open = cellEditRef.current;
+        if (!open) return;
+        cellEditRef.current = null;
+        root.setCellEdit(null);
+        editField(open.pageId, open.row, open.kind, open.text);
+      },
+      addLayer: () => void addLayerToPage(layerCtx).catch((error: unknown) => logError('add layer', error)),
+      deleteLayer: (id: string) =>
+        void deleteLayerFromPage(layerCtx, id).catch((error: unknown) => logError('delete layer', error)),
+      moveLayer: (id: string, step: number) => moveLayerOnPage(layerCtx, id, step),
+      setLayerProps: (id: string, props: Parameters<typeof setLayerProps>[2]) =>
+        updatePageLayers(layerCtx, currentPageId(), (layers) => setLayerProps(layers, id, props)),
+      addPage: () => addPageAtEnd(pageCtx),
+      deletePage: (pageId: string) =>
+        void deleteSheetPage(pageCtx, pageId).catch(async (error: unknown) => {
+          logError('delete page', error);
+          await showMessage(t('app.jobFailed', { label: 'delete page', error: String(error) }), true).catch(
+            () => undefined,
+          );
+        }),
+      rows,
+      moveRow: (from: number, to: number) => rows.runRowPlan(planMoveInsert(from, to), 'move row', to),
+      insertEmptyRow: (slot: number, lastUsed: number) =>
+        lastUsed >= slot
+          ? rows.runRowPlan(planInsertEmpty(slot, lastUsed, projectRef.current.sheet.pages.length), 'insert empty row', slot)
+          : Promise.resolve(false),
+      removeEmptyRow: (slot: number, lastUsed: number) =>
+        rows.runRowPlan(planRemoveEmpty(slot, lastUsed), 'remove empty row', slot),
+      /** Moves the cut at position `from` of the cut list to the slot of the cut at `to`. */
+      moveCut: (from: number, to: number) => {
+        const cuts = projectRef.current.cuts;
+        if (!cuts[from] || !cuts[to]) return Promise.resolve(false);
+        const a = slotOfCut(projectRef.current, cuts[from]);
+        const b = slotOfCut(projectRef.current, cuts[to]);
+        if (a < 0 || b < 0) return Promise.resolve(false);
+        return rows.runRowPlan(planMoveInsert(a, b), 'move row', b);
+      },
+      runCutsFromMarkers: () =>
+        runCutsFromMarkers({
+          project,
+          commit,
+          store: session.store,
+          tombstones: session.tombstones,
+          undo: session.undo,
+          ink: session.cache,
+          lane: session.exclusive,
+          runBusy: (label, work) => root.runBusy(label, () => work()),
+          t,
+          askConfirm,
+          showMessage,
+        }).catch((error: unknown) => {
+          logError('cuts from markers', error);
+          return null;
+        }),
+      runHistory: (direction: 'undo' | 'redo') =>
+        runHistoryWith(
+          { undo: session.undo, lane: session.exclusive, refreshTarget: root.refreshTarget, logError, t, showMessage },
+          direction,
+        ),
+      openProject: services.openProject ? openProject : undefined,
+      saveCurrentProject: services.saveCurrentProject ? saveCurrentProject : undefined,
+      /** Exit and Ctrl+Q. */
+      quitApp: () => quitWith(quitCtx),
+      quitContext: quitCtx,
+      /** Close Project: asks when dirty, then an untitled project in a fresh session. */
+      closeProject: async () => {
+        if (!native) return;
+        if (dirtyRef.current && !(await askConfirm(t('app.confirmClose')))) return;
+        const fresh = untitledProject(t('app.untitled'));
+        await root.switchProject({ project: fresh, session: createSession(fresh), file: null });
+        root.setHubMode(services.hub ? 'startup' : null);
+      },
+      showProjectFolder: () => {
+        const file = fileRef.current;
+        if (file !== null) invoke('reveal_path', { path: file }).catch(() => undefined);
+      },
+    };
+    // The commands are rebuilt for every session; refs carry the rest.
+  }, [session, native, t]);
+}
+
+/** The root's commands. */
+export type EditorCommands = ReturnType<typeof useEditorCommands>;
