@@ -3,7 +3,7 @@
 // stopped again by `stop`, whatever happened in between.
 
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -14,11 +14,11 @@ export const BIN = process.env.TESSAPLAN_BIN ? resolve(process.env.TESSAPLAN_BIN
 export const ARTIFACTS = resolve(new URL('../../..', import.meta.url).pathname, 'test-artifacts/e2e');
 const DRIVER = '/usr/bin/WebKitWebDriver';
 
-function sleep(ms) {
+export function sleep(ms) {
   return new Promise((done) => setTimeout(done, ms));
 }
 
-async function until(what, test, timeoutMs) {
+export async function until(what, test, timeoutMs) {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
     if (await test()) return;
@@ -107,19 +107,108 @@ async function stopChild(child, graceMs = 3_000) {
   }
 }
 
+/** Whether `pid` is a living process of the program under test (not a reused number). */
+function isProgram(pid) {
+  try {
+    const cmdline = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+    const state = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '');
+    return cmdline[0] === BIN && !state.startsWith('Z');
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * The driver starts this stand-in instead of the program: it runs the program, keeps its
+ * process id and, once it ends, its exit status, which the driver itself never reports.
+ */
+function exitRecorder(dir) {
+  mkdirSync(dir, { recursive: true });
+  const quote = (text) => `'${text.replaceAll("'", "'\\''")}'`;
+  const wrapper = join(dir, 'run-program.sh');
+  const pidFile = join(dir, 'program.pid');
+  const exitFile = join(dir, 'program.exit');
+  writeFileSync(
+    wrapper,
+    [
+      '#!/bin/sh',
+      `${quote(BIN)} "$@" &`,
+      'child=$!',
+      `echo "$child" > ${quote(pidFile)}`,
+      'wait "$child"',
+      'code=$?',
+      `echo "$code" > ${quote(`${exitFile}.part`)}`,
+      `mv ${quote(`${exitFile}.part`)} ${quote(exitFile)}`,
+      'exit "$code"',
+      '',
+    ].join('\n'),
+  );
+  chmodSync(wrapper, 0o755);
+  const pid = () => {
+    try {
+      return Number(readFileSync(pidFile, 'utf8').trim()) || null;
+    } catch {
+      return null;
+    }
+  };
+  const code = () => {
+    try {
+      return Number(readFileSync(exitFile, 'utf8').trim());
+    } catch {
+      return null;
+    }
+  };
+  return {
+    wrapper,
+    pid,
+    /** The exit status once the program has ended (128 + n after signal n). */
+    async exitCode(timeoutMs = 30_000) {
+      await until('the program to end', () => code() !== null, timeoutMs);
+      return code();
+    },
+    /** True while the program runs. */
+    running: () => {
+      const p = pid();
+      return p !== null && code() === null && isProgram(p);
+    },
+    /** Ends the program by its own id when it outlived its driver. */
+    async stop() {
+      const p = pid();
+      if (p === null || !isProgram(p)) return;
+      try {
+        process.kill(p, 'SIGTERM');
+        await until('the program to end', () => !isProgram(p), 3_000);
+      } catch {
+        try {
+          process.kill(p, 'SIGKILL');
+        } catch {
+          // already gone
+        }
+      }
+    },
+  };
+}
+
+let launches = 0;
+
 /**
  * Starts Xvfb, WebKitWebDriver and a session on the program. Answers
- * {session, env, display, root, stop, screenshot(name)}. `home` reuses a home of an earlier run.
+ * {session, env, display, root, stop, screenshot(name), program}. `home` reuses a home of an
+ * earlier run. `program` knows the program's process id and exit status.
  */
 export async function launch({ home, extraEnv = {} } = {}) {
   if (!BIN) throw new Error('TESSAPLAN_BIN names no program');
   const started = { xvfb: null, driver: null, session: null, ownHome: !home };
   const fresh = home || freshHome();
+  launches += 1;
+  const program = exitRecorder(join(fresh.root, `program-${process.pid}-${launches}`));
   const stop = async () => {
     try {
       if (started.session) await started.session.delete().catch(() => undefined);
     } finally {
       await stopChild(started.driver);
+      // A window that refuses to close (unsaved changes) keeps the program alive past its driver.
+      await program.stop();
       await stopChild(started.xvfb);
       if (started.ownHome && process.env.TESSAPLAN_E2E_KEEP !== '1') rmSync(fresh.root, { recursive: true, force: true });
     }
@@ -141,7 +230,7 @@ export async function launch({ home, extraEnv = {} } = {}) {
     const base = `http://127.0.0.1:${port}`;
     await waitForDriver(base);
     started.session = await Session.create(base, {
-      'webkitgtk:browserOptions': { binary: BIN, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary: program.wrapper, args: ['--automation'] },
     });
     await started.session.setTimeouts({ script: 30_000, pageLoad: 30_000 });
     const screenshot = async (name) => {
@@ -150,11 +239,32 @@ export async function launch({ home, extraEnv = {} } = {}) {
       writeFileSync(file, await started.session.screenshot());
       return file;
     };
-    return { session: started.session, env, display, root: fresh.root, home: fresh, stop, screenshot, log };
+    return { session: started.session, env, display, root: fresh.root, home: fresh, stop, screenshot, log, program };
   } catch (error) {
     await stop();
     throw error;
   }
+}
+
+/**
+ * Scripted answers for the program's native dialogs: `answer(list)` sets the answers still to
+ * come (re-read at every question), `asked()` reads the questions asked so far.
+ */
+export function scriptedDialogs(root) {
+  const script = join(root, 'dialog-script.json');
+  const log = join(root, 'dialog-log.jsonl');
+  writeFileSync(script, '[]');
+  return {
+    env: { TESSAPLAN_DIALOG_SCRIPT: script, TESSAPLAN_DIALOG_LOG: log },
+    answer: (answers) => writeFileSync(script, JSON.stringify(answers)),
+    asked: () => {
+      if (!existsSync(log)) return [];
+      return readFileSync(log, 'utf8')
+        .split('\n')
+        .filter((line) => line !== '')
+        .map((line) => JSON.parse(line));
+    },
+  };
 }
 
 /** Runs `body` with a launched program and always stops it afterwards. */

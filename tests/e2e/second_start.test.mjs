@@ -1,0 +1,117 @@
+// A second start of the program hands its project file to the running one and ends at once.
+
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+import { BIN, freshHome, kill, scriptedDialogs, sleep, until, waitForPage, withApp } from './lib/app.mjs';
+
+function runSecond(args, { cwd, env }, timeoutMs = 20_000) {
+  return new Promise((done, fail) => {
+    const child = spawn(BIN, args, { cwd, env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (c) => (stdout += c));
+    child.stderr.on('data', (c) => (stderr += c));
+    const timer = setTimeout(() => {
+      kill(child, 'SIGKILL');
+      fail(new Error(`the second start ${args.join(' ')} did not end within ${timeoutMs} ms`));
+    }, timeoutMs);
+    child.once('error', fail);
+    child.once('exit', (code, signal) => {
+      clearTimeout(timer);
+      done({ code, signal, stdout, stderr });
+    });
+  });
+}
+
+/** The ids of the display's top-level windows titled "Tessaplan". */
+function programWindows(display) {
+  return new Promise((done) => {
+    execFile('xwininfo', ['-display', display, '-root', '-children'], (error, stdout) => {
+      if (error) return done(null);
+      done(new Set([...stdout.matchAll(/^\s*(0x[0-9a-f]+) "Tessaplan"/gm)].map((m) => m[1])));
+    });
+  });
+}
+
+/** Runs a second start while watching the display for any new window of the program. */
+async function secondStart(args, app, cwd) {
+  const before = await programWindows(app.display);
+  assert.ok(before && before.size >= 1, 'the first instance shows its window');
+  const seen = new Set();
+  let watching = true;
+  const watcher = (async () => {
+    while (watching) {
+      const now = await programWindows(app.display);
+      for (const id of now || []) if (!before.has(id)) seen.add(id);
+      await sleep(20);
+    }
+  })();
+  try {
+    return { result: await runSecond(args, { cwd, env: app.env }), newWindows: seen };
+  } finally {
+    watching = false;
+    await watcher;
+  }
+}
+
+async function hearSecondStarts(session) {
+  const result = await session.executeAsync(`const done = arguments[0];
+    const ipc = window.__TESSAPLAN_IPC__;
+    window.__e2eSecond = [];
+    const handler = ipc.transformCallback((event) => window.__e2eSecond.push(event.payload));
+    ipc.invoke('plugin:event|listen', { event: 'app:second-instance', target: { kind: 'Any' }, handler })
+      .then(() => done({ ok: true }), (e) => done({ error: String(e) }));`);
+  assert.equal(result.error, undefined, result.error);
+}
+
+test('a second start hands the running instance its project file as an absolute path and ends with 0', async () => {
+  const home = freshHome();
+  const dialogs = scriptedDialogs(home.root);
+  const projects = join(home.root, 'projects');
+  const elsewhere = join(home.root, 'elsewhere');
+  mkdirSync(join(projects, 'Demo'), { recursive: true });
+  mkdirSync(elsewhere, { recursive: true });
+  writeFileSync(join(projects, 'Demo/Demo.tspl'), '{}');
+  writeFileSync(join(projects, 'Demo/Other.TSPL'), '{}');
+  writeFileSync(join(projects, 'notes.txt'), 'not a project');
+  try {
+    await withApp({ home, extraEnv: dialogs.env }, async (app) => {
+      const { session } = app;
+      await waitForPage(session);
+      await hearSecondStarts(session);
+      const heard = () => session.execute('return window.__e2eSecond.slice()');
+
+      // Started in the projects folder with a relative path; the running one works elsewhere.
+      const first = await secondStart(['Demo/Demo.tspl'], app, projects);
+      assert.equal(first.result.code, 0, first.result.stderr);
+      assert.equal(first.result.signal, null);
+      assert.equal(first.result.stderr, '');
+      assert.deepEqual([...first.newWindows], [], 'the second start opened no window');
+      await until('the handed-over path', async () => (await heard()).length === 1, 10_000);
+      assert.deepEqual(await heard(), [join(projects, 'Demo/Demo.tspl')]);
+
+      // Arguments that name no project are passed over; the ending is matched in any case.
+      const second = await secondStart(
+        ['--unknown', 'missing.tspl', 'Demo', 'notes.txt', 'Demo/Other.TSPL', 'Demo/Demo.tspl'],
+        app,
+        projects,
+      );
+      assert.equal(second.result.code, 0, second.result.stderr);
+      await until('the second hand-over', async () => (await heard()).length === 2, 10_000);
+      assert.equal((await heard())[1], join(projects, 'Demo/Other.TSPL'));
+
+      // Nothing usable, from another folder: the running window is told with null.
+      const third = await secondStart(['Demo/Demo.tspl'], app, elsewhere);
+      assert.equal(third.result.code, 0, third.result.stderr);
+      await until('the third hand-over', async () => (await heard()).length === 3, 10_000);
+      assert.equal((await heard())[2], null);
+      assert.deepEqual([...third.newWindows], []);
+    });
+  } finally {
+    rmSync(home.root, { recursive: true, force: true });
+  }
+});
