@@ -12,7 +12,7 @@ deps:
 	bash tools/install-deps.sh
 
 build-release: deps
-	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSAPLAN_TEST_HOOKS=OFF
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSAPLAN_TEST_HOOKS=OFF -DTESSAPLAN_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 build-test: deps
