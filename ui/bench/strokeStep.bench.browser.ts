@@ -1,6 +1,6 @@
 // Figures of the pen on a sheet at the default resolution (K = 8): the cost of one pointer
 // event of a stroke (engine step, cached repaint of its damage, and the frame's raster) and
-// of one frame of the render cache while the view pans, as shares of a 60 Hz frame.
+// of one frame of the render cache while the view pans or zooms, as shares of a 60 Hz frame.
 // Prints figures; asserts nothing.
 
 import { test } from 'vitest';
@@ -100,19 +100,19 @@ for (const [brush, tool] of [
   });
 }
 
-test('one cached frame while panning at K = 8', async () => {
+// A moving view: panning keeps the scale, zooming changes it on every frame.
+test('one cached frame while the view moves at K = 8', async () => {
   const { l1, l2 } = await session();
-  for (const [w, h, scale] of [
-    [1920, 1080, 0.3],
-    [1920, 1080, 1],
-    [3840, 2160, 1],
+  for (const [w, h, scale, zoom] of [
+    [1920, 1080, 0.3, false],
+    [1920, 1080, 1, false],
+    [3840, 2160, 1, false],
+    [1920, 1080, 0.3, true],
   ] as const) {
     const cache = new ViewportRenderCache();
-    const times: number[] = [];
-    for (let i = 0; i < 120; i++) {
-      const cam = { x: 500 + i * 7, y: 800 + i * 3, scale };
+    const frameAt = (i: number, moving: boolean) => {
+      const cam = zoom ? { x: 500, y: 800, scale: scale * (1 + (i % 40) / 100) } : { x: 500 + i * 7, y: 800 + i * 3, scale };
       const visible = { x: cam.x, y: cam.y, w: Math.min(page.w - cam.x, w / scale), h: Math.min(page.h - cam.y, h / scale) };
-      const t0 = performance.now();
       const result = cache.render({
         width: w,
         height: h,
@@ -125,12 +125,19 @@ test('one cached frame while panning at K = 8', async () => {
         ],
         key: 'A',
         damage: null,
-        moving: true,
+        moving,
       });
       context2d(result.canvas).getImageData(0, 0, 1, 1);
+    };
+    // The view is still before it moves, as on the stage.
+    frameAt(0, false);
+    const times: number[] = [];
+    for (let i = 1; i <= 120; i++) {
+      const t0 = performance.now();
+      frameAt(i, true);
       times.push(performance.now() - t0);
     }
-    report(`pan frame ${w}×${h} at scale ${scale}`, times);
+    report(`${zoom ? 'zoom' : 'pan'} frame ${w}×${h} at scale ${scale}`, times);
     cache.dispose();
   }
 });

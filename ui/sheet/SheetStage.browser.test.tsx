@@ -5,7 +5,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import { context2d, createCanvas } from '../model/canvas';
 import { pagePixelSize } from '../model/geometry';
 import { PageRasterStore } from '../model/rasterStore';
-import { createProject, type Project } from '../model/records';
+import { createCut, createProject, type Project } from '../model/records';
 import { UndoManager } from '../model/undo';
 import { fitCamera } from './camera';
 import { DrawingEngine } from './drawingEngine';
@@ -102,6 +102,59 @@ describe('sheet stage input', () => {
     expect(handle!.sampleColor(client(225, 170).x, client(225, 170).y)).toBe('#e53935');
     expect(handle!.sampleColor(client(225, 215).x, client(225, 215).y)).toBe('#fdfdfb');
     expect(handle!.sampleColor(-5, -5)).toBeNull();
+  });
+
+  it.each(['brush', 'eraser'] as const)('shows a stroke of the %s region by region exactly as a whole redraw shows it', async (tool) => {
+    const p0 = project.sheet.pages[0];
+    project.cuts.push({ ...createCut(p0.id, 1), action: 'Walks in from the left', scene: 'S1' });
+    const ctx = context2d(layer);
+    ctx.fillStyle = 'rgba(20, 60, 160, 0.7)';
+    ctx.fillRect(100, 100, 400, 300);
+    store.markDirty(p0.id, p0.layers[0].id, { x: 0, y: 0, w: page.w, h: page.h });
+    engine.tool = tool;
+    await mount({ tool, selectedRow: 1 });
+    const stagePixels = () => {
+      const c = host.querySelector('canvas')!;
+      return [...c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data];
+    };
+    const path = [...Array(12).keys()].map((i) => client(140 + i * 30, 230 + Math.floor(i / 6) * 25));
+    const mid = path[3];
+    const untouched = handle!.sampleColor(mid.x, mid.y);
+    await commands.dispatchPointer([
+      { type: 'mouseMoved', x: path[0].x, y: path[0].y },
+      { type: 'mousePressed', x: path[0].x, y: path[0].y },
+      ...path.slice(1).map((c) => ({ type: 'mouseMoved' as const, x: c.x, y: c.y, waitMs: 20 })),
+    ]);
+    await frames();
+    expect(handle!.sampleColor(mid.x, mid.y)).not.toBe(untouched);
+    const during = stagePixels();
+    handle!.scheduleRender();
+    await frames();
+    expect(during).toEqual(stagePixels());
+    const end = path[path.length - 1];
+    await commands.dispatchPointer([{ type: 'mouseReleased', x: end.x, y: end.y }]);
+    await frames();
+    const after = stagePixels();
+    handle!.scheduleRender();
+    await frames();
+    expect(after).toEqual(stagePixels());
+  });
+
+  it.each([0, 20])('leaves nothing of the last frame when the page fills the view, rotated by %d°', async (degrees) => {
+    await mount();
+    handle!.setZoomPercent(400);
+    handle!.setRotation(degrees);
+    await frames();
+    const c = host.querySelector('canvas')!;
+    const ctx = c.getContext('2d')!;
+    ctx.fillStyle = '#ff00ff';
+    ctx.fillRect(0, 0, c.width, c.height);
+    handle!.scheduleRender();
+    await frames();
+    const data = ctx.getImageData(0, 0, c.width, c.height).data;
+    let stale = 0;
+    for (let i = 0; i < data.length; i += 4) if (data[i + 3] !== 255 || (data[i] === 255 && data[i + 1] === 0 && data[i + 2] === 255)) stale++;
+    expect(stale).toBe(0);
   });
 
   it('opens the cell editor on a quick tap of a text cell and draws nothing', async () => {
@@ -212,9 +265,14 @@ describe('sheet stage input', () => {
 });
 
 describe('render cache', () => {
-  it('gives after a damaged repaint the same frame as a fresh paint', () => {
-    const src = createCanvas(page.w, page.h);
+  it.each([
+    ['a layer', 1],
+    ['a mip', 1 / 8],
+  ])('gives after a damaged repaint of %s the same frame as a fresh paint', (_, share) => {
+    const src = createCanvas(Math.ceil(page.w * share), Math.ceil(page.h * share));
+    const f = src.width / page.w;
     const sctx = context2d(src);
+    sctx.scale(f, f);
     sctx.fillStyle = '#204080';
     sctx.fillRect(50, 50, 200, 100);
     const rot = new DOMMatrix().translate(300, 200).rotate(17).translate(-300, -200).scale(1.5);
@@ -224,8 +282,8 @@ describe('render cache', () => {
       transform: rot,
       cam: { x: 10, y: 20, scale: 0.8 },
       visible: { x: 0, y: 0, w: page.w, h: page.h },
-      sources: [{ canvas: src, f: 1, alpha: 0.7 }],
-      key: 'p/l:70:1',
+      sources: [{ canvas: src, f, alpha: 0.7 }],
+      key: `p/l:70:${f}`,
       damage,
       moving: false,
     });
@@ -239,6 +297,44 @@ describe('render cache', () => {
     const fresh = new ViewportRenderCache().render(q('all'));
     const px = (c: HTMLCanvasElement) => [...context2d(c).getImageData(0, 0, 640, 480).data];
     expect(px(a.canvas)).toEqual(px(fresh.canvas));
+  });
+
+  it('moves a panned frame by whole pixels, paints what comes into view and the damage, then a still frame as a fresh one', () => {
+    const src = createCanvas(page.w, page.h);
+    const sctx = context2d(src);
+    const grad = sctx.createLinearGradient(0, 0, page.w, page.h);
+    grad.addColorStop(0, 'rgba(200, 30, 60, 0.9)');
+    grad.addColorStop(1, 'rgba(20, 90, 240, 0.4)');
+    sctx.fillStyle = grad;
+    sctx.fillRect(0, 0, page.w, page.h);
+    const q = (x: number, y: number, moving: boolean, damage: RenderRequest['damage'] = null): RenderRequest => ({
+      width: 640,
+      height: 480,
+      transform: new DOMMatrix().scale(1.5),
+      cam: { x, y, scale: 0.8 },
+      visible: { x: Math.floor(x), y: Math.floor(y), w: page.w - Math.floor(x), h: page.h - Math.floor(y) },
+      sources: [{ canvas: src, f: 1, alpha: 0.8 }],
+      key: 'p/l:80:1',
+      damage,
+      moving,
+    });
+    const px = (c: HTMLCanvasElement) => [...context2d(c).getImageData(0, 0, 640, 480).data];
+    const cache = new ViewportRenderCache();
+    cache.render(q(40, 60, false));
+    // 5 page pixels at 0.8 × 1.5 are 6 device pixels.
+    const moved = cache.render(q(45, 55, true));
+    expect(moved.coarse).toBe(true);
+    expect(px(moved.canvas)).toEqual(px(new ViewportRenderCache().render(q(45, 55, false)).canvas));
+    sctx.fillStyle = '#101010';
+    sctx.fillRect(200, 200, 30, 30);
+    const damaged = cache.render(q(50, 50, true, { x: 200, y: 200, w: 30, h: 30 }));
+    expect(px(damaged.canvas)).toEqual(px(new ViewportRenderCache().render(q(50, 50, false)).canvas));
+    // A part-pixel pan is shown rounded; the still frame after it is exact.
+    cache.render(q(50.3, 49.6, true));
+    const still = cache.render(q(50.3, 49.6, false));
+    expect(still.coarse).toBe(false);
+    expect(px(still.canvas)).toEqual(px(new ViewportRenderCache().render(q(50.3, 49.6, false)).canvas));
+    cache.dispose();
   });
 
   it('draws a large moving frame coarse and a still one sharp', () => {

@@ -18,6 +18,7 @@ import {
   minScaleShare,
   mipScaleLimit,
   normalizeDegrees,
+  pageCoversView,
   rotateAt,
   screenToPage,
   visiblePageRect,
@@ -27,7 +28,7 @@ import {
 import { stageCursor } from './cursor';
 import type { DrawingEngine } from './drawingEngine';
 import { drawRefImage } from './images';
-import { ViewportRenderCache, type RenderSource } from './renderCache';
+import { ViewportRenderCache, type RenderResult, type RenderSource } from './renderCache';
 import { mergeDamage } from './rects';
 import { drawCellTexts, drawSheetFrame, monoFontStack, sheetColors, textFontStack } from './sheetPaint';
 import {
@@ -134,6 +135,9 @@ export function SheetStage(props: SheetStageProps) {
   const gesture = useRef<Gesture>(idleGesture);
   const cacheRef = useRef<ViewportRenderCache | null>(null);
   const lastRendered = useRef<{ pageId: string; rev: number } | null>(null);
+  // What the last frame showed besides the layers, and whether the next must be drawn whole.
+  const shownLook = useRef<unknown[] | null>(null);
+  const wholeFrame = useRef(true);
   const motion = useRef<{ text: string; t: number }>({ text: '', t: 0 });
   const frame = useRef(0);
   const followUp = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -158,8 +162,6 @@ export function SheetStage(props: SheetStageProps) {
     const R = window.devicePixelRatio || 1;
     const W = canvas.clientWidth;
     const H = canvas.clientHeight;
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, canvas.width, canvas.height);
     ctx.setTransform(R, 0, 0, R, 0, 0);
     if (cam.rot) {
       ctx.translate(cam.pivotX ?? 0, cam.pivotY ?? 0);
@@ -168,17 +170,90 @@ export function SheetStage(props: SheetStageProps) {
     }
     const base = ctx.getTransform();
     const px = 1 / (K * cam.scale);
+
+    // The layers first: the cache says which pixels changed, and when nothing but those
+    // did, only they are drawn again.
+    const visible = visiblePageRect(cam, W, H, pagePx.w, pagePx.h);
+    const summary = cameraSummary(cam);
+    const direct: RenderSource[] = [];
+    let result: RenderResult | null = null;
+    if (visible) {
+      const useMips = cam.scale < mipScaleLimit;
+      const useCache = !useMips || p.engine.isStroking;
+      const now = performance.now();
+      const moving = summary !== motion.current.text && now - motion.current.t < motionWindowMs;
+      if (summary !== motion.current.text) motion.current = { text: summary, t: now };
+      const sources: RenderSource[] = [];
+      let key = p.page.id;
+      for (const layer of p.page.layers) {
+        if (!layer.visible || !p.store.hasLayer(p.page.id, layer.id) || p.store.isLayerBlank(p.page.id, layer.id)) continue;
+        const live = useMips ? null : p.store.peekLayerCanvas(p.page.id, layer.id);
+        const src = live ?? p.store.getMip(p.page.id, layer.id);
+        const f = live ? 1 : src.width / pagePx.w;
+        const alpha = layer.opacity / 100;
+        if (useCache) {
+          sources.push({ canvas: src, f, alpha });
+          key += `/${layer.id}:${layer.opacity}:${f}`;
+        } else {
+          direct.push({ canvas: src, f, alpha });
+        }
+      }
+      const engineDamage = p.engine.takeDamage();
+      if (useCache) {
+        if (p.engine.isStroking) sources.push({ canvas: p.engine.overlay, f: 1, alpha: p.engine.overlayAlpha });
+        const last = lastRendered.current;
+        const storeDamage = last && last.pageId === p.page.id ? p.store.damageSince(p.page.id, last.rev) : 'all';
+        cacheRef.current ??= new ViewportRenderCache();
+        result = cacheRef.current.render({
+          width: canvas.width,
+          height: canvas.height,
+          transform: base,
+          cam,
+          visible,
+          sources,
+          key,
+          damage: mergeDamage(storeDamage, engineDamage),
+          moving,
+        });
+        lastRendered.current = { pageId: p.page.id, rev: p.store.revision(p.page.id) };
+        if (followUp.current) clearTimeout(followUp.current);
+        followUp.current = null;
+        if (result.coarse) followUp.current = setTimeout(() => scheduleRender(), followUpMs);
+      }
+    }
+
+    const look = [canvas.width, canvas.height, R, summary, p.store, p.engine, p.page, p.project, geometry, p.selectedRow, p.editing, tRef.current, modeRef.current, dragRef.current, p.pageReadyTick];
+    const same = !wholeFrame.current && !!shownLook.current && look.every((v, i) => Object.is(v, shownLook.current![i]));
+    const clip = same && result && !result.coarse && result.dirty !== 'all' ? result.dirty : 'all';
+    wholeFrame.current = false;
+    shownLook.current = look;
+    if (!clip) return;
+
+    // When the paper fills the whole stage, the opaque paper alone decides every pixel
+    // under the layers: clearing and the page's shadow would only be painted over.
+    const covered = pageCoversView(cam, W, H, pagePx.w, pagePx.h);
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    if (clip !== 'all') {
+      ctx.beginPath();
+      ctx.rect(clip.x, clip.y, clip.w, clip.h);
+      ctx.clip();
+      if (!covered) ctx.clearRect(clip.x, clip.y, clip.w, clip.h);
+    } else if (!covered) ctx.clearRect(0, 0, canvas.width, canvas.height);
+    ctx.setTransform(base);
     // Page pixels.
     ctx.save();
     ctx.scale(cam.scale, cam.scale);
     ctx.translate(-cam.x, -cam.y);
-    ctx.save();
-    ctx.shadowColor = 'rgba(0, 0, 0, 0.55)';
-    ctx.shadowBlur = 36 * R;
-    ctx.shadowOffsetY = 14 * R;
-    ctx.fillStyle = '#000';
-    ctx.fillRect(0, 0, pagePx.w, pagePx.h);
-    ctx.restore();
+    if (!covered) {
+      ctx.save();
+      ctx.shadowColor = 'rgba(0, 0, 0, 0.55)';
+      ctx.shadowBlur = 36 * R;
+      ctx.shadowOffsetY = 14 * R;
+      ctx.fillStyle = '#000';
+      ctx.fillRect(0, 0, pagePx.w, pagePx.h);
+      ctx.restore();
+    }
     ctx.fillStyle = sheetColors.paper;
     ctx.fillRect(0, 0, pagePx.w, pagePx.h);
     if (p.selectedRow !== null) {
@@ -196,57 +271,18 @@ export function SheetStage(props: SheetStageProps) {
     drawCellTexts(ctx, p.project, p.page, geometry, px, p.editing, modeRef.current);
     ctx.restore();
 
-    const visible = visiblePageRect(cam, W, H, pagePx.w, pagePx.h);
     if (visible) {
-      const useMips = cam.scale < mipScaleLimit;
-      const useCache = !useMips || p.engine.isStroking;
-      const summary = cameraSummary(cam);
-      const now = performance.now();
-      const moving = summary !== motion.current.text && now - motion.current.t < motionWindowMs;
-      if (summary !== motion.current.text) motion.current = { text: summary, t: now };
-      const sources: RenderSource[] = [];
-      let key = p.page.id;
-      for (const layer of p.page.layers) {
-        if (!layer.visible || !p.store.hasLayer(p.page.id, layer.id) || p.store.isLayerBlank(p.page.id, layer.id)) continue;
-        const live = useMips ? null : p.store.peekLayerCanvas(p.page.id, layer.id);
-        const src = live ?? p.store.getMip(p.page.id, layer.id);
-        const f = live ? 1 : src.width / pagePx.w;
-        const alpha = layer.opacity / 100;
-        if (useCache) {
-          sources.push({ canvas: src, f, alpha });
-          key += `/${layer.id}:${layer.opacity}:${f}`;
-        } else {
-          ctx.save();
-          ctx.globalAlpha = alpha;
-          ctx.drawImage(src, visible.x * f, visible.y * f, visible.w * f, visible.h * f, visible.x, visible.y, visible.w, visible.h);
-          ctx.restore();
-        }
+      for (const src of direct) {
+        ctx.save();
+        ctx.globalAlpha = src.alpha;
+        ctx.drawImage(src.canvas, visible.x * src.f, visible.y * src.f, visible.w * src.f, visible.h * src.f, visible.x, visible.y, visible.w, visible.h);
+        ctx.restore();
       }
-      const engineDamage = p.engine.takeDamage();
-      if (useCache) {
-        if (p.engine.isStroking) sources.push({ canvas: p.engine.overlay, f: 1, alpha: p.engine.overlayAlpha });
-        const last = lastRendered.current;
-        const storeDamage = last && last.pageId === p.page.id ? p.store.damageSince(p.page.id, last.rev) : 'all';
-        cacheRef.current ??= new ViewportRenderCache();
-        const result = cacheRef.current.render({
-          width: canvas.width,
-          height: canvas.height,
-          transform: base,
-          cam,
-          visible,
-          sources,
-          key,
-          damage: mergeDamage(storeDamage, engineDamage),
-          moving,
-        });
-        lastRendered.current = { pageId: p.page.id, rev: p.store.revision(p.page.id) };
+      if (result) {
         ctx.save();
         ctx.setTransform(1, 0, 0, 1, 0, 0);
         ctx.drawImage(result.canvas, 0, 0, result.w, result.h, 0, 0, canvas.width, canvas.height);
         ctx.restore();
-        if (followUp.current) clearTimeout(followUp.current);
-        followUp.current = null;
-        if (result.coarse) followUp.current = setTimeout(() => scheduleRender(), followUpMs);
       }
     }
 
@@ -259,6 +295,7 @@ export function SheetStage(props: SheetStageProps) {
     }
     const g = dragRef.current;
     if (g && g.kind === 'rowDrag') drawRowDrag(ctx, g.drag, cam.scale);
+    ctx.restore();
     ctx.restore();
   };
 
@@ -293,6 +330,12 @@ export function SheetStage(props: SheetStageProps) {
   };
 
   const scheduleRender = () => {
+    wholeFrame.current = true;
+    requestDamageRender();
+  };
+
+  // A redraw for changed layer pixels alone: the frame may redraw just the changed region.
+  const requestDamageRender = () => {
     if (frame.current) return;
     frame.current = requestAnimationFrame(renderNow);
   };
@@ -411,7 +454,7 @@ export function SheetStage(props: SheetStageProps) {
   }, []);
 
   useEffect(() => {
-    const request = () => scheduleRender();
+    const request = () => requestDamageRender();
     engine.onChange = request;
     const stopStore = store.subscribe(request);
     return () => {

@@ -161,3 +161,17 @@ export function scrollDragStart(startAtGrab: number, travel: number, visible: nu
 export function motionReduction(width: number, height: number, budgetPx: number): number {
   return Math.min(1, Math.sqrt(budgetPx / Math.max(1, width * height)));
 }
+
+/** Whether a w × h view lies inside the page with two view pixels to spare on every side. */
+export function pageCoversView(cam: Camera, w: number, h: number, pageW: number, pageH: number): boolean {
+  const m = 2 / cam.scale;
+  return [
+    [0, 0],
+    [w, 0],
+    [0, h],
+    [w, h],
+  ].every(([sx, sy]) => {
+    const p = screenToPage(cam, sx, sy);
+    return p.x >= m && p.y >= m && p.x <= pageW - m && p.y <= pageH - m;
+  });
+}

@@ -4,6 +4,7 @@ import { pagePixelSize } from '../model/geometry';
 import { PageRasterStore } from '../model/rasterStore';
 import { UndoManager } from '../model/undo';
 import { DrawingEngine } from './drawingEngine';
+import { gpenStamps } from './strokePlan';
 
 const page = pagePixelSize(1);
 const p = (x: number, y: number, pressure = 1) => ({ x, y, pressure });
@@ -75,6 +76,28 @@ describe('brushes', () => {
     expect([...Array(40).keys()].filter((i) => alpha(layer, 52, 380 + i) >= 128).length).toBeLessThanOrEqual(4);
   });
 
+  it('leaves on the layer the tapered G-pen stroke alone, none of its preview', () => {
+    engine.brushType = 'gpen';
+    engine.brushSize = 18;
+    const pts = [...Array(60).keys()].map((i) => p(80 + i * 7, 300 + Math.sin(i / 5) * 60, 0.3 + (i % 10) / 14));
+    engine.strokeStart(pts[0], false, noCell);
+    for (const pt of pts.slice(1)) engine.strokeMove(pt, false);
+    // The preview is on the overlay while the stroke runs, none of it on the layer yet.
+    expect(pixels(engine.overlay, 0, 0, page.w, page.h).some((v, i) => i % 4 === 3 && v > 0)).toBe(true);
+    expect(pixels(layer, 0, 0, page.w, page.h).every((v) => v === 0)).toBe(true);
+    engine.strokeEnd();
+    const expected = createCanvas(page.w, page.h);
+    const ectx = context2d(expected);
+    ectx.fillStyle = engine.penColor;
+    for (const st of gpenStamps(pts, 18)) {
+      ectx.beginPath();
+      ectx.arc(st.x, st.y, st.r, 0, Math.PI * 2);
+      ectx.fill();
+    }
+    expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(pixels(expected, 0, 0, page.w, page.h));
+    expect(pixels(engine.overlay, 0, 0, page.w, page.h).every((v) => v === 0)).toBe(true);
+  });
+
   it('lays the pencil grain on the page, the same under two different strokes', () => {
     engine.brushType = 'pencil';
     engine.brushSize = 11;
@@ -135,6 +158,34 @@ describe('eraser, undo and redo', () => {
     expect(pixels(layer, 0, 0, 300, 300)).toEqual(before);
     expect(undo.canUndo).toBe(false);
     expect(engine.isStroking).toBe(false);
+  });
+
+  it.each(['undo', 'cancel'] as const)('puts back the exact pixels of a long eraser stroke on %s', async (how) => {
+    const ctx = context2d(layer);
+    for (let i = 0; i < 12; i++) {
+      ctx.fillStyle = `rgba(${20 * i}, 90, ${250 - 20 * i}, ${0.3 + i / 20})`;
+      ctx.fillRect(30 + i * 35, 80 + ((i * 53) % 300), 120, 200);
+    }
+    store.markDirty('A', 'l1', { x: 0, y: 0, w: page.w, h: page.h });
+    const before = pixels(layer, 0, 0, page.w, page.h);
+    engine.tool = 'eraser';
+    engine.eraserSize = 30;
+    const pts = [...Array(120).keys()].map((i) => p(40 + i * 4, 250 + Math.sin(i / 8) * 150));
+    engine.strokeStart(pts[0], false, noCell);
+    for (const pt of pts.slice(1)) engine.strokeMove(pt, false);
+    if (how === 'cancel') {
+      engine.cancelStroke();
+      expect(undo.canUndo).toBe(false);
+      expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(before);
+      return;
+    }
+    engine.strokeEnd();
+    const after = pixels(layer, 0, 0, page.w, page.h);
+    expect(after).not.toEqual(before);
+    await undo.undo();
+    expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(before);
+    await undo.redo();
+    expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(after);
   });
 
   it('restores exact pixels on undo and redo after the page was evicted', async () => {

@@ -292,11 +292,12 @@ export class DrawingEngine {
         this.points.push(point);
         const octx = context2d(this.overlay);
         if (brushTypes[s.brushType].dynamics === 'taper') {
-          // A quick polyline; the tapered stroke is stamped when the stroke ends.
-          if (this.previewBounds) this.clearOverlay(this.previewBounds);
+          // A quick polyline grown by its newest segment, so an event costs the same late in
+          // a long stroke as early; the tapered stroke is stamped when the stroke ends.
           roundPen(octx, s.penColor, 0.7 * s.brushSize);
           octx.beginPath();
-          this.points.forEach((p, i) => (i === 0 ? octx.moveTo(p.x, p.y) : octx.lineTo(p.x, p.y)));
+          octx.moveTo(this.lastPt.x, this.lastPt.y);
+          octx.lineTo(point.x, point.y);
           octx.stroke();
         } else {
           roundPen(octx, s.penColor, s.brushSize);

@@ -10,6 +10,7 @@ import {
   pageToScreen,
   scrollThumb,
   motionReduction,
+  pageCoversView,
   zoomAt,
   zoomPercentText,
   visiblePageRect,
@@ -315,6 +316,17 @@ describe('camera', () => {
     // Range -250 .. 1250: 500 of 1500 visible.
     expect(t.len).toBeCloseTo(200 / 3);
     expect(t.pos).toBeCloseTo(((0 + 250) / 1000) * (200 - 200 / 3));
+  });
+
+  it.each([
+    ['a view well inside the page', { scale: 1, x: 100, y: 100 }, true],
+    ['a view touching the left edge', { scale: 1, x: 1, y: 100 }, false],
+    ['a view reaching past the bottom', { scale: 0.5, x: 100, y: 700 }, false],
+    ['a zoomed-in view near the right edge, two view pixels away', { scale: 4, x: 900 - 100 - 0.5, y: 100 }, true],
+    ['a rotated view whose corner leaves the page', { scale: 1, x: 10, y: 10, rot: Math.PI / 8, pivotX: 200, pivotY: 100 }, false],
+    ['a rotated view well inside', { scale: 1, x: 300, y: 300, rot: Math.PI / 8, pivotX: 200, pivotY: 100 }, true],
+  ])('knows whether the page covers the whole view: %s', (_, cam, want) => {
+    expect(pageCoversView(cam, 400, 200, 900, 1200)).toBe(want);
   });
 
   it('finds the visible page rectangle clipped to the page', () => {

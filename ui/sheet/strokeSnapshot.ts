@@ -57,13 +57,16 @@ export class StrokeSnapshot {
     this.union = null;
   }
 
-  // A copy between canvases stays inside the canvas implementation: no pixel read-back to
-  // script on the pointer's path.
+  // A copy between canvases stays inside the canvas implementation. The piece is made to
+  // draw at once: a deferred copy would hold a snapshot of the whole layer, and the layer's
+  // next change (the eraser's, on every event) would then duplicate all of its pixels.
   private copy(ctx: CanvasRenderingContext2D, r: Rect): void {
     const pixels = createCanvas(r.w, r.h);
     const pctx = context2d(pixels);
     pctx.globalCompositeOperation = 'copy';
     pctx.drawImage(ctx.canvas, r.x, r.y, r.w, r.h, 0, 0, r.w, r.h);
+    // Reading a pixel back is what makes the canvas draw its pending work now.
+    pctx.getImageData(0, 0, 1, 1);
     this.pieces.push({ x: r.x, y: r.y, pixels });
   }
 }
