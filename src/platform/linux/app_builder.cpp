@@ -36,10 +36,17 @@ int AppBuilder::run(AppContext context, const std::vector<std::string>& args) {
   char** argv = argv_storage;
   if (!gtk_init_check(&argc, &argv)) throw StartError("cannot open the display");
 
-  gtk::GtkApp app(std::move(context), args, std::move(plugins_), std::move(close_handler_), std::move(invoke_handler_),
-                  automation);
-  int code = app.run();
-  if (app.restart_requested()) {
+  int code = 0;
+  bool restart = false;
+  {
+    // Ended before a restart too: the engine's last local storage writes are on disk only once
+    // the application has let it finish.
+    gtk::GtkApp app(std::move(context), args, std::move(plugins_), std::move(close_handler_),
+                    std::move(invoke_handler_), automation);
+    code = app.run();
+    restart = app.restart_requested();
+  }
+  if (restart) {
     std::vector<char*> again;
     for (const auto& arg : args) again.push_back(const_cast<char*>(arg.c_str()));
     again.push_back(nullptr);

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <string>
-#include <unistd.h>
 
 #include "src/platform/ipc_gate.h"
 #include "src/platform/linux/internal.h"
@@ -141,43 +138,11 @@ GtkApp::GtkApp(AppContext context, std::vector<std::string> args, std::vector<Pl
 #endif
 }
 
-namespace {
-
-// True while a process of the web engine started by this one still runs.
-bool engine_children_alive() {
-  const std::string parent = std::to_string(::getpid());
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!stat || !std::getline(stat, line)) continue;
-    const auto open = line.find('(');
-    const auto close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 4 >= line.size()) continue;
-    const std::string name = line.substr(open + 1, close - open - 1);
-    // After ") ": the state, a space, then the parent's id. A zombie has ended already.
-    const bool ended = line[close + 2] == 'Z';
-    const auto ppid_start = close + 4;
-    const auto ppid_end = line.find(' ', ppid_start);
-    if (!ended && name.starts_with("WebKit") && line.compare(ppid_start, ppid_end - ppid_start, parent) == 0)
-      return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 GtkApp::~GtkApp() {
-  if (!web_context_) return;
-  g_object_unref(web_context_);
-  // The engine's processes are killed when this one ends, and they save the pages' last local
-  // storage writes only once they have seen the context go: wait for them, within a bound.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (engine_children_alive() && std::chrono::steady_clock::now() < deadline) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(10'000);
-  }
+  // No view may keep the context alive while the engine is told to finish.
+  quit(exit_code_);
+  // A quit must stay prompt even when the engine does not answer.
+  if (web_context_) release_web_engine(web_context_, std::chrono::milliseconds(1000));
 }
 
 int GtkApp::run() {

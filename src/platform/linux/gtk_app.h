@@ -56,6 +56,7 @@ class GtkApp final : public App {
 public:
   GtkApp(AppContext context, std::vector<std::string> args, std::vector<Plugin> plugins,
          CloseRequestHandler close_handler, InvokeHandler invoke_handler, bool automation);
+  // Closes the windows left and lets the web engine put local storage on disk, within a bound.
   ~GtkApp() override;
   GtkApp(const GtkApp&) = delete;
   GtkApp& operator=(const GtkApp&) = delete;

@@ -3,6 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ std::string bridge_script(std::string_view window_label, std::string_view webvie
 
 // Serves our scheme: assets on GET, command calls on POST to "/__ipc/<name>".
 void register_app_scheme(WebKitWebContext* context, GtkApp& app);
+
+// Releases the web context (its views must be gone) and waits, at most `bound`, until the
+// engine has put the pages' local storage on disk.
+void release_web_engine(WebKitWebContext* context, std::chrono::milliseconds bound);
 
 // Runs a framework command ("plugin:<plugin>|<command>") that the access tables allowed.
 void run_framework_command(GtkApp& app, Call& call, std::string_view plugin, std::string_view command);

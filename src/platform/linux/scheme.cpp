@@ -1,8 +1,13 @@
 // Our scheme "tessaplan://localhost": the page's assets on GET, and the host's IPC channel on
 // POST "/__ipc/<percent-encoded command>".
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
+#include <memory>
 
 #include "config/access.h"
 #include "config/asset_table.h"
@@ -94,22 +99,46 @@ Headers read_headers(WebKitURISchemeRequest* request) {
   return out;
 }
 
+struct StreamUnref {
+  void operator()(GInputStream* stream) const { g_object_unref(stream); }
+};
+
+// A large body lands in memory never touched before, and faulting it in page by page costs
+// more than copying it: ask for huge pages over the whole reservation.
+void advise_huge_pages(Bytes& buffer) {
+  constexpr std::size_t huge_page = 2 * 1024 * 1024;
+  if (buffer.capacity() < huge_page) return;
+  constexpr std::uintptr_t page = 4096;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(buffer.data()) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(buffer.data()) + buffer.capacity()) & ~(page - 1);
+  // Only advice: where the kernel has no huge pages to give, the body is read all the same.
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// Grows the capacity geometrically, so that a body of n bytes is moved O(log n) times at most.
+void make_room(Bytes& buffer, std::size_t wanted) {
+  if (wanted <= buffer.capacity()) return;
+  buffer.reserve(std::max(wanted, buffer.capacity() * 2));
+  advise_huge_pages(buffer);
+}
+
 std::optional<Bytes> read_body(WebKitURISchemeRequest* request) {
   Bytes out;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  std::unique_ptr<GInputStream, StreamUnref> stream(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return out;
-  constexpr std::size_t chunk = 1 << 20;
-  bool ok = true;
+  // The engine's body stream tells no length: read it through a small buffer that stays in the
+  // cache, and append without the zero-fill that resizing the body first would cost.
+  constexpr std::size_t staging_size = 256 * 1024;
+  const auto staging = std::make_unique_for_overwrite<std::uint8_t[]>(staging_size);
   for (;;) {
-    std::size_t old = out.size();
-    out.resize(old + chunk);
     gsize got = 0;
-    if (!g_input_stream_read_all(stream, out.data() + old, chunk, &got, nullptr, nullptr)) ok = false;
-    out.resize(old + got);
-    if (!ok || got < chunk) break;
+    if (!g_input_stream_read_all(stream.get(), staging.get(), staging_size, &got, nullptr, nullptr))
+      return std::nullopt;
+    if (got == 0) break;
+    make_room(out, out.size() + got);
+    out.insert(out.end(), staging.get(), staging.get() + got);
+    if (got < staging_size) break;
   }
-  g_object_unref(stream);
-  if (!ok) return std::nullopt;
   return out;
 }
 
