@@ -2,7 +2,7 @@
 // the save commands the way the host does (content names for pictures, the keep check, the
 // clean-up, the sound-folder pruning) and records every call.
 
-import { installFakeBridge, type FakeBridge, type RecordedCall } from '../shell/fakeBridge';
+import { installFakeBridge, type FakeAnswer, type FakeBridge, type RecordedCall } from '../shell/fakeBridge';
 import { pathKey } from './paths';
 
 /** The installed fake with its folder. */
@@ -29,8 +29,11 @@ function header(call: RecordedCall, name: string): string {
   return decodeURIComponent(call.options?.headers?.[name] ?? '');
 }
 
-/** Installs the fake as the page's host for a project folder named `dir`. */
-export function installFakeSaveHost(dir: string): FakeSaveHost {
+/**
+ * Installs the fake as the page's host for a project folder named `dir`; `others` answers the
+ * commands that are not about the folder (questions, choosers).
+ */
+export function installFakeSaveHost(dir: string, others?: FakeAnswer): FakeSaveHost {
   const files = new Map<string, Uint8Array>();
   const failures = new Map<string, string[]>();
   const find = (rel: string) => [...files.keys()].find((path) => pathKey(path) === pathKey(rel));
@@ -79,7 +82,17 @@ export function installFakeSaveHost(dir: string): FakeSaveHost {
           }
           return null;
         }
+        case 'load_project_v3': {
+          if (host.manifest === null) throw `Failed to read project.json: no such file`;
+          return { projectJson: host.manifest, filePaths: [...files.keys()].sort(), dir };
+        }
+        case 'read_project_file': {
+          const stored = files.get(args.relPath as string);
+          if (!stored) throw `Failed to read ${String(args.relPath)}: No such file or directory`;
+          return stored;
+        }
         default:
+          if (others) return others(call);
           throw new Error(`unexpected command ${call.command}`);
       }
     }),

@@ -10,6 +10,7 @@ import { ErrorBoundary } from './ErrorBoundary';
 import { installErrorHooks } from './errorLog';
 import { installBrowserKeyGuard, installContextMenuGuard, installFileDropGuard } from './guards';
 import { HubWindow } from './HubWindow';
+import { installProjectRoads } from '../projects/projectRoads';
 
 /** Installs the guards and error hooks, starts the language sync and renders the view into "root". */
 export function bootstrap(): void {
@@ -18,6 +19,7 @@ export function bootstrap(): void {
   installBrowserKeyGuard(window);
   installFileDropGuard(window);
   installErrorHooks(view);
+  if (view !== 'hub') installProjectRoads();
   // Rendering does not wait for the language to be settled.
   void syncLanguageAtStart();
   const container = document.getElementById('root');

@@ -194,9 +194,9 @@ let launches = 0;
 /**
  * Starts Xvfb, WebKitWebDriver and a session on the program. Answers
  * {session, env, display, root, stop, screenshot(name), program}. `home` reuses a home of an
- * earlier run. `program` knows the program's process id and exit status.
+ * earlier run; `args` follow the program's own on its command line. `program` knows the program's process id and exit status.
  */
-export async function launch({ home, extraEnv = {} } = {}) {
+export async function launch({ home, extraEnv = {}, args = [] } = {}) {
   if (!BIN) throw new Error('TESSAPLAN_BIN names no program');
   const started = { xvfb: null, driver: null, session: null, ownHome: !home };
   const fresh = home || freshHome();
@@ -230,7 +230,7 @@ export async function launch({ home, extraEnv = {} } = {}) {
     const base = `http://127.0.0.1:${port}`;
     await waitForDriver(base);
     started.session = await Session.create(base, {
-      'webkitgtk:browserOptions': { binary: program.wrapper, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary: program.wrapper, args: ['--automation', ...args] },
     });
     await started.session.setTimeouts({ script: 30_000, pageLoad: 30_000 });
     const screenshot = async (name) => {

@@ -6,7 +6,9 @@ import { loadRecent } from '../../projects/recentProjects';
 import { logError, revealErrorLog } from '../errorLog';
 import type { MenuDef } from '../MenuBar';
 import { buildMenus } from './menus';
-import { recentMenuLabels } from './recentMenu';
+import { invoke } from '../host';
+import { showMessage } from '../messageBoxes';
+import { openRecentEntry, recentMenuLabels } from './recentMenu';
 import type { EditorCommands } from './useEditorCommands';
 import type { EditorRoot, Translate } from './useEditorRoot';
 
@@ -27,7 +29,19 @@ export function editorMenus(root: EditorRoot, commands: EditorCommands, t: Trans
     },
     {
       openProject: open && (() => open(null).catch(failed('open'))),
-      openRecent: open && ((file: string) => open(file).catch(failed('open'))),
+      openRecent:
+        open &&
+        ((file: string) =>
+          openRecentEntry(
+            {
+              native: root.native,
+              pathExists: async (path) => (await invoke<boolean>('path_exists', { path })) === true,
+              showMissing: (path) => showMessage(t('app.recentMissing', { path }), true),
+              rerender: root.rerender,
+              openProject: (path) => open(path),
+            },
+            file,
+          ).catch(failed('open'))),
       closeProject: () => commands.closeProject().catch(failed('close project')),
       showProjectFolder: commands.showProjectFolder,
       save: save && ((saveAs: boolean) => save(saveAs).catch(failed('save'))),

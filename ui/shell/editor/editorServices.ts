@@ -4,6 +4,7 @@
 
 import type { Project } from '../../model/records';
 import type { SavePoint } from '../../model/undo';
+import type { AudioTrack } from '../../timeline/records';
 import type { EditorState } from './editorRootState';
 import type { EditSession } from './session';
 
@@ -25,6 +26,8 @@ export interface SaveOutcome {
   /** The project as the save wrote it. */
   snapshot: Project;
   savePoint: SavePoint;
+  /** The tracks with the sound paths the save gave them, written back into the current project. */
+  audioTracks?: readonly AudioTrack[];
 }
 
 /** The root as the project roads see it. */
@@ -39,6 +42,11 @@ export interface EditorRootApi {
    * nothing changed) after a switch, so a new project never takes the old one's file.
    */
   completeSave(session: EditSession, outcome: SaveOutcome): boolean;
+  /** Whether a save is running (from its first question to its last step); the autosave waits meanwhile. */
+  saveRunning(): boolean;
+  setSaveRunning(running: boolean): void;
+  /** Draws the menus again (the recent list changed). */
+  rerender(): void;
   t(key: string, values?: Record<string, unknown>): string;
 }
 

@@ -2,7 +2,7 @@
 // projects share a name, the folder that holds each project folder as well.
 
 import { dirName, splitPath } from '../../projects/paths';
-import type { RecentEntry } from '../../projects/recentProjects';
+import { removeRecent, type RecentEntry } from '../../projects/recentProjects';
 
 /** Entries the submenu lists, newest first. */
 export const recentMenuSize = 10;
@@ -24,4 +24,28 @@ export function recentMenuLabels(list: readonly RecentEntry[]): { file: string; 
     const twice = (counts.get(entry.name) ?? 0) > 1;
     return { file: entry.file, label: twice && holder !== '' ? `${entry.name} \u2014 ${holder}` : entry.name };
   });
+}
+
+/** What opening a recent entry needs of the root. */
+export interface RecentOpenContext {
+  native: boolean;
+  pathExists(path: string): Promise<boolean>;
+  showMissing(path: string): Promise<void>;
+  /** Draws the menus again after the list changed. */
+  rerender(): void;
+  openProject(file: string): Promise<boolean>;
+}
+
+/**
+ * Opens a recent project; in the host, a file that is gone is reported and leaves the list
+ * instead (a check that cannot be made counts as the file being there).
+ */
+export async function openRecentEntry(ctx: RecentOpenContext, file: string): Promise<boolean> {
+  if (ctx.native && !(await ctx.pathExists(file).catch(() => true))) {
+    await ctx.showMissing(file).catch(() => undefined);
+    removeRecent(file);
+    ctx.rerender();
+    return false;
+  }
+  return ctx.openProject(file);
 }

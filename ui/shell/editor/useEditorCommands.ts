@@ -20,6 +20,7 @@ import { prepareRefImage } from '../../model/refImage';
 import { findCutAt, slotOfCut } from '../../model/records';
 import { planInsertEmpty, planMoveInsert, planRemoveEmpty } from '../../model/rowPlan';
 import { createRowPlanRunner } from '../../model/rowPlanRun';
+import { refImportInLane } from '../../projects/importRoad';
 import { dirName } from '../../projects/paths';
 import { logError } from '../errorLog';
 import { invoke } from '../host';
@@ -118,7 +119,7 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
             logError,
             showRefUnsupported: () => showMessage(t('app.refUnsupported'), true).catch(() => undefined),
             projectFolder: () => (fileRef.current === null ? null : dirName(fileRef.current)),
-            importRefImage: services.importRefImage ?? (async () => null),
+            importRefImage: refImportInLane(session.exclusive, services.importRefImage),
           },
           pageId,
           row,

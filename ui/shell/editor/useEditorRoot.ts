@@ -8,6 +8,7 @@ import { refreshInkAndCuts, createInkRefreshTimer } from '../../model/cutEdits';
 import type { Project } from '../../model/records';
 import type { SheetStageHandle } from '../../sheet/SheetStage';
 import { dirName } from '../../projects/paths';
+import { applySavedAudioPaths } from '../../projects/saveProject';
 import { t as translate } from '../../i18n/language';
 import { logError } from '../errorLog';
 import { invoke, isNativeHost } from '../host';
@@ -230,6 +231,8 @@ export function useEditorRoot(t: Translate) {
       stateRef.current = { ...stateRef.current, file: outcome.file };
       setEditor((prev) => (prev.session === owner ? { ...prev, file: outcome.file } : prev));
       savedSignatureRef.current = sign(outcome.snapshot);
+      // The sound paths the save chose become the tracks' own, without an undo entry.
+      if (outcome.audioTracks) commitIn(owner, applySavedAudioPaths(projectRef.current, outcome.audioTracks));
       setLoadedUnsaved(false);
       setAutosaveError(null);
       lastActivityAtRef.current = Date.now();
@@ -237,7 +240,7 @@ export function useEditorRoot(t: Translate) {
       if (native) invoke('set_project_dir', { dir: dirName(outcome.file) }).catch(() => undefined);
       return true;
     },
-    [native, sign],
+    [native, sign, commitIn],
   );
 
   const runBusy = useCallback(
@@ -278,6 +281,11 @@ export function useEditorRoot(t: Translate) {
       documentDirty: () => dirtyRef.current,
       switchProject,
       completeSave,
+      saveRunning: () => saveRunningRef.current,
+      setSaveRunning: (running: boolean) => {
+        saveRunningRef.current = running;
+      },
+      rerender: () => setRenderTick((n) => n + 1),
       t,
     }),
     [switchProject, completeSave, t],

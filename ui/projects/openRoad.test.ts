@@ -1,0 +1,267 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import type { Project } from '../model/records';
+import { installFakeBridge, type FakeBridge } from '../shell/fakeBridge';
+import { autosaveKind } from './autosaveWriter';
+import { installFakeSaveHost } from './fakeSaveHost';
+import { layerKey, serializeManifest } from './manifest';
+import { fileErrorText } from './manifestReader';
+import { openProject, unreadableValues } from './openRoad';
+import { loadRecent } from './recentProjects';
+import { memoryStorage, testRoot, testSession, twoPageProject, type BytesStore, type TestRoot } from './roadTestKit';
+import { saveProject } from './saveProject';
+
+let bridge: FakeBridge | undefined;
+beforeEach(() => vi.stubGlobal('localStorage', memoryStorage()));
+afterEach(() => {
+  bridge?.remove();
+  vi.unstubAllGlobals();
+});
+
+const png = (n: number) => Uint8Array.of(0x89, 0x50, n);
+
+/** A manifest of the two-page project whose layers a and c have pictures. */
+function manifestText(project: Project = twoPageProject(), version = 4): string {
+  const layerFiles = new Map([
+    [layerKey('p1', 'a'), 'Pages/p1/a-00000000000000aa.png'],
+    [layerKey('p2', 'c'), 'Pages/p2/c-00000000000000cc.png'],
+  ]);
+  const json = serializeManifest({ ...project, cuts: [] }, { layerFiles, refs: new Map() }).json;
+  return version === 4 ? json : json.replace('"formatVersion": 4', `"formatVersion": ${version}`);
+}
+
+/** A disk of whole files by absolute path, with modification times and questions answered in turn. */
+interface Disk {
+  files: Record<string, string | Uint8Array>;
+  modified?: Record<string, number>;
+  newest?: { path: string; modifiedMs: number };
+  confirms?: boolean[];
+  unreadable?: string[];
+}
+
+const folderOf = (path: string) => path.slice(0, path.lastIndexOf('/'));
+
+function installDisk(disk: Disk): FakeBridge {
+  const confirms = [...(disk.confirms ?? [])];
+  bridge = installFakeBridge((call) => {
+    const args = call.args as Record<string, string>;
+    switch (call.command) {
+      case 'load_project_v3': {
+        const text = disk.files[args.jsonPath];
+        if (typeof text !== 'string') throw 'Failed to read project.json: No such file or directory (os error 2)';
+        const dir = folderOf(args.jsonPath);
+        const filePaths = Object.keys(disk.files)
+          .filter((path) => path.startsWith(`${dir}/`) && /^(pages|refs|audio)\//i.test(path.slice(dir.length + 1)))
+          .map((path) => path.slice(dir.length + 1))
+          .sort();
+        return { projectJson: text, filePaths, dir };
+      }
+      case 'read_project_file': {
+        const path = `${args.dir}/${args.relPath}`;
+        const bytes = disk.files[path];
+        if (!(bytes instanceof Uint8Array) || disk.unreadable?.includes(args.relPath)) throw `Failed to read ${args.relPath}: denied`;
+        return bytes;
+      }
+      case 'path_exists':
+        return args.path in disk.files;
+      case 'file_modified_ms':
+        return disk.modified?.[args.path] ?? null;
+      case 'newest_autosave':
+        return disk.newest ?? null;
+      case 'confirm_dialog':
+        return confirms.shift() ?? false;
+      case 'autosave_open':
+        return { kind: autosaveKind, projectFile: null, manifest: manifestText(), relPaths: ['Pages/p1/a-00000000000000aa.png', 'Pages/p2/c-00000000000000cc.png'] };
+      case 'autosave_read_file':
+        return png(7);
+      default:
+        return null;
+    }
+  });
+  return bridge;
+}
+
+const questions = (fake: FakeBridge) =>
+  fake.calls.filter((call) => call.command === 'confirm_dialog').map((call) => (call.args as { message: string }).message);
+const messages = (fake: FakeBridge) =>
+  fake.calls.filter((call) => call.command === 'message_dialog').map((call) => (call.args as { message: string }).message);
+
+const opened = (root: TestRoot) => root.switches[0];
+const inkOf = (root: TestRoot) => [...(root.current.session.store as unknown as BytesStore).ink.keys()];
+
+function open(root: TestRoot, path: string | null) {
+  return openProject(root, path, { newSession: () => testSession() });
+}
+
+const film = '/w/Film/Film.tspl';
+const goodFolder = (): Record<string, string | Uint8Array> => ({
+  [film]: manifestText(),
+  '/w/Film/Pages/p1/a-00000000000000aa.png': png(1),
+  '/w/Film/Pages/p2/c-00000000000000cc.png': png(2),
+});
+
+describe('opening a project folder', () => {
+  test('a saved project opens clean with every picture, is listed, and its next save sends nothing again', async () => {
+    const host = installFakeSaveHost('/w/Film', () => null);
+    bridge = host.bridge;
+    const before = testRoot(twoPageProject(), film);
+    const drawn = before.current.session.store as unknown as BytesStore;
+    drawn.draw('p1', 'a', 1);
+    drawn.draw('p2', 'c', 4);
+    await saveProject(film, twoPageProject(), drawn);
+
+    const root = testRoot(twoPageProject('Old'));
+    expect(await open(root, film)).toBe(true);
+    const store = root.current.session.store as unknown as BytesStore;
+    expect(store.ink).toEqual(drawn.ink);
+    expect(opened(root)).toMatchObject({ file: film, loadedUnsaved: false, opened: true });
+    expect(root.current.project.cuts[0].refImage).toBe('data:image/png;base64,iVBORw0KGgo=');
+    expect(loadRecent().map((entry) => entry.file)).toEqual([film]);
+
+    host.bridge.calls.length = 0;
+    await saveProject(film, root.current.project, store);
+    expect(host.log().filter((line) => line.startsWith('save_put_bytes Pages/'))).toEqual([]);
+  });
+
+  test.each([
+    ['2000 ms newer: not offered', 2000, [], 'load_project_v3'],
+    ['2001 ms newer: offered and taken', 2001, [true], 'autosave_open'],
+    ['2001 ms newer: offered and declined', 2001, [false], 'load_project_v3'],
+  ])('an autosave %s', async (_what, margin, confirms, reader) => {
+    const fake = installDisk({
+      files: goodFolder(),
+      modified: { [film]: 1_000_000 },
+      newest: { path: '/w/Film/Auto Saves/Film-01.bak', modifiedMs: 1_000_000 + margin },
+      confirms,
+    });
+    const root = testRoot(twoPageProject());
+    expect(await open(root, film)).toBe(true);
+    expect(questions(fake).map((q) => q.split(' ')[0])).toEqual(confirms.map(() => 'app.newerAutosave'));
+    expect(fake.calls.some((call) => call.command === reader)).toBe(true);
+  });
+
+  test('an autosave opens unsaved and stays out of the recent list', async () => {
+    installDisk({ files: {} });
+    const root = testRoot(twoPageProject());
+    expect(await open(root, '/data/Auto Saves/Untitled-01.bak')).toBe(true);
+    expect(opened(root)).toMatchObject({ file: null, loadedUnsaved: true });
+    expect(inkOf(root).sort()).toEqual(['p1/a', 'p2/c']);
+    expect(loadRecent()).toEqual([]);
+  });
+
+  test('neither ".bak" nor "project.json" asks about a newer autosave', async () => {
+    const fake = installDisk({ files: { '/w/Old/project.json': manifestText() }, newest: { path: '/x.bak', modifiedMs: 9e12 }, modified: {} });
+    await open(testRoot(twoPageProject()), '/w/Old/project.json');
+    expect(fake.calls.some((call) => call.command === 'newest_autosave')).toBe(false);
+  });
+});
+
+describe('a manifest that cannot be read', () => {
+  const damaged = () => ({ ...goodFolder(), [film]: '{ "formatVersion": 4, ', [`${film}.prev`]: manifestText() });
+
+  test('with a ".prev": OK opens the copy under the ".tspl" name, unsaved and listed', async () => {
+    const fake = installDisk({ files: damaged(), confirms: [true] });
+    const root = testRoot(twoPageProject());
+    expect(await open(root, film)).toBe(true);
+    expect(questions(fake)).toEqual([`app.openPrev ${JSON.stringify({ error: `Error: ${fileErrorText('broken')}` })}`]);
+    expect(opened(root)).toMatchObject({ file: film, loadedUnsaved: true });
+    expect(inkOf(root).sort()).toEqual(['p1/a', 'p2/c']);
+    expect(loadRecent().map((entry) => entry.file)).toEqual([film]);
+  });
+
+  test('declining the ".prev" shows the first error; without a ".prev" it shows at once', async () => {
+    for (const [files, asked] of [
+      [damaged(), 1],
+      [{ ...damaged(), [`${film}.prev`]: undefined }, 0],
+    ] as const) {
+      const present = Object.fromEntries(Object.entries(files).filter(([, v]) => v !== undefined)) as Disk['files'];
+      const fake = installDisk({ files: present, confirms: [false] });
+      const root = testRoot(twoPageProject());
+      expect(await open(root, film)).toBe(false);
+      expect(questions(fake)).toHaveLength(asked);
+      expect(messages(fake)).toEqual([`app.openFailed ${JSON.stringify({ error: `Error: ${fileErrorText('broken')}` })}`]);
+      expect(root.switches).toEqual([]);
+      fake.remove();
+    }
+  });
+
+  test('a newer format version is reported with the newer-version text, after the ".prev" offer', async () => {
+    const fake = installDisk({ files: { ...goodFolder(), [film]: manifestText(twoPageProject(), 5), [`${film}.prev`]: manifestText(twoPageProject(), 5) }, confirms: [true] });
+    expect(await open(testRoot(twoPageProject()), film)).toBe(false);
+    const error = `Error: ${fileErrorText('newer')}`;
+    expect(questions(fake)).toEqual([`app.openPrev ${JSON.stringify({ error })}`]);
+    expect(messages(fake)).toEqual([`app.openFailed ${JSON.stringify({ error })}`]);
+  });
+
+  test('a host failure is shown as its own text', async () => {
+    const fake = installDisk({ files: {} });
+    expect(await open(testRoot(twoPageProject()), '/w/Gone/Gone.tspl')).toBe(false);
+    expect(messages(fake)).toEqual([
+      `app.openFailed ${JSON.stringify({ error: 'Failed to read project.json: No such file or directory (os error 2)' })}`,
+    ]);
+  });
+});
+
+describe('the old format and unreadable files', () => {
+  const { layerFiles: _table, ...older } = JSON.parse(manifestText()) as Record<string, unknown>;
+  const oldManifest = JSON.stringify({ ...older, formatVersion: 3 });
+
+  test('"project.json" of the old format: OK converts it untitled and unlisted; Cancel keeps the current project', async () => {
+    const files = { '/w/Old/project.json': oldManifest, '/w/Old/Pages/p1/a.png': png(3) };
+    const fake = installDisk({ files, confirms: [true] });
+    const root = testRoot(twoPageProject());
+    expect(await open(root, '/w/Old/project.json')).toBe(true);
+    expect(questions(fake)).toEqual([`app.convertOld ${JSON.stringify({ name: 'Film' })}`]);
+    expect(opened(root)).toMatchObject({ file: null, loadedUnsaved: true });
+    expect(inkOf(root)).toEqual(['p1/a']);
+    expect(root.current.session.unreadable).toEqual([]);
+    expect(loadRecent()).toEqual([]);
+    fake.remove();
+
+    installDisk({ files, confirms: [false] });
+    const kept = testRoot(twoPageProject());
+    expect(await open(kept, '/w/Old/project.json')).toBe(false);
+    expect(kept.switches).toEqual([]);
+  });
+
+  test('"project.json" holding a picture table opens as the folder\'s own ".tspl", listed once that exists', async () => {
+    const files: Disk['files'] = { ...goodFolder(), '/w/Film/project.json': manifestText() };
+    delete files[film];
+    installDisk({ files });
+    const root = testRoot(twoPageProject());
+    expect(await open(root, '/w/Film/project.json')).toBe(true);
+    expect(opened(root)).toMatchObject({ file: film, loadedUnsaved: false });
+    expect(loadRecent()).toEqual([]);
+  });
+
+  test('files that exist but cannot be read are asked about; Cancel keeps the current project', async () => {
+    const files = { ...goodFolder(), '/w/Film/Pages/p2/c-00000000000000cc.png': Uint8Array.of(0xff) };
+    for (const answer of [true, false]) {
+      const fake = installDisk({ files, confirms: [answer], unreadable: ['Pages/p1/a-00000000000000aa.png'] });
+      const root = testRoot(twoPageProject());
+      expect(await open(root, film)).toBe(answer);
+      const list = ['Pages/p1/a-00000000000000aa.png', 'Pages/p2/c-00000000000000cc.png'];
+      expect(questions(fake)).toEqual([`app.unreadableFiles ${JSON.stringify({ n: 2, list: list.join('\n') })}`]);
+      expect(root.switches.length).toBe(answer ? 1 : 0);
+      if (answer) expect(root.current.session.unreadable).toEqual(list);
+      fake.remove();
+    }
+  });
+
+  test('a picture named in the table but gone from the folder opens blank and is listed', async () => {
+    const files = goodFolder();
+    delete files['/w/Film/Pages/p2/c-00000000000000cc.png'];
+    const fake = installDisk({ files, confirms: [true] });
+    const root = testRoot(twoPageProject());
+    expect(await open(root, film)).toBe(true);
+    expect(questions(fake)[0]).toMatch(/^app\.unreadableFiles \{"n":1,/);
+    expect(inkOf(root)).toEqual(['p1/a']);
+  });
+
+  test('more than eight unreadable files list the first eight and "…"', () => {
+    const list = Array.from({ length: 10 }, (_, i) => `Pages/p${i}/a.png`);
+    const values = unreadableValues(list);
+    expect(values.n).toBe(10);
+    expect(values.list.split('\n')).toEqual([...list.slice(0, 8), '\u2026']);
+    expect(unreadableValues(list.slice(0, 8)).list.split('\n')).toHaveLength(8);
+  });
+});

@@ -1,0 +1,231 @@
+// Opening a project: the manifest and its folder listing read from the host, every layer picture
+// put into a new session's raster store, and the questions on the way (a newer autosave, a
+// damaged manifest with its ".prev" copy, the old format, unreadable files). The old project
+// stays current until the new one is complete.
+
+import type { PageRasterStore } from '../model/rasterStore';
+import type { Project } from '../model/records';
+import { bytesToBase64, invokeForBytes } from '../shell/bytes';
+import type { EditorRootApi } from '../shell/editor/editorServices';
+import { formatClockTime } from '../shell/editor/editorState';
+import { createSession, type EditSession } from '../shell/editor/session';
+import { logError } from '../shell/errorLog';
+import { invoke } from '../shell/host';
+import { askConfirm, showMessage } from '../shell/messageBoxes';
+import { newestAutosave, readAutosave } from './autosaveReader';
+import { decodeProject, layerFileResolver, readLayerFiles, type Base64Reader } from './manifestReader';
+import { fileBaseName, joinPath, pathKey, splitPath } from './paths';
+import { addRecentAfterOpen } from './recentProjects';
+import { seedLayerCache } from './saveProject';
+import { failureText, pathExists } from './saveRoad';
+import { recordFolderAudio } from './writtenAudio';
+
+/** What `load_project_v3` answers. */
+export interface ProjectLoadResult {
+  projectJson: string;
+  filePaths: string[];
+  dir: string;
+}
+
+/** A project read from disk, ready to become current. */
+export interface LoadedProject {
+  project: Project;
+  /** The project's ".tspl" manifest, or null when it has none. */
+  file: string | null;
+  /** The project folder, or null. */
+  dir: string | null;
+  fromAutosave: boolean;
+  fromPrev: boolean;
+  /** The manifest has no picture table: the project must be converted. */
+  oldFormat: boolean;
+  /** The bytes of one project file, or null. */
+  readFile(relPath: string): Promise<Uint8Array | null>;
+  /** A layer's picture path, or null for a blank layer. */
+  layerRel(pageId: string, layerId: string): string | null;
+  /** Files that exist but could not be read; grows while the layers are loaded. */
+  unreadable: string[];
+  /** Frees what the reader holds open. */
+  release(): Promise<void>;
+  /** Lower-case paths of the sound files present. */
+  audioFiles: Set<string>;
+}
+
+/** An autosave newer than its manifest by more than this is offered instead. */
+export const newerAutosaveMarginMs = 2000;
+
+/** Unreadable files named in the question; the rest are summed up by "…". */
+export const unreadableListed = 8;
+
+/** The backup of a manifest that the last save replaced. */
+export function prevPath(file: string): string {
+  return `${file}.prev`;
+}
+
+const isManifest = (path: string) => /\.tspl$/i.test(path);
+
+function noteOnce(list: string[], relPath: string): void {
+  if (!list.includes(relPath)) list.push(relPath);
+}
+
+/** A reader of project files as Base64, for the reference pictures of a manifest. */
+export function base64Reader(readFile: (relPath: string) => Promise<Uint8Array | null>): Base64Reader {
+  return async (relPath) => {
+    const bytes = await readFile(relPath);
+    return bytes === null ? null : bytesToBase64(bytes);
+  };
+}
+
+/** The ".tspl" a project folder's "project.json" turns into at its next save. */
+export function manifestForOldFile(dir: string): string {
+  const folder = splitPath(dir).name;
+  return joinPath(dir, folder === '' ? 'project.tspl' : `${folder}.tspl`);
+}
+
+/** Reads a project folder through its manifest (or, with `fromPrev`, the manifest's ".prev" copy). */
+export async function loadProjectFolder(path: string, fromPrev = false): Promise<LoadedProject> {
+  const loaded = await invoke<ProjectLoadResult>('load_project_v3', { jsonPath: fromPrev ? prevPath(path) : path });
+  const { dir, projectJson } = loaded;
+  const listing = new Set(loaded.filePaths.map(pathKey));
+  const unreadable: string[] = [];
+  const readFile = async (relPath: string): Promise<Uint8Array | null> => {
+    try {
+      return await invokeForBytes('read_project_file', { dir, relPath });
+    } catch {
+      // Only a file that is there but cannot be read is worth a question; a missing one is blank.
+      if (listing.has(pathKey(relPath.replaceAll('\\', '/')))) noteOnce(unreadable, relPath);
+      return null;
+    }
+  };
+  const project = await decodeProject(projectJson, base64Reader(readFile));
+  const audioFiles = new Set([...listing].filter((key) => key.startsWith('audio/')));
+  recordFolderAudio(dir, audioFiles, project.audioTracks);
+  const named = splitPath(path).name.toLowerCase() === 'project.json';
+  return {
+    project,
+    file: named ? manifestForOldFile(dir) : path,
+    dir,
+    fromAutosave: false,
+    fromPrev,
+    oldFormat: readLayerFiles(projectJson) === null,
+    readFile,
+    layerRel: layerFileResolver(projectJson, (key) => listing.has(key)),
+    unreadable,
+    release: async () => undefined,
+    audioFiles,
+  };
+}
+
+/** Reads a project file: an autosave (".bak") or a project folder's manifest. */
+export function openProjectFile(path: string, fromPrev = false): Promise<LoadedProject> {
+  return /\.bak$/i.test(path) ? readAutosave(path) : loadProjectFolder(path, fromPrev);
+}
+
+/** The open-project chooser; the chosen path or null. */
+export async function pickProjectFile(): Promise<string | null> {
+  const chosen = await invoke<string | null>('pick_project_json');
+  return typeof chosen === 'string' && chosen !== '' ? chosen : null;
+}
+
+/** What opening puts a picture into. */
+export type LayerSink = Pick<PageRasterStore, 'importLayerBlob' | 'contentRevision'>;
+
+/** Puts one layer's picture into the store; false for a blank layer or a file that could not be used. */
+export async function loadLayerFile(store: LayerSink, loaded: LoadedProject, pageId: string, layerId: string): Promise<boolean> {
+  const rel = loaded.layerRel(pageId, layerId);
+  if (rel === null) return false;
+  const bytes = await loaded.readFile(rel);
+  if (bytes === null) {
+    noteOnce(loaded.unreadable, rel);
+    return false;
+  }
+  try {
+    await store.importLayerBlob(pageId, layerId, new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
+    return true;
+  } catch {
+    noteOnce(loaded.unreadable, rel);
+    return false;
+  }
+}
+
+/** The values of the unreadable-files question. */
+export function unreadableValues(list: readonly string[]): { n: number; list: string } {
+  const shown = list.slice(0, unreadableListed).join('\n');
+  return { n: list.length, list: list.length > unreadableListed ? `${shown}\n\u2026` : shown };
+}
+
+async function fileModifiedMs(path: string): Promise<number | null> {
+  const ms = await invoke<number | null>('file_modified_ms', { path }).catch(() => null);
+  return typeof ms === 'number' ? ms : null;
+}
+
+// An autosave written well after the manifest holds work the manifest lacks.
+async function preferNewerAutosave(root: EditorRootApi, path: string): Promise<string> {
+  if (!isManifest(path)) return path;
+  const newest = await newestAutosave(splitPath(path).dir, fileBaseName(path));
+  const manifestMs = await fileModifiedMs(path);
+  if (newest === null || manifestMs === null || newest.modifiedMs <= manifestMs + newerAutosaveMarginMs) return path;
+  const time = formatClockTime(new Date(newest.modifiedMs));
+  return (await askConfirm(root.t('app.newerAutosave', { time }))) ? newest.path : path;
+}
+
+async function readWithFallback(root: EditorRootApi, path: string): Promise<LoadedProject> {
+  try {
+    return await openProjectFile(path);
+  } catch (first) {
+    if (!isManifest(path) || !(await pathExists(prevPath(path)))) throw first;
+    if (!(await askConfirm(root.t('app.openPrev', { error: failureText(first) })))) throw first;
+    return openProjectFile(path, true);
+  }
+}
+
+/** What the opening road makes besides the root. */
+export interface OpenRoadOptions {
+  /** Makes the editing session of the opened project. */
+  newSession?: (project: Project) => EditSession;
+}
+
+/**
+ * Opens a project (the path, or one the user picks) and makes it current; true when it did.
+ * Unsaved changes have been asked about already. A failure is logged and shown, and the
+ * previous project stays current.
+ */
+export async function openProject(root: EditorRootApi, path: string | null, options: OpenRoadOptions = {}): Promise<boolean> {
+  try {
+    const picked = path ?? (await pickProjectFile());
+    if (picked === null) return false;
+    const chosen = await preferNewerAutosave(root, picked);
+    const loaded = await readWithFallback(root, chosen);
+    const converted = loaded.oldFormat && loaded.file !== null && !loaded.fromAutosave;
+    if (converted && !(await askConfirm(root.t('app.convertOld', { name: loaded.project.name })))) {
+      await loaded.release();
+      return false;
+    }
+    const session = (options.newSession ?? createSession)(loaded.project);
+    try {
+      for (const page of loaded.project.sheet.pages) {
+        for (const layer of page.layers) await loadLayerFile(session.store, loaded, page.id, layer.id);
+      }
+      if (!converted) seedLayerCache(session.store, loaded, loaded.project);
+      if (loaded.unreadable.length > 0) {
+        if (!(await askConfirm(root.t('app.unreadableFiles', unreadableValues(loaded.unreadable))))) return false;
+      }
+    } finally {
+      await loaded.release();
+    }
+    session.unreadable = converted || (loaded.fromAutosave && loaded.dir === null) ? [] : [...loaded.unreadable];
+    await root.switchProject({
+      project: loaded.project,
+      session,
+      file: converted ? null : loaded.file,
+      loadedUnsaved: loaded.fromAutosave || loaded.fromPrev || converted,
+      opened: true,
+    });
+    const opened = { path: chosen, file: loaded.file, fromAutosave: loaded.fromAutosave, converted };
+    if (await addRecentAfterOpen(opened, loaded.project.name, pathExists)) root.rerender();
+    return true;
+  } catch (error) {
+    logError('open failed', error);
+    await showMessage(root.t('app.openFailed', { error: failureText(error) }), true).catch(() => undefined);
+    return false;
+  }
+}

@@ -1,0 +1,32 @@
+// The project roads the editor root calls: Save and Save As, opening, and the copy of a
+// reference picture into a saved project's folder.
+
+import { provideEditorServices, type EditorRootApi } from '../shell/editor/editorServices';
+import { importRefImage } from './imports';
+import { layerDigests, type LayerDigest } from './layerReadBack';
+import { openProject } from './openRoad';
+import { saveCurrentProject } from './saveRoad';
+
+declare global {
+  // The layer read-back end-to-end tests compare before a save and after the reopen.
+  var __tsplLayerDigests: (() => Promise<Record<string, LayerDigest>>) | undefined;
+}
+
+/** Gives the editor root its saving, opening and import roads. */
+export function installProjectRoads(): void {
+  let seen: EditorRootApi | null = null;
+  const remember = (root: EditorRootApi) => {
+    seen = root;
+    return root;
+  };
+  globalThis.__tsplLayerDigests = async () => {
+    if (seen === null) return {};
+    const { project, session } = seen.state();
+    return layerDigests(project, session.store);
+  };
+  provideEditorServices({
+    saveCurrentProject: (root, saveAs) => saveCurrentProject(remember(root), saveAs),
+    openProject: (root, path) => openProject(remember(root), path),
+    importRefImage,
+  });
+}

@@ -1,0 +1,114 @@
+// Stand-ins for the save and open roads' tests in Node: an editor root that keeps its state in
+// a plain object, sessions whose raster store holds PNG bytes per layer, and a memory for the
+// recent list.
+
+import type { Project } from '../model/records';
+import { UndoManager } from '../model/undo';
+import type { EditorRootApi, ProjectSwitch, SaveOutcome } from '../shell/editor/editorServices';
+import type { EditorState } from '../shell/editor/editorRootState';
+import { createSerialQueue } from '../shell/editor/serialQueue';
+import type { EditSession } from '../shell/editor/session';
+import { layerKey } from './manifest';
+
+/** A raster store stand-in: a revision per page and the PNG bytes of each inked layer. */
+export class BytesStore {
+  revs = new Map<string, number>();
+  ink = new Map<string, Uint8Array<ArrayBuffer>>();
+  contentRevision(pageId: string): number {
+    return this.revs.get(pageId) ?? 0;
+  }
+  async exportLayerBlob(pageId: string, layerId: string): Promise<Blob | null> {
+    const bytes = this.ink.get(layerKey(pageId, layerId));
+    return bytes ? new Blob([bytes]) : null;
+  }
+  async importLayerBlob(pageId: string, layerId: string, image: Blob): Promise<void> {
+    const bytes = new Uint8Array(await image.arrayBuffer());
+    if (bytes[0] === 0xff) throw new Error('not a PNG picture');
+    this.ink.set(layerKey(pageId, layerId), bytes);
+  }
+  /** Ink on one layer, as a stroke would leave it. */
+  draw(pageId: string, layerId: string, value: number): void {
+    this.ink.set(layerKey(pageId, layerId), Uint8Array.of(value, value + 1, value + 2));
+    this.revs.set(pageId, this.contentRevision(pageId) + 1);
+  }
+}
+
+/** A session over a `BytesStore`. */
+export function testSession(): EditSession & { store: BytesStore } {
+  return {
+    store: new BytesStore(),
+    undo: new UndoManager(),
+    exclusive: createSerialQueue(),
+    unreadable: [],
+  } as unknown as EditSession & { store: BytesStore };
+}
+
+/** The root with what the roads did to it. */
+export interface TestRoot extends EditorRootApi {
+  switches: ProjectSwitch[];
+  saves: SaveOutcome[];
+  /** The state as a plain object, for tests that change it between calls. */
+  current: EditorState;
+}
+
+/** A root holding `project` in a fresh session; texts show as their key and values. */
+export function testRoot(project: Project, file: string | null = null): TestRoot {
+  let running = false;
+  const root: TestRoot = {
+    switches: [],
+    saves: [],
+    current: { project, session: testSession(), currentPageId: project.sheet.pages[0].id, file },
+    state: () => root.current,
+    documentDirty: () => false,
+    switchProject: async (next) => {
+      root.switches.push(next);
+      root.current = { project: next.project, session: next.session, currentPageId: next.project.sheet.pages[0].id, file: next.file };
+    },
+    completeSave: (session, outcome) => {
+      if (root.current.session !== session) return false;
+      root.saves.push(outcome);
+      root.current = { ...root.current, file: outcome.file };
+      session.undo.markSaved(outcome.savePoint);
+      return true;
+    },
+    saveRunning: () => running,
+    setSaveRunning: (value) => {
+      running = value;
+    },
+    rerender: () => undefined,
+    t: (key, values) => (values ? `${key} ${JSON.stringify(values)}` : key),
+  };
+  return root;
+}
+
+/** A two-page project with a reference picture on page 1. */
+export function twoPageProject(name = 'Film'): Project {
+  const layer = (id: string) => ({ id, name: id.toUpperCase(), visible: true, opacity: 100 });
+  return {
+    formatVersion: 3,
+    templateVersion: 1,
+    resolutionK: 8,
+    name,
+    fps: 24,
+    aspectRatio: '16:9',
+    sheet: {
+      template: 'jp5',
+      pages: [
+        { id: 'p1', index: 0, layers: [layer('a'), layer('b')] },
+        { id: 'p2', index: 1, layers: [layer('c')] },
+      ],
+    },
+    cuts: [{ id: 'k1', pageId: 'p1', row: 0, status: 'TODO', origin: 'manual', refImage: 'data:image/png;base64,iVBORw0KGgo=', refName: 'Layout.png' }],
+    showSound: false,
+    createdAt: '2024-01-01T00:00:00.000Z',
+  };
+}
+
+/** A local storage in memory, for the recent list. */
+export function memoryStorage(): Pick<Storage, 'getItem' | 'setItem'> {
+  const items = new Map<string, string>();
+  return {
+    getItem: (key) => items.get(key) ?? null,
+    setItem: (key, value) => void items.set(key, value),
+  };
+}

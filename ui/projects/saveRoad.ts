@@ -1,0 +1,105 @@
+// The editor's Save and Save As: choosing the target with its questions, the save itself in
+// the editing session's lane, and what a finished save leaves behind (the saved mark, the
+// project folder, the recent list, the autosaves of the untitled project).
+
+import { logError } from '../shell/errorLog';
+import { invoke, isNativeHost } from '../shell/host';
+import { askConfirm, showMessage } from '../shell/messageBoxes';
+import type { EditorRootApi, SaveOutcome } from '../shell/editor/editorServices';
+import type { AudioBytesSource } from './audioNames';
+import { dirName, joinPath, projectPathFor } from './paths';
+import { addRecent } from './recentProjects';
+import { applySavedAudioPaths, saveProject, untitledBase } from './saveProject';
+
+/** The text a failure is shown with: a host error as it stands, a page error as "Error: " and its message. */
+export function failureText(error: unknown): string {
+  return error instanceof Error ? `Error: ${error.message}` : String(error);
+}
+
+/** The save chooser with the project's name offered; the manifest path inside a folder of its own, or null. */
+export async function pickSavePath(defaultName: string): Promise<string | null> {
+  const chosen = await invoke<string | null>('pick_save_path', { defaultName });
+  return typeof chosen === 'string' && chosen !== '' ? projectPathFor(chosen) : null;
+}
+
+/** `path_exists`, a failing call counting as false. */
+export async function pathExists(path: string): Promise<boolean> {
+  return (await invoke<boolean>('path_exists', { path }).catch(() => false)) === true;
+}
+
+/**
+ * Whether saving to `target` would replace a project: its manifest exists, or its folder holds a
+ * project of the old format, whose pictures the save's clean-up would otherwise touch unasked.
+ */
+export async function targetHoldsProject(target: string): Promise<boolean> {
+  return (await pathExists(target)) || (await pathExists(joinPath(dirName(target), 'project.json')));
+}
+
+/** What the save road reads besides the root. */
+export interface SaveRoadOptions {
+  /** The sound bytes of a track held by the audio engine; none in an editor without sound. */
+  getBytes?: AudioBytesSource;
+}
+
+const noSound: AudioBytesSource = () => null;
+
+// The autosaves of a never-saved project belong to nobody once it has a file.
+async function clearUntitledAutosaves(): Promise<void> {
+  const dir = await invoke<string>('untitled_autosave_dir').catch(() => null);
+  if (typeof dir !== 'string') return;
+  await invoke('clear_autosaves', { dir, base: untitledBase }).catch(() => undefined);
+}
+
+async function chooseTarget(root: EditorRootApi, saveAs: boolean): Promise<string | null> {
+  const { file, project } = root.state();
+  const target = file === null || saveAs ? await pickSavePath(project.name) : file;
+  if (target === null || target === file) return target;
+  if (!(await targetHoldsProject(target))) return target;
+  return (await askConfirm(root.t('app.overwriteProject', { file: target }))) ? target : null;
+}
+
+/**
+ * Saves the current project: to its file, or (without one, or for Save As) to a place the user
+ * picks. Answers the manifest path, or null when nothing was saved; a save while another runs
+ * does nothing.
+ */
+export async function saveCurrentProject(
+  root: EditorRootApi,
+  saveAs: boolean,
+  options: SaveRoadOptions = {},
+): Promise<string | null> {
+  if (root.saveRunning()) return null;
+  root.setSaveRunning(true);
+  try {
+    const hadFile = root.state().file !== null;
+    const target = await chooseTarget(root, saveAs);
+    if (target === null) return null;
+    const session = root.state().session;
+    const outcome = await session.exclusive(async (): Promise<SaveOutcome> => {
+      const state = root.state();
+      if (state.session !== session) throw new Error('the project was closed before it could be saved');
+      const snapshot = state.project;
+      const savePoint = session.undo.savePoint();
+      const protect = target === state.file ? session.unreadable : [];
+      const saved = await saveProject(target, snapshot, session.store, options.getBytes ?? noSound, protect);
+      // The saved signature is taken with the sound paths the save gave, as the project will hold them.
+      return {
+        file: target,
+        snapshot: applySavedAudioPaths(snapshot, saved.audioTracks),
+        savePoint,
+        audioTracks: saved.audioTracks,
+      };
+    });
+    root.completeSave(session, outcome);
+    addRecent(target, outcome.snapshot.name);
+    root.rerender();
+    if (!hadFile && isNativeHost()) await clearUntitledAutosaves();
+    return target;
+  } catch (error) {
+    logError('save failed', error);
+    await showMessage(root.t('app.saveFailed', { error: failureText(error) }), true).catch(() => undefined);
+    return null;
+  } finally {
+    root.setSaveRunning(false);
+  }
+}
