@@ -8,4 +8,6 @@ export TESSAPLAN_BIN="$build/tessaplan" MINIMAL_WEBVIEW_BIN="$build/bench/minima
 cd "$top"
 node bench/ipc_throughput.mjs
 node bench/first_paint.mjs
+node bench/autosave_e2e.mjs
+node bench/storage_e2e.mjs
 "$build/bench/bench_autosave_write"
