@@ -19,8 +19,9 @@ run_suite host ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --tim
 run_suite ui bash -c "cd '$top/ui' && npx vitest run"
 run_suite e2e bash -c "cd '$top' && TESSAPLAN_BIN='$build/tessaplan' node --test --test-concurrency=1 tests/e2e/"
 
+total=3
+echo "suites: $((total - ${#failed[@]})) passed, ${#failed[@]} failed"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed suites: ${failed[*]}"
   exit 1
 fi
-echo "all suites passed"

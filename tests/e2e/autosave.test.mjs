@@ -12,51 +12,10 @@ import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 
 import { freshHome, launch, scriptedDialogs, sleep, until, waitForPage } from './lib/app.mjs';
+import { CONTROL, ROW1_PICTURE, ROW5_PICTURE, chord, pointerPath, stagePoint } from './lib/editor.mjs';
 
 const APP_DATA = 'com.mirel.tessaplan';
 
-// The centres of the picture cells of rows 1 and 5, as fractions of the A4 page.
-const PAGE_PX = { w: 4762, h: 6735 };
-const ROW1_PICTURE = { x: 222 / 595.28, y: 173 / 841.89 };
-const ROW5_PICTURE = { x: 222 / 595.28, y: 739 / 841.89 };
-const STAGE_MARGIN = 0.94;
-const STAGE_SCROLLBAR = 14;
-const STAGE_FOOTER = 22;
-const CONTROL = '\uE009';
-
-/** The viewport point of a page fraction on the freshly fitted sheet stage. */
-async function stagePoint(session, fraction) {
-  const box = await session.execute(`const el = document.querySelector('.lt-stagecol canvas[role="img"]').parentElement;
-    const r = el.getBoundingClientRect();
-    return { left: r.left, top: r.top, w: el.clientWidth - ${STAGE_SCROLLBAR}, h: el.clientHeight - ${STAGE_FOOTER} };`);
-  const scale = Math.min(box.w / PAGE_PX.w, box.h / PAGE_PX.h) * STAGE_MARGIN;
-  const camX = (PAGE_PX.w - box.w / scale) / 2;
-  const camY = (PAGE_PX.h - box.h / scale) / 2;
-  return {
-    x: Math.round(box.left + (fraction.x * PAGE_PX.w - camX) * scale),
-    y: Math.round(box.top + (fraction.y * PAGE_PX.h - camY) * scale),
-  };
-}
-
-function pointerPath(session, points) {
-  const [first, ...rest] = points;
-  const actions = [
-    { type: 'pointerMove', duration: 0, origin: 'viewport', x: first.x, y: first.y },
-    { type: 'pointerDown', button: 0 },
-    ...rest.map((p) => ({ type: 'pointerMove', duration: 40, origin: 'viewport', x: p.x, y: p.y })),
-    { type: 'pointerUp', button: 0 },
-  ];
-  return session.command('POST', '/actions', {
-    actions: [{ type: 'pointer', id: 'pen', parameters: { pointerType: 'mouse' }, actions }],
-  });
-}
-
-async function chord(session, ...keys) {
-  const down = keys.map((value) => ({ type: 'keyDown', value }));
-  const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
-  await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'keys', actions: [...down, ...up] }] });
-  await session.command('DELETE', '/actions');
-}
 
 const count = (session, selector) => session.execute(`return document.querySelectorAll(arguments[0]).length`, selector);
 const click = (session, selector, index = 0) =>

@@ -11,15 +11,8 @@ import { deflateSync } from 'node:zlib';
 import { after, test } from 'node:test';
 
 import { freshHome, scriptedDialogs, sleep, until, waitForPage, withApp } from './lib/app.mjs';
+import { CONTROL, ROW1_PICTURE, ROW3_PICTURE, chord, pointerPath, stagePoint } from './lib/editor.mjs';
 
-// The centre of row 1's picture cell, as a fraction of the A4 page.
-const PAGE_PX = { w: 4762, h: 6735 };
-const ROW1_PICTURE = { x: 222 / 595.28, y: 173 / 841.89 };
-const ROW3_PICTURE = { x: 222 / 595.28, y: 456 / 841.89 };
-const STAGE_MARGIN = 0.94;
-const STAGE_SCROLLBAR = 14;
-const STAGE_FOOTER = 22;
-const CONTROL = '\uE009';
 const HEX16_PICTURE = /^Pages\/[A-Za-z0-9_-]+\/[A-Za-z0-9_-]+-[0-9a-f]{16}\.png$/;
 
 const work = mkdtempSync(join(tmpdir(), 'tessaplan-storage-'));
@@ -27,46 +20,11 @@ after(() => {
   if (process.env.TESSAPLAN_E2E_KEEP !== '1') rmSync(work, { recursive: true, force: true });
 });
 
-async function stagePoint(session, fraction) {
-  const box = await session.execute(`const el = document.querySelector('.lt-stagecol canvas[role="img"]').parentElement;
-    const r = el.getBoundingClientRect();
-    return { left: r.left, top: r.top, w: el.clientWidth - ${STAGE_SCROLLBAR}, h: el.clientHeight - ${STAGE_FOOTER} };`);
-  const scale = Math.min(box.w / PAGE_PX.w, box.h / PAGE_PX.h) * STAGE_MARGIN;
-  const camX = (PAGE_PX.w - box.w / scale) / 2;
-  const camY = (PAGE_PX.h - box.h / scale) / 2;
-  return {
-    x: Math.round(box.left + (fraction.x * PAGE_PX.w - camX) * scale),
-    y: Math.round(box.top + (fraction.y * PAGE_PX.h - camY) * scale),
-  };
-}
-
 async function stroke(session, fraction) {
   const c = await stagePoint(session, fraction);
   const points = [-40, -20, 0, 20, 40].map((dx, i) => ({ x: c.x + dx, y: c.y + (i % 2 ? 6 : -6) }));
-  const [first, ...rest] = points;
-  await session.command('POST', '/actions', {
-    actions: [
-      {
-        type: 'pointer',
-        id: 'pen',
-        parameters: { pointerType: 'mouse' },
-        actions: [
-          { type: 'pointerMove', duration: 0, origin: 'viewport', x: first.x, y: first.y },
-          { type: 'pointerDown', button: 0 },
-          ...rest.map((p) => ({ type: 'pointerMove', duration: 40, origin: 'viewport', x: p.x, y: p.y })),
-          { type: 'pointerUp', button: 0 },
-        ],
-      },
-    ],
-  });
+  await pointerPath(session, points);
   await until('the dirty dot', async () => session.execute(`return !!document.querySelector('.lt-dirty')`), 20_000);
-}
-
-async function chord(session, ...keys) {
-  const down = keys.map((value) => ({ type: 'keyDown', value }));
-  const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
-  await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'keys', actions: [...down, ...up] }] });
-  await session.command('DELETE', '/actions');
 }
 
 const click = (session, selector, index = 0) =>

@@ -18,7 +18,7 @@ export function sleep(ms) {
   return new Promise((done) => setTimeout(done, ms));
 }
 
-export async function until(what, test, timeoutMs) {
+export async function until(what, test, timeoutMs = 20_000) {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
     if (await test()) return;
