@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { canvasToPngBlob, context2d, createCanvas } from './canvas';
+import { canvasToPngBlob, context2d, createCanvas, downsampleInto } from './canvas';
 import { pagePixelSize } from './geometry';
+import { inkAlphaMip } from './ink';
 import { PageRasterStore } from './rasterStore';
 
 // Page 595 × 842, mip 75 × 106.
@@ -224,6 +225,74 @@ describe('page raster store: pages and layers', () => {
     expect(await store.exportLayerBlob('A', 'a1')).toBe(image);
     expect(alphaAt(store.getMip('A', 'a1'), 15, 25)).toBe(255);
     expect(pixelDigest(await store.getLayerCanvas('A', 'a1'))).toBe(pixelDigest(source));
+  });
+
+  it('makes an imported mip within one step of alpha of the halving chain, with the same ink pixels', async () => {
+    const page = pagePixelSize(4);
+    const store = new PageRasterStore(page);
+    store.registerPage('A', ['a1']);
+    const source = createCanvas(page.w, page.h);
+    const ctx = context2d(source);
+    ctx.fillStyle = '#000';
+    // Thin and faint ink is what sits near the mip's ink threshold.
+    for (let y = 0; y < page.h; y++) ctx.fillRect((y * 3) % page.w, y, 1, 1);
+    ctx.fillStyle = 'rgba(20, 40, 90, 0.3)';
+    ctx.fillRect(300, 500, 900, 7);
+    ink(source, 1200, 1800, 5, 600);
+    await store.importLayerBlob('A', 'a1', await canvasToPngBlob(source));
+    const reference = createCanvas(store.mipSize.w, store.mipSize.h);
+    const mipArea = { x: 0, y: 0, w: store.mipSize.w, h: store.mipSize.h };
+    downsampleInto(source, { x: 0, y: 0, w: page.w, h: page.h }, context2d(reference), mipArea);
+    const alpha = (c: HTMLCanvasElement) => context2d(c).getImageData(0, 0, c.width, c.height).data.filter((_, i) => i % 4 === 3);
+    const made = alpha(store.getMip('A', 'a1'));
+    const expected = alpha(reference);
+    let maxDiff = 0;
+    for (let i = 0; i < made.length; i++) maxDiff = Math.max(maxDiff, Math.abs(made[i] - expected[i]));
+    expect(maxDiff).toBeLessThanOrEqual(1);
+    const inked = (a: Uint8ClampedArray) => a.filter((v) => v >= inkAlphaMip).length;
+    expect(inked(made)).toBe(inked(expected));
+    expect(inked(made)).toBeGreaterThan(0);
+  });
+
+  it('fails the import of a picture that cannot be decoded and keeps the layer as it was', async () => {
+    const store = new PageRasterStore(k1);
+    store.registerPage('A', ['a1']);
+    const source = createCanvas(k1.w, k1.h);
+    ink(source, 80, 160, 80, 80);
+    const image = await canvasToPngBlob(source);
+    const good = store.importLayerBlob('A', 'a1', image);
+    const bad = store.importLayerBlob('A', 'a1', new Blob(['not a picture'], { type: 'image/png' }));
+    await good;
+    await expect(bad).rejects.toThrow();
+    expect(await store.exportLayerBlob('A', 'a1')).toBe(image);
+    expect(alphaAt(store.getMip('A', 'a1'), 15, 25)).toBe(255);
+  });
+
+  it('applies imports called at once in call order, whichever image decodes first', async () => {
+    const slowFirst = new Map<string, number>([['first', 60], ['second', 0]]);
+    const store = new PageRasterStore(k1, {
+      codec: {
+        decode: async (image, size) => {
+          const name = await image.text();
+          await new Promise((r) => setTimeout(r, slowFirst.get(name) ?? 0));
+          const canvas = createCanvas(size?.w ?? k1.w, size?.h ?? k1.h);
+          if (name === 'first') ink(canvas, 0, 0, canvas.width, canvas.height);
+          return createImageBitmap(canvas);
+        },
+      },
+    });
+    store.registerPage('A', ['a1']);
+    const first = new Blob(['first']);
+    const second = new Blob(['second']);
+    const failing = new Blob(['bad']);
+    const order: string[] = [];
+    const a = store.importLayerBlob('A', 'a1', first).then(() => order.push('first'));
+    const b = store.importLayerBlob('A', 'zz', failing).catch(() => order.push('failed'));
+    const c = store.importLayerBlob('A', 'a1', second).then(() => order.push('second'));
+    await Promise.all([a, b, c]);
+    expect(order).toEqual(['first', 'failed', 'second']);
+    expect(await store.exportLayerBlob('A', 'a1')).toBe(second);
+    expect(mipHasPixels(store, 'A', 'a1')).toBe(false);
   });
 
   it('fails for unknown and duplicate pages and layers with its texts', async () => {

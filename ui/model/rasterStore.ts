@@ -33,7 +33,92 @@ export type Damage = null | Rect | 'all';
 /** Encoding and decoding of layer images; tests replace them to force failures. */
 export interface RasterCodec {
   encodePng(canvas: HTMLCanvasElement): Promise<Blob>;
-  decode(image: Blob): Promise<ImageBitmap>;
+  /** Decodes at the image's own size, or scaled to `size` with high-quality smoothing. */
+  decode(image: Blob, size?: Size): Promise<ImageBitmap>;
+}
+
+// Imported images decoded ahead of their turn in the queue, and the workers decoding them.
+const importDecodesAtOnce = 4;
+
+function decodeScaled(image: Blob, size: Size): Promise<ImageBitmap> {
+  return createImageBitmap(image, { resizeWidth: size.w, resizeHeight: size.h, resizeQuality: 'high' });
+}
+
+// The body of a decoding worker, sent to it as source text; it must use nothing but globals.
+function decodeWorkerMain(): void {
+  self.onmessage = async (event: MessageEvent<{ id: number; image: Blob; size: Size }>) => {
+    const { id, image, size } = event.data;
+    try {
+      const bitmap = await createImageBitmap(image, {
+        resizeWidth: size.w,
+        resizeHeight: size.h,
+        resizeQuality: 'high',
+      });
+      self.postMessage({ id, bitmap }, { transfer: [bitmap] });
+    } catch (error) {
+      self.postMessage({ id, error: String(error) });
+    }
+  };
+}
+
+// The web view decodes pictures on the thread that asks, so scaled decodes for imports run
+// in a few workers at once; where workers cannot run, they run on the main thread.
+class DecodeWorkers {
+  private workers: Worker[] | null = null;
+  private broken = false;
+  private turn = 0;
+  private nextId = 0;
+  private waiting = new Map<number, { resolve(b: ImageBitmap): void; reject(e: unknown): void }>();
+
+  decode(image: Blob, size: Size): Promise<ImageBitmap> {
+    const worker = this.pick();
+    if (!worker) return decodeScaled(image, size);
+    const id = this.nextId++;
+    const done = new Promise<ImageBitmap>((resolve, reject) => this.waiting.set(id, { resolve, reject }));
+    worker.postMessage({ id, image, size });
+    // A picture the worker could not decode is decoded here, which fails with the web view's own error.
+    return done.catch(() => decodeScaled(image, size));
+  }
+
+  private pick(): Worker | null {
+    if (this.broken) return null;
+    if (!this.workers) {
+      try {
+        const source = new Blob([`(${decodeWorkerMain.toString()})();`], { type: 'text/javascript' });
+        const url = URL.createObjectURL(source);
+        this.workers = Array.from({ length: importDecodesAtOnce }, () => this.start(url));
+      } catch {
+        this.broken = true;
+        return null;
+      }
+    }
+    this.turn = (this.turn + 1) % this.workers.length;
+    return this.workers[this.turn];
+  }
+
+  private start(url: string): Worker {
+    const worker = new Worker(url);
+    worker.onmessage = (event: MessageEvent<{ id: number; bitmap?: ImageBitmap; error?: string }>) => {
+      const call = this.waiting.get(event.data.id);
+      this.waiting.delete(event.data.id);
+      if (!call) event.data.bitmap?.close();
+      else if (event.data.bitmap) call.resolve(event.data.bitmap);
+      else call.reject(new Error(event.data.error));
+    };
+    // A worker that cannot start fails every decode waiting on any worker; they are retried here.
+    worker.onerror = () => {
+      this.broken = true;
+      for (const call of this.waiting.values()) call.reject(new Error('decoding worker failed'));
+      this.waiting.clear();
+    };
+    return worker;
+  }
+}
+
+const decodeWorkers = new DecodeWorkers();
+
+function decodeImage(image: Blob, size?: Size): Promise<ImageBitmap> {
+  return size ? decodeWorkers.decode(image, size) : createImageBitmap(image);
 }
 
 /** Options of a store besides its page size. */
@@ -95,6 +180,8 @@ export class PageRasterStore {
   readonly pagePx: Size;
   readonly maxLivePages: number;
   readonly mipSize: Size;
+  // The first halving of the mip's chain, which a scaled decode makes off the main thread.
+  private readonly halfSize: Size;
   private pages = new Map<string, StorePage>();
   private liveOrder: string[] = [];
   private version = 0;
@@ -102,14 +189,20 @@ export class PageRasterStore {
   private queue: Promise<unknown> = Promise.resolve();
   private blankMip: HTMLCanvasElement | null = null;
   private codec: RasterCodec;
+  private importTurnsFree = importDecodesAtOnce;
+  private importTurnsWaiting: (() => void)[] = [];
 
   constructor(pagePx: Size, options: RasterStoreOptions = {}) {
     this.pagePx = { w: pagePx.w, h: pagePx.h };
     this.maxLivePages = options.maxLivePages ?? defaultMaxLivePages;
     this.mipSize = { w: Math.ceil(pagePx.w / mipFactor), h: Math.ceil(pagePx.h / mipFactor) };
+    this.halfSize = {
+      w: Math.max(this.mipSize.w, Math.ceil(pagePx.w / 2)),
+      h: Math.max(this.mipSize.h, Math.ceil(pagePx.h / 2)),
+    };
     this.codec = {
       encodePng: options.codec?.encodePng ?? canvasToPngBlob,
-      decode: options.codec?.decode ?? ((image) => createImageBitmap(image)),
+      decode: options.codec?.decode ?? decodeImage,
     };
   }
 
@@ -268,35 +361,24 @@ export class PageRasterStore {
     return this.enqueue(() => this.layerImage(this.slot(this.page(pageId), layerId)));
   }
 
-  /** Puts an image into a layer: drawn into a live canvas, else kept as the stored image. */
+  /**
+   * Puts an image into a layer: drawn into a live canvas, else kept as the stored image.
+   * The image starts decoding at once, at half size for the mip, beside the decodes of
+   * other imports; the store applies it in call order like its other operations.
+   */
   importLayerBlob(pageId: string, layerId: string, image: Blob): Promise<void> {
+    const decoded = this.importTurn().then(() => this.codec.decode(image, this.halfSize));
+    decoded.catch(() => undefined);
     return this.enqueue(async () => {
-      this.slot(this.page(pageId), layerId);
-      const bitmap = await this.codec.decode(image);
       try {
-        const page = this.page(pageId);
-        const slot = this.slot(page, layerId);
-        const full: Rect = { x: 0, y: 0, w: this.pagePx.w, h: this.pagePx.h };
-        downsampleInto(bitmap, full, context2d(slot.mip), {
-          x: 0,
-          y: 0,
-          w: this.mipSize.w,
-          h: this.mipSize.h,
-        });
-        if (slot.canvas) {
-          const ctx = context2d(slot.canvas);
-          ctx.clearRect(0, 0, this.pagePx.w, this.pagePx.h);
-          ctx.drawImage(bitmap, 0, 0);
-          slot.inked = true;
-          slot.touched = full;
-          slot.blob = null;
-          slot.blobCurrent = false;
-        } else {
-          slot.blob = image;
+        const half = await decoded;
+        try {
+          await this.applyImport(pageId, layerId, image, half);
+        } finally {
+          half.close();
         }
-        this.bump(page, true, null);
       } finally {
-        bitmap.close();
+        this.endImportTurn();
       }
     });
   }
@@ -312,6 +394,56 @@ export class PageRasterStore {
       }
     }
     return usage;
+  }
+
+  // The mip comes from the half-size picture, as the rest of its halving chain would make
+  // it; a live layer needs the full-size picture as well.
+  private async applyImport(pageId: string, layerId: string, image: Blob, half: ImageBitmap): Promise<void> {
+    const slot = this.slot(this.page(pageId), layerId);
+    const mipArea: Rect = { x: 0, y: 0, w: this.mipSize.w, h: this.mipSize.h };
+    if (!slot.canvas) {
+      downsampleInto(half, { x: 0, y: 0, w: half.width, h: half.height }, context2d(slot.mip), mipArea);
+      slot.blob = image;
+      this.bump(this.page(pageId), true, null);
+      return;
+    }
+    const full: Rect = { x: 0, y: 0, w: this.pagePx.w, h: this.pagePx.h };
+    const bitmap = await this.codec.decode(image);
+    try {
+      const page = this.page(pageId);
+      const live = this.slot(page, layerId);
+      downsampleInto(bitmap, full, context2d(live.mip), mipArea);
+      if (live.canvas) {
+        const ctx = context2d(live.canvas);
+        ctx.clearRect(0, 0, this.pagePx.w, this.pagePx.h);
+        ctx.drawImage(bitmap, 0, 0);
+        live.inked = true;
+        live.touched = full;
+        live.blob = null;
+        live.blobCurrent = false;
+      } else {
+        live.blob = image;
+      }
+      this.bump(page, true, null);
+    } finally {
+      bitmap.close();
+    }
+  }
+
+  // A turn to decode an imported image. Turns are given in call order and end when the
+  // import has been applied, so a decoded page-size picture waits for at most a few others.
+  private importTurn(): Promise<void> {
+    if (this.importTurnsFree > 0) {
+      this.importTurnsFree -= 1;
+      return Promise.resolve();
+    }
+    return new Promise((resolve) => this.importTurnsWaiting.push(resolve));
+  }
+
+  private endImportTurn(): void {
+    const next = this.importTurnsWaiting.shift();
+    if (next) next();
+    else this.importTurnsFree += 1;
   }
 
   private page(pageId: string): StorePage {

@@ -129,22 +129,50 @@ export async function pickProjectFile(): Promise<string | null> {
 /** What opening puts a picture into. */
 export type LayerSink = Pick<PageRasterStore, 'importLayerBlob' | 'contentRevision'>;
 
-/** Puts one layer's picture into the store; false for a blank layer or a file that could not be used. */
-export async function loadLayerFile(store: LayerSink, loaded: LoadedProject, pageId: string, layerId: string): Promise<boolean> {
+// Layer files read ahead of the one being put into the store.
+const layerReadsAhead = 6;
+
+// A layer's picture bytes, or null for a blank layer or a file that could not be read.
+async function readLayerBytes(loaded: LoadedProject, pageId: string, layerId: string): Promise<Uint8Array | null> {
   const rel = loaded.layerRel(pageId, layerId);
-  if (rel === null) return false;
+  if (rel === null) return null;
   const bytes = await loaded.readFile(rel);
-  if (bytes === null) {
-    noteOnce(loaded.unreadable, rel);
-    return false;
-  }
+  if (bytes === null) noteOnce(loaded.unreadable, rel);
+  return bytes;
+}
+
+// Puts a layer's picture into the store; a picture that cannot be used is noted as unreadable.
+async function putLayerBytes(store: LayerSink, loaded: LoadedProject, pageId: string, layerId: string, bytes: Uint8Array | null): Promise<void> {
+  if (bytes === null) return;
   try {
     await store.importLayerBlob(pageId, layerId, new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
-    return true;
   } catch {
-    noteOnce(loaded.unreadable, rel);
-    return false;
+    noteOnce(loaded.unreadable, loaded.layerRel(pageId, layerId) ?? layerId);
   }
+}
+
+/**
+ * Puts every layer picture of the project into the store, in page and layer order. Files are
+ * read a few layers ahead and handed over without waiting for the previous picture, so
+ * reading, decoding and building mips overlap; the store still applies them in order.
+ */
+export async function loadLayerFiles(store: LayerSink, loaded: LoadedProject, project: Project): Promise<void> {
+  const layers = project.sheet.pages.flatMap((page) => page.layers.map((layer) => ({ pageId: page.id, layerId: layer.id })));
+  const reads: Promise<Uint8Array | null>[] = [];
+  const read = (i: number) => {
+    if (i >= layers.length || i < reads.length) return;
+    reads[i] = readLayerBytes(loaded, layers[i].pageId, layers[i].layerId);
+    // A failed read ahead is met when its turn comes; until then it is no unhandled failure.
+    reads[i].catch(() => undefined);
+  };
+  const puts: Promise<void>[] = [];
+  for (const [i, { pageId, layerId }] of layers.entries()) {
+    for (let k = i; k <= i + layerReadsAhead; k += 1) read(k);
+    puts.push(putLayerBytes(store, loaded, pageId, layerId, await reads[i]));
+    // Bytes handed over wait in the store; keep only a few of them waiting.
+    if (i >= layerReadsAhead) await puts[i - layerReadsAhead];
+  }
+  await Promise.all(puts);
 }
 
 /** The values of the unreadable-files question. */
@@ -202,9 +230,7 @@ export async function openProject(root: EditorRootApi, path: string | null, opti
     }
     const session = (options.newSession ?? createSession)(loaded.project);
     try {
-      for (const page of loaded.project.sheet.pages) {
-        for (const layer of page.layers) await loadLayerFile(session.store, loaded, page.id, layer.id);
-      }
+      await loadLayerFiles(session.store, loaded, loaded.project);
       if (!converted) seedLayerCache(session.store, loaded, loaded.project);
       if (loaded.unreadable.length > 0) {
         if (!(await askConfirm(root.t('app.unreadableFiles', unreadableValues(loaded.unreadable))))) return false;
