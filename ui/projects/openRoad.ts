@@ -175,6 +175,45 @@ export async function loadLayerFiles(store: LayerSink, loaded: LoadedProject, pr
   await Promise.all(puts);
 }
 
+/** A track's sound read at opening, waiting to be decoded. */
+export interface KeptSound {
+  id: string;
+  fileName: string;
+  bytes: Uint8Array;
+  muted: boolean;
+  gainDb: number;
+  relPath: string;
+}
+
+/** Reads the sound file of every track whose stored file the folder holds, in track order. */
+export async function readSoundFiles(loaded: LoadedProject, project: Project): Promise<KeptSound[]> {
+  const kept: KeptSound[] = [];
+  for (const track of project.audioTracks ?? []) {
+    const relPath = track.relPath;
+    if (!relPath || !loaded.audioFiles.has(pathKey(relPath))) continue;
+    const bytes = await loaded.readFile(relPath);
+    if (bytes === null) continue;
+    kept.push({ id: track.id, fileName: track.fileName, bytes, muted: track.muted === true, gainDb: track.gainDb ?? 0, relPath });
+  }
+  return kept;
+}
+
+/**
+ * Decodes the read sounds into the session's engine. A sound that cannot be decoded is noted as
+ * unreadable: its track keeps its path, and the save protects the file instead of dropping it.
+ */
+export async function decodeSounds(session: EditSession, sounds: readonly KeptSound[], unreadable: string[]): Promise<void> {
+  session.audio.clearTracks();
+  for (const sound of sounds) {
+    try {
+      await session.audio.addBytes(sound.id, sound.fileName, sound.bytes, sound.muted, sound.gainDb);
+    } catch (error) {
+      logError('audio decode failed', error);
+      noteOnce(unreadable, sound.relPath);
+    }
+  }
+}
+
 /** The values of the unreadable-files question. */
 export function unreadableValues(list: readonly string[]): { n: number; list: string } {
   const shown = list.slice(0, unreadableListed).join('\n');
@@ -232,9 +271,11 @@ export async function openProject(root: EditorRootApi, path: string | null, opti
     try {
       await loadLayerFiles(session.store, loaded, loaded.project);
       if (!converted) seedLayerCache(session.store, loaded, loaded.project);
+      const sounds = await readSoundFiles(loaded, loaded.project);
       if (loaded.unreadable.length > 0) {
         if (!(await askConfirm(root.t('app.unreadableFiles', unreadableValues(loaded.unreadable))))) return false;
       }
+      await decodeSounds(session, sounds, loaded.unreadable);
     } finally {
       await loaded.release();
     }

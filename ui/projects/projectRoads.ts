@@ -2,7 +2,7 @@
 // reference picture into a saved project's folder.
 
 import { provideEditorServices, type EditorRootApi } from '../shell/editor/editorServices';
-import { importRefImage } from './imports';
+import { importAudioFile, importRefImage } from './imports';
 import { layerDigests, type LayerDigest } from './layerReadBack';
 import { openProject } from './openRoad';
 import { saveCurrentProject } from './saveRoad';
@@ -28,5 +28,6 @@ export function installProjectRoads(): void {
     saveCurrentProject: (root, saveAs) => saveCurrentProject(remember(root), saveAs),
     openProject: (root, path) => openProject(remember(root), path),
     importRefImage,
+    importAudioFile,
   });
 }

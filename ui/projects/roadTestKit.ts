@@ -8,7 +8,18 @@ import type { EditorRootApi, ProjectSwitch, SaveOutcome } from '../shell/editor/
 import type { EditorState } from '../shell/editor/editorRootState';
 import { createSerialQueue } from '../shell/editor/serialQueue';
 import type { EditSession } from '../shell/editor/session';
+import { createAudioEngine, type AudioDecoder } from '../timeline/audioEngine';
 import { layerKey } from './manifest';
+
+/**
+ * A decoder without Web Audio: a file beginning with a zero byte is no sound; any other lasts
+ * one second per byte, so tests can tell the sounds apart by their length.
+ */
+export const fakeDecoder: AudioDecoder = async (bytes) => {
+  const view = new Uint8Array(bytes);
+  if (view.length === 0 || view[0] === 0) throw new Error('cannot decode');
+  return { duration: view.length, sampleRate: 48000, numberOfChannels: 1, length: view.length * 48000 } as AudioBuffer;
+};
 
 /** A raster store stand-in: a revision per page and the PNG bytes of each inked layer. */
 export class BytesStore {
@@ -40,6 +51,7 @@ export function testSession(): EditSession & { store: BytesStore } {
     undo: new UndoManager(),
     exclusive: createSerialQueue(),
     unreadable: [],
+    audio: createAudioEngine(fakeDecoder),
   } as unknown as EditSession & { store: BytesStore };
 }
 

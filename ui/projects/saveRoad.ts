@@ -37,11 +37,9 @@ export async function targetHoldsProject(target: string): Promise<boolean> {
 
 /** What the save road reads besides the root. */
 export interface SaveRoadOptions {
-  /** The sound bytes of a track held by the audio engine; none in an editor without sound. */
+  /** The sound bytes of a track; by default those the saving session's audio engine holds. */
   getBytes?: AudioBytesSource;
 }
-
-const noSound: AudioBytesSource = () => null;
 
 // The autosaves of a never-saved project belong to nobody once it has a file.
 async function clearUntitledAutosaves(): Promise<void> {
@@ -81,7 +79,8 @@ export async function saveCurrentProject(
       const snapshot = state.project;
       const savePoint = session.undo.savePoint();
       const protect = target === state.file ? session.unreadable : [];
-      const saved = await saveProject(target, snapshot, session.store, options.getBytes ?? noSound, protect);
+      const getBytes = options.getBytes ?? ((id: string) => session.audio.getBytes(id));
+      const saved = await saveProject(target, snapshot, session.store, getBytes, protect);
       // The saved signature is taken with the sound paths the save gave, as the project will hold them.
       return {
         file: target,

@@ -5,7 +5,7 @@ import { useRef } from 'react';
 import { useT } from '../i18n/useT';
 import { MenuBar } from './MenuBar';
 import { editorMenus } from './editor/editorMenus';
-import { RefImageChooser, readFileAsDataUrl } from './editor/HiddenChoosers';
+import { AudioChooser, RefImageChooser, readFileAsDataUrl } from './editor/HiddenChoosers';
 import { MenuBarRight } from './editor/MenuBarRight';
 import { Overlays } from './editor/Overlays';
 import { SheetView } from './editor/SheetView';
@@ -25,12 +25,19 @@ export function App() {
   useAppShell(root, commands, t);
   useAutosave(root);
   const refChooser = useRef<HTMLInputElement>(null);
+  const audioChooser = useRef<HTMLInputElement>(null);
   const { project, editorView } = root;
 
   return (
     <div className="lt-app">
       <MenuBar
-        menus={editorMenus(root, commands, t, () => refChooser.current?.click())}
+        menus={editorMenus(
+          root,
+          commands,
+          t,
+          () => refChooser.current?.click(),
+          () => audioChooser.current?.click(),
+        )}
         tabSwitcher={{
           current: editorView,
           options: [
@@ -55,6 +62,7 @@ export function App() {
       {editorView === 'shotlist' && <ShotListView root={root} commands={commands} />}
       {editorView === 'timeline' && <div className="lt-body lt-timeline" />}
       <Overlays root={root} />
+      <AudioChooser inputRef={audioChooser} onFiles={(files) => void commands.addAudioFiles(files)} />
       <RefImageChooser
         inputRef={refChooser}
         onImage={(file) => {

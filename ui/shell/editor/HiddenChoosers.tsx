@@ -1,5 +1,5 @@
-// The reference-image chooser behind File > Import > Reference Image: never visible, reset
-// after every choice so the same file can be chosen again.
+// The file choosers behind File > Import (Audio, Reference Image): never visible, reset after
+// every choice so the same file can be chosen again.
 
 import type { Ref } from 'react';
 
@@ -26,6 +26,25 @@ export function RefImageChooser({ inputRef, onImage }: { inputRef: Ref<HTMLInput
         const file = event.currentTarget.files?.[0];
         event.currentTarget.value = '';
         if (file) onImage(file);
+      }}
+    />
+  );
+}
+
+/** The hidden sound chooser; `onFiles` receives every chosen file, in the chooser's order. */
+export function AudioChooser({ inputRef, onFiles }: { inputRef: Ref<HTMLInputElement>; onFiles: (files: File[]) => void }) {
+  return (
+    <input
+      ref={inputRef}
+      className="lt-hidden-input"
+      type="file"
+      accept="audio/*"
+      multiple
+      data-role="audio-files"
+      onChange={(event) => {
+        const files = [...(event.currentTarget.files ?? [])];
+        event.currentTarget.value = '';
+        if (files.length > 0) onFiles(files);
       }}
     />
   );

@@ -13,7 +13,13 @@ import type { EditorCommands } from './useEditorCommands';
 import type { EditorRoot, Translate } from './useEditorRoot';
 
 /** The four menus for this render. */
-export function editorMenus(root: EditorRoot, commands: EditorCommands, t: Translate, chooseRefImage: () => void): MenuDef[] {
+export function editorMenus(
+  root: EditorRoot,
+  commands: EditorCommands,
+  t: Translate,
+  chooseRefImage: () => void,
+  chooseAudio?: () => void,
+): MenuDef[] {
   const { project, page, selectedRow } = root;
   const open = commands.openProject;
   const save = commands.saveCurrentProject;
@@ -45,6 +51,7 @@ export function editorMenus(root: EditorRoot, commands: EditorCommands, t: Trans
       closeProject: () => commands.closeProject().catch(failed('close project')),
       showProjectFolder: commands.showProjectFolder,
       save: save && ((saveAs: boolean) => save(saveAs).catch(failed('save'))),
+      importAudio: chooseAudio,
       importRef: chooseRefImage,
       generateFromMarkers: () => void commands.runCutsFromMarkers(),
       revealErrorLog: () => revealErrorLog().catch(() => undefined),

@@ -9,6 +9,7 @@ import { PageRasterStore } from '../../model/rasterStore';
 import { rowsPerPage, type Cut, type Project } from '../../model/records';
 import { UndoManager } from '../../model/undo';
 import { DrawingEngine } from '../../sheet/drawingEngine';
+import { createAudioEngine, type AudioEngine } from '../../timeline/audioEngine';
 import { createSerialQueue, type SerialRun } from './serialQueue';
 
 /** The per-project editing state. */
@@ -23,6 +24,8 @@ export interface EditSession {
   exclusive: SerialRun;
   /** Project-relative paths that could not be read when the project was opened. */
   unreadable: string[];
+  /** The project's decoded sound; saves read the tracks' file bytes from it. */
+  audio: AudioEngine;
 }
 
 /** Live pages a session's store keeps as full-size canvases. */
@@ -55,5 +58,6 @@ export function createSession(project: Project): EditSession {
     tombstones: new Map(),
     exclusive: createSerialQueue(),
     unreadable: [],
+    audio: createAudioEngine(),
   };
 }

@@ -30,8 +30,7 @@ export function useAutosave(root: EditorRoot): AutosaveController {
           file,
           store: session.store,
           lane: session.exclusive,
-          // Sound is not loaded into this build's editor, so no track has bytes to write.
-          getBytes: () => null,
+          getBytes: (id) => session.audio.getBytes(id),
           undoVersion: session.undo.getVersion(),
           dirtySignature: () => dirtySignature(r.refs.projectRef.current),
           documentDirty: r.refs.dirtyRef.current,

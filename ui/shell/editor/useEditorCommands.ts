@@ -20,7 +20,7 @@ import { prepareRefImage } from '../../model/refImage';
 import { findCutAt, slotOfCut } from '../../model/records';
 import { planInsertEmpty, planMoveInsert, planRemoveEmpty } from '../../model/rowPlan';
 import { createRowPlanRunner } from '../../model/rowPlanRun';
-import { refImportInLane } from '../../projects/importRoad';
+import { addAudioFiles, refImportInLane } from '../../projects/importRoad';
 import { dirName } from '../../projects/paths';
 import { logError } from '../errorLog';
 import { invoke } from '../host';
@@ -126,6 +126,22 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
           dataUrl,
           name,
         ),
+      /** File > Import > Audio and files dropped on the timeline. */
+      addAudioFiles: (files: readonly File[]) =>
+        addAudioFiles(
+          {
+            engine: session.audio,
+            project,
+            file: () => fileRef.current,
+            commit,
+            lane: session.exclusive,
+            importAudio: services.importAudioFile,
+            showLoadFailed: (error) => showMessage(t('app.audioLoadFailed', { error }), true),
+            logError,
+            showTimeline: () => root.setEditorView('timeline'),
+          },
+          files,
+        ).catch((error: unknown) => logError('import audio', error)),
       openCellEditor: (pageId: string, row: number, kind: string) => {
         const cut = findCutAt(projectRef.current, pageId, row);
         root.setSelectedRow({ pageId, row });
