@@ -1,10 +1,14 @@
 #include "src/autosave/autosave_data.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <string_view>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -15,67 +19,84 @@ namespace tp::autosave {
 
 namespace {
 
-constexpr std::size_t kReadBuffer = 8192;
-
-// A file read through a fixed buffer, counting lines and columns of what was consumed so
-// that faults found after parsing a value can say where they are.
-class ByteStream {
+// Owns a file descriptor so that every way out of the reader closes it.
+class FileDescriptor {
 public:
-  explicit ByteStream(int fd) : fd_(fd) {}
-  ByteStream(const ByteStream&) = delete;
-  ByteStream& operator=(const ByteStream&) = delete;
-  ~ByteStream() { ::close(fd_); }
-
-  bool at_end() {
-    if (pos_ < len_) return false;
-    fill();
-    return pos_ >= len_;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  char peek() const { return buffer_[pos_]; }
-  void advance() {
-    if (buffer_[pos_++] == '\n') {
-      ++line_;
-      column_ = 0;
-    } else {
-      ++column_;
+  int get() const { return fd_; }
+
+private:
+  int fd_;
+};
+
+// The whole content of an open file as one contiguous range, so that the JSON library can
+// read it through a plain pointer instead of a buffer refilled byte by byte. A regular file
+// is mapped (no copy, and the pages are the page cache's); anything else, or a file that
+// cannot be mapped, is read into memory. Either is released when this object goes away,
+// before the reader returns.
+class FileContent {
+public:
+  explicit FileContent(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+      const auto size = static_cast<std::size_t>(status.st_size);
+      void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (map != MAP_FAILED) {
+        map_ = map;
+        map_size_ = size;
+        // One pass from start to end: let the kernel read ahead far and drop pages behind.
+        ::madvise(map_, map_size_, MADV_SEQUENTIAL);
+        bytes_ = {static_cast<const char*>(map_), map_size_};
+        return;
+      }
     }
+    read_all(fd);
   }
-  // The first bytes of the file, read without consuming them.
-  std::string_view head(std::size_t count) {
-    at_end();
-    return {buffer_.data() + pos_, std::min(count, len_ - pos_)};
+  FileContent(const FileContent&) = delete;
+  FileContent& operator=(const FileContent&) = delete;
+  ~FileContent() {
+    if (map_ != nullptr) ::munmap(map_, map_size_);
   }
 
-  std::size_t line() const { return line_; }
-  std::size_t column() const { return column_; }
+  std::string_view bytes() const { return bytes_; }
+  // Set when reading stopped early; bytes() then holds what was read before.
   const std::error_code& error() const { return error_; }
 
 private:
-  void fill() {
-    if (error_ || eof_) return;
-    pos_ = len_ = 0;
+  void read_all(int fd) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
     for (;;) {
-      const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-      if (n < 0 && errno == EINTR) continue;
+      const std::size_t used = copy_.size();
+      copy_.resize(used + kPiece);
+      const ssize_t n = ::read(fd, copy_.data() + used, kPiece);
+      if (n < 0 && errno == EINTR) {
+        copy_.resize(used);
+        continue;
+      }
+      copy_.resize(used + (n > 0 ? static_cast<std::size_t>(n) : 0));
       if (n < 0) error_ = std::error_code(errno, std::generic_category());
-      else if (n == 0) eof_ = true;
-      else len_ = static_cast<std::size_t>(n);
-      return;
+      if (n <= 0) break;
     }
+    bytes_ = copy_;
   }
 
-  int fd_;
-  std::array<char, kReadBuffer> buffer_{};
-  std::size_t pos_ = 0;
-  std::size_t len_ = 0;
-  bool eof_ = false;
+  void* map_ = nullptr;
+  std::size_t map_size_ = 0;
+  std::string copy_;
+  std::string_view bytes_;
   std::error_code error_;
-  std::size_t line_ = 1;
-  std::size_t column_ = 0;
 };
 
-// The input iterator through which the JSON library reads a ByteStream.
-class ByteIterator {
+// The input iterator through which the JSON library reads the content. It is a bare pointer
+// that also publishes where it stands, because the library reads through its own copy and
+// faults found in the SAX callbacks must name the place reached so far; line and column are
+// worked out from that offset only when a fault happens.
+class TrackedIterator {
 public:
   using iterator_category = std::input_iterator_tag;
   using value_type = char;
@@ -83,20 +104,29 @@ public:
   using pointer = const char*;
   using reference = char;
 
-  ByteIterator() = default;
-  explicit ByteIterator(ByteStream* stream) : stream_(stream) {}
-  char operator*() const { return stream_->peek(); }
-  ByteIterator& operator++() {
-    stream_->advance();
+  TrackedIterator() = default;
+  TrackedIterator(const char* at, const char** consumed) : at_(at), consumed_(consumed) {}
+  char operator*() const { return *at_; }
+  TrackedIterator& operator++() {
+    *consumed_ = ++at_;
     return *this;
   }
-  void operator++(int) { stream_->advance(); }
-  bool operator==(const ByteIterator& other) const { return done() == other.done(); }
+  void operator++(int) { ++*this; }
+  bool operator==(const TrackedIterator& other) const { return at_ == other.at_; }
 
 private:
-  bool done() const { return stream_ == nullptr || stream_->at_end(); }
-  ByteStream* stream_ = nullptr;
+  const char* at_ = nullptr;
+  const char** consumed_ = nullptr;
 };
+
+// Line (from 1) and column (bytes since the last line feed) of the first `offset` bytes.
+std::pair<std::size_t, std::size_t> line_and_column(std::string_view text, std::size_t offset) {
+  const std::string_view read = text.substr(0, offset);
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(read.begin(), read.end(), '\n'));
+  const std::size_t last_feed = read.rfind('\n');
+  const std::size_t column = last_feed == std::string_view::npos ? read.size() : read.size() - last_feed - 1;
+  return {line, column};
+}
 
 // Which field the next value fills.
 enum class Slot { root, ignored, kind, project_file, manifest, files, entry, rel_path, base64 };
@@ -114,7 +144,7 @@ struct OpenFrame {
 // grammar itself does not catch.
 class DataReader : public nlohmann::json_sax<nlohmann::json> {
 public:
-  explicit DataReader(const ByteStream& stream) : stream_(stream) {}
+  DataReader(std::string_view text, const char* const& consumed) : text_(text), consumed_(consumed) {}
 
   bool null() override {
     const Slot slot = next_slot();
@@ -268,29 +298,189 @@ private:
   }
 
   bool fail(const std::string& what) {
-    if (fault.empty()) fault = at_position(what, stream_.line(), stream_.column());
+    if (fault.empty()) {
+      const auto [line, column] = line_and_column(text_, static_cast<std::size_t>(consumed_ - text_.data()));
+      fault = at_position(what, line, column);
+    }
     return false;
   }
 
-  const ByteStream& stream_;
+  std::string_view text_;
+  const char* const& consumed_;  // the end of what the parser has read so far
   std::vector<OpenFrame> frames_;
   FileEntry entry_;
+};
+
+// A reader for the common case only: well-formed text whose strings hold printable ASCII
+// without escapes, which is what the writer produces. It feeds the same events to the same
+// DataReader as the JSON library would, but scans a string with a tight loop instead of the
+// library's byte-by-byte token building, which dominates the time on Base64 texts of
+// megabytes. On anything else, and on any fault, it gives up (returns false) and the caller
+// reads the file again with the library, so every fault text stays the library's and the
+// DataReader's own, with their positions.
+class QuickParser {
+public:
+  QuickParser(std::string_view text, DataReader& sax) : at_(text.data()), end_(text.data() + text.size()), sax_(sax) {}
+
+  bool run() {
+    skip_space();
+    if (!value()) return false;
+    skip_space();
+    return at_ == end_;
+  }
+
+private:
+  static constexpr std::size_t kUnknownSize = static_cast<std::size_t>(-1);
+
+  bool value() {
+    if (at_ == end_) return false;
+    switch (*at_) {
+      case '{': return object();
+      case '[': return array();
+      case '"': {
+        std::string text;
+        return string(text) && sax_.string(text);
+      }
+      case 't': return literal("true") && sax_.boolean(true);
+      case 'f': return literal("false") && sax_.boolean(false);
+      case 'n': return literal("null") && sax_.null();
+      default: return number();
+    }
+  }
+
+  bool object() {
+    ++at_;
+    if (!sax_.start_object(kUnknownSize)) return false;
+    skip_space();
+    if (at_ != end_ && *at_ == '}') {
+      ++at_;
+      return sax_.end_object();
+    }
+    for (;;) {
+      std::string name;
+      if (!string(name) || !sax_.key(name)) return false;
+      skip_space();
+      if (at_ == end_ || *at_ != ':') return false;
+      ++at_;
+      skip_space();
+      if (!value()) return false;
+      skip_space();
+      if (at_ == end_) return false;
+      if (*at_ == '}') {
+        ++at_;
+        return sax_.end_object();
+      }
+      if (*at_ != ',') return false;
+      ++at_;
+      skip_space();
+    }
+  }
+
+  bool array() {
+    ++at_;
+    if (!sax_.start_array(kUnknownSize)) return false;
+    skip_space();
+    if (at_ != end_ && *at_ == ']') {
+      ++at_;
+      return sax_.end_array();
+    }
+    for (;;) {
+      if (!value()) return false;
+      skip_space();
+      if (at_ == end_) return false;
+      if (*at_ == ']') {
+        ++at_;
+        return sax_.end_array();
+      }
+      if (*at_ != ',') return false;
+      ++at_;
+      skip_space();
+    }
+  }
+
+  bool string(std::string& out) {
+    if (at_ == end_ || *at_ != '"') return false;
+    const char* const begin = ++at_;
+    // Sixteen bytes at a time while none of them ends the string or needs the library: a
+    // Base64 text of megabytes is almost all of the file. For bytes below 0x80 each term sets
+    // the high bit of the lowest offending byte exactly (borrows and carries only move up),
+    // and the loop only needs to know whether there is one.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    auto plain = [](const char* at) {
+      std::uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      const std::uint64_t quote = word ^ (kOnes * '"');
+      const std::uint64_t backslash = word ^ (kOnes * '\\');
+      const std::uint64_t bad = word | (word + kOnes) | (word - kOnes * 0x20) | ((quote - kOnes) & ~quote) |
+                                ((backslash - kOnes) & ~backslash);
+      return (bad & kHighs) == 0;
+    };
+    while (end_ - at_ >= 16 && plain(at_) && plain(at_ + 8)) at_ += 16;
+    while (at_ != end_) {
+      const auto byte = static_cast<unsigned char>(*at_);
+      if (byte == '"') {
+        out.assign(begin, at_);
+        ++at_;
+        return true;
+      }
+      // Escapes, control bytes and anything beyond ASCII are left to the library.
+      if (byte < 0x20 || byte > 0x7E || byte == '\\') return false;
+      ++at_;
+    }
+    return false;
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word) return false;
+    at_ += word.size();
+    return true;
+  }
+
+  // Integers of up to 18 digits only: the library refuses numbers beyond the range of a
+  // double, and whether a longer or fractional one is finite is for it to decide. The
+  // DataReader treats every number alike.
+  bool number() {
+    if (at_ != end_ && *at_ == '-') ++at_;
+    const char* const first = at_;
+    while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+    const auto digits = at_ - first;
+    if (digits == 0 || digits > 18 || (*first == '0' && digits > 1)) return false;
+    if (at_ != end_ && (*at_ == '.' || *at_ == 'e' || *at_ == 'E')) return false;
+    return sax_.number_integer(0);
+  }
+
+  void skip_space() {
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) ++at_;
+  }
+
+  const char* at_;
+  const char* const end_;
+  DataReader& sax_;
 };
 
 }  // namespace
 
 std::variant<AutosaveData, AutosaveReadError> read_autosave_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return AutosaveReadError{AutosaveReadError::Step::open, std::error_code(errno, std::generic_category()).message()};
-  ByteStream stream(fd);
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0)
+    return AutosaveReadError{AutosaveReadError::Step::open, std::error_code(errno, std::generic_category()).message()};
+  const FileContent content(fd.get());
   auto damaged = [](std::string description) {
     return AutosaveReadError{AutosaveReadError::Step::parse, std::move(description)};
   };
-  if (starts_with_bom(stream.head(3))) return damaged("a byte-order mark is not allowed at line 1 column 1");
+  const std::string_view text = content.bytes();
+  if (starts_with_bom(text)) return damaged("a byte-order mark is not allowed at line 1 column 1");
+  if (content.error()) return damaged("read error: " + content.error().message());
 
-  DataReader reader(stream);
-  const bool parsed = nlohmann::json::sax_parse(ByteIterator(&stream), ByteIterator(), &reader);
-  if (stream.error()) return damaged("read error: " + stream.error().message());
+  const char* consumed = text.data();
+  {
+    DataReader quick(text, consumed);
+    if (QuickParser(text, quick).run() && quick.fault.empty()) return std::move(quick.data);
+  }
+  DataReader reader(text, consumed);
+  const bool parsed = nlohmann::json::sax_parse(TrackedIterator(text.data(), &consumed),
+                                                TrackedIterator(text.data() + text.size(), nullptr), &reader);
   if (!parsed) return damaged(reader.fault.empty() ? "unreadable JSON text" : reader.fault);
   return std::move(reader.data);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Reading an autosave file back: one pass through a small buffer, strictly (no byte-order
+// Reading an autosave file back from the whole file held in memory, strictly (no byte-order
 // mark, nothing but white space after the value, at most 128 levels, no repeated member
 // that the reader recognises), into the four fields the host needs.
 
@@ -28,9 +28,10 @@ struct AutosaveReadError {
   std::string description;  // the system's text, or the fault with its line and column
 };
 
-// Reads the file at `path` through a buffer of 8192 bytes. The file is an object with the
-// members kind, projectFile, manifest and files (others ignored), or an array of those four
-// in that order; each file entry is {relPath, base64} or [relPath, base64].
+// Reads the file at `path`, mapped into memory (or read whole when it cannot be mapped) and
+// released before returning. The file is an object with the members kind, projectFile,
+// manifest and files (others ignored), or an array of those four in that order; each file
+// entry is {relPath, base64} or [relPath, base64].
 std::variant<AutosaveData, AutosaveReadError> read_autosave_file(const std::filesystem::path& path);
 
 }  // namespace tp::autosave

@@ -106,6 +106,10 @@ TEST_F(AutosaveFormat, ReaderAcceptsTheFormsOfTheFormat) {
       {"unrecognised members repeated, of any type",
        R"({"version":1,"version":{"a":[true,false,null,-1.5e3]},"savedAt":"x","kind":"k"})", "k", std::nullopt, "", {}},
       {"128 levels", nested(128), "", std::nullopt, "", {}},
+      {"long texts, escapes and characters beyond ASCII",
+       "{\"kind\":\"0123456789abcdef0123456789abcdef\",\"manifest\":\"0123456789abcdef\\\"q\\\\\\u00e9\xC3\xA9\\n\",\"files\":[[\"p/\xC3\xA9.png\",\"QUJDREVGR0hJSktMTU5PUFFSU1RVVldY\"]]}",
+       "0123456789abcdef0123456789abcdef", std::nullopt, "0123456789abcdef\"q\\\xC3\xA9\xC3\xA9\n",
+       {{"p/\xC3\xA9.png", "QUJDREVGR0hJSktMTU5PUFFSU1RVVldY"}}},
   };
   for (const Case& c : cases) {
     const auto result = read_text(c.text);
