@@ -34,6 +34,7 @@ export interface CutTabProps {
   onField: (kind: CellKind, text: string) => void;
   onPatch: (fields: CutPatch) => void;
   onLoadRefImage: (dataUrl: string, fileName: string) => void;
+  /** Present when the row has a cut: exports that cut as a PNG. */
   onExportPng?: () => void;
   rowOps?: RowOps;
 }

@@ -4,11 +4,7 @@
 
 import { useEffect, useRef, useState, type PointerEvent, type ReactNode } from 'react';
 import { useT } from '../../i18n/useT';
-import type { CutPatch } from '../../model/cutEdits';
-import type { CellKind } from '../../model/geometry';
-import type { RowInk } from '../../model/ink';
-import type { Cut, Page } from '../../model/records';
-import { CutTab, type RowOps } from './CutTab';
+import { CutTab, type CutTabProps, type RowOps } from './CutTab';
 import { LayersTab } from './LayersTab';
 import {
   clampPanelWidth,
@@ -25,21 +21,10 @@ import './panels.css';
 
 export type { RowOps };
 
-/** Properties of `SidePanel`. */
-export interface SidePanelProps {
+/** Properties of `SidePanel`: those of its cut tab, plus the layer list and the page strip. */
+export interface SidePanelProps extends CutTabProps {
   open: boolean;
   onToggle: () => void;
-  page: Page;
-  row: number | null;
-  cut?: Cut | null;
-  cutNo?: number;
-  content?: RowInk | null;
-  fps: number;
-  onField: (kind: CellKind, text: string) => void;
-  onPatch: (fields: CutPatch) => void;
-  onLoadRefImage: (dataUrl: string, fileName: string) => void;
-  /** Present when the row has a cut: exports that cut as a PNG. */
-  onExportPng?: () => void;
   activeLayerId: string;
   onSelectLayer: (id: string) => void;
   onAddLayer: () => void;
@@ -49,7 +34,6 @@ export interface SidePanelProps {
   onMoveLayer: (id: string, delta: 1 | -1) => void;
   onRenameLayer: (id: string, name: string) => void;
   pages: ReactNode;
-  rowOps?: RowOps;
 }
 
 const tabKeys: Record<PanelTab, string> = {
