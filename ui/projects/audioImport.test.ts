@@ -39,6 +39,7 @@ function install(dir: string): FakeSaveHost {
 function context(root: TestRoot, shown: string[]): AudioImportContext {
   const { session } = root.current;
   return {
+    isCurrent: () => root.current.session === session,
     engine: session.audio,
     project: () => root.current.project,
     file: () => root.current.file,
@@ -96,5 +97,17 @@ describe('adding sound files', () => {
     expect(session.audio.getTracks().map((t) => [t.id, t.fileName])).toEqual([[track.id, 'Take.wav']]);
     expect(session.audio.getBytes(track.id)).toEqual(sound);
     expect(session.unreadable).toEqual([]);
+  });
+
+  test('an import overtaken by a project switch copies and publishes nothing', async () => {
+    const fake = install('/w/Film');
+    const root = testRoot(twoPageProject(), '/w/Film/Film.tspl');
+    const ctx = context(root, []);
+    const running = addAudioFiles(ctx, [new File([sound], 'Take.wav')]);
+    const other = testSession();
+    root.current = { ...root.current, session: other, project: twoPageProject('Other'), file: '/w/Other/Other.tspl' };
+    await running;
+    expect(fake.bridge.calls.filter((call) => call.command === 'import_asset')).toEqual([]);
+    expect(root.current.project.audioTracks).toBeUndefined();
   });
 });

@@ -3,7 +3,7 @@
 
 import type { Project } from '../model/records';
 import type { SerialRun } from '../shell/editor/serialQueue';
-import type { AudioEngine, AudioFileSource } from '../timeline/audioEngine';
+import { StaleAudioError, type AudioEngine, type AudioFileSource } from '../timeline/audioEngine';
 import type { AudioTrack } from '../timeline/records';
 import { importTakenPaths, tracksAfterImport } from './imports';
 import { dirName } from './paths';
@@ -39,6 +39,8 @@ export interface AudioImportContext {
   showLoadFailed(error: string): Promise<unknown>;
   logError(tag: string, error: unknown): void;
   showTimeline(): void;
+  /** Whether the session that started the import is still the current one. */
+  isCurrent(): boolean;
 }
 
 /**
@@ -84,10 +86,13 @@ export async function addAudioFiles(ctx: AudioImportContext, files: readonly Aud
     try {
       trackId = (await ctx.engine.addFile(source)).id;
     } catch (error) {
+      // Another project became current meanwhile: nothing of this import belongs to it.
+      if (error instanceof StaleAudioError || !ctx.isCurrent()) return;
       ctx.logError('audio load failed', error);
       await ctx.showLoadFailed(errorText(error)).catch(() => undefined);
       continue;
     }
+    if (!ctx.isCurrent()) return;
     const bytes = ctx.engine.getBytes(trackId);
     const importAudio = ctx.importAudio;
     if (file === null || bytes === null || !importAudio) continue;
@@ -102,6 +107,7 @@ export async function addAudioFiles(ctx: AudioImportContext, files: readonly Aud
       ctx.logError('import audio', error);
     }
   }
+  if (!ctx.isCurrent()) return;
   ctx.commit({ ...ctx.project(), audioTracks: mergedTracks(ctx.engine.getTracks(), ctx.project().audioTracks, stored) });
   ctx.showTimeline();
 }

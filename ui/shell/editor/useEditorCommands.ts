@@ -139,6 +139,7 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
             showLoadFailed: (error) => showMessage(t('app.audioLoadFailed', { error }), true),
             logError,
             showTimeline: () => root.setEditorView('timeline'),
+            isCurrent: () => stateRef.current.session === session,
           },
           files,
         ).catch((error: unknown) => logError('import audio', error)),
