@@ -44,8 +44,10 @@ std::vector<AutosaveEntry> list_autosaves(const std::filesystem::path& dir, std:
     if (ec) break;
     const std::string name = storage::utf8_lossy(it->path().filename().native());
     if (!is_autosave_name(name, base)) continue;
+    // Only the program's own files count: a link under such a name is neither offered nor
+    // deleted by the rotation.
     struct stat info{};
-    if (::stat(it->path().c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     found.push_back({(folder_of(dir) / name).string(), millis_of(info.st_mtim)});
   }
   std::stable_sort(found.begin(), found.end(),

@@ -20,8 +20,8 @@ namespace tp::autosave {
 inline constexpr std::string_view kAutoSavesFolder = "Auto Saves";
 
 // The autosaves of `base` in "Auto Saves" of `dir`, newest first (a stable sort, so equal
-// times keep the folder's order); empty when the folder cannot be listed. Folders and
-// entries whose metadata cannot be read are left out.
+// times keep the folder's order); empty when the folder cannot be listed. Only regular files
+// count: folders, links and entries whose metadata cannot be read are left out.
 std::vector<AutosaveEntry> list_autosaves(const std::filesystem::path& dir, std::string_view base);
 
 // The number of autosaves kept for a `keep` value: 0 counts as 1, more than 99 as 99.

@@ -1,6 +1,9 @@
 #pragma once
 // The few file-system calls behind atomic writes, as a seam: tests replace one call to make a
 // write, a flush or a rename fail (they run as root, so permissions cannot do it).
+//
+// Project folders come from archives and syncs and may carry links under any name, so
+// nothing here writes through an existing name or deletes through a link.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +16,9 @@ class FileSystem {
 public:
   virtual ~FileSystem() = default;
 
-  // Creates or truncates `path` for writing; `fd` receives the descriptor.
+  // Creates `path` as a new, empty regular file for writing; `fd` receives the descriptor.
+  // Whatever held the name (a file, a link) is removed first, never opened: a link planted
+  // on a temporary name cannot send the bytes into the file it points at.
   virtual std::error_code create(const std::filesystem::path& path, int& fd);
   // Writes up to `size` bytes once; `written` receives how many were taken.
   virtual std::error_code write(int fd, const std::uint8_t* data, std::size_t size, std::size_t& written);
@@ -23,7 +28,7 @@ public:
   virtual std::error_code close(int fd);
   // Moves `from` over `to` in one step, replacing `to`.
   virtual std::error_code rename(const std::filesystem::path& from, const std::filesystem::path& to);
-  // Deletes a file.
+  // Deletes the entry `path` names; a link is deleted itself, never what it points at.
   virtual std::error_code remove(const std::filesystem::path& path);
   // Flushes a folder's entries to the disk, so that a finished rename survives a crash.
   virtual std::error_code sync_dir(const std::filesystem::path& dir);
@@ -31,5 +36,17 @@ public:
 
 // The real file system.
 FileSystem& real_file_system();
+
+// True when `path` itself is a link (a dangling one too); false when it is absent.
+bool is_link(const std::filesystem::path& path);
+
+// Deletes `path` only when it is a regular file; a link, a folder or anything else stays and
+// answers an error. What is thrown away by a clean-up goes through here, so that a link (and
+// whatever it points at) survives it.
+std::error_code remove_regular_file(const std::filesystem::path& path);
+
+// Deletes every entry below `folder` and `folder` itself. Links are deleted as links and
+// never entered; `folder` itself being a link is refused. For private temporary folders.
+std::error_code remove_tree(const std::filesystem::path& folder);
 
 }  // namespace tp::storage

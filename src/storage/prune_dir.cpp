@@ -5,6 +5,7 @@
 
 #include "src/commands/bodies.h"
 #include "src/i18n/messages.h"
+#include "src/storage/file_system.h"
 #include "src/storage/path_rules.h"
 #include "src/storage/save_files.h"
 #include "src/storage/utf8.h"
@@ -22,7 +23,8 @@ Status prune_dir(const std::string& dir, const std::string& sub, const std::vect
 
   const fs::path folder = find_existing(dir, sub).value_or(fs::path(dir) / sub);
   std::error_code ec;
-  if (!fs::is_directory(fs::status(folder, ec))) return ok_status();
+  // A linked folder leads out of the project: nothing there is ours to delete.
+  if (is_link(folder) || !fs::is_directory(fs::status(folder, ec))) return ok_status();
 
   std::unordered_set<std::string> kept;
   for (const std::string& name : keep) kept.insert(ignore_case ? normalize_ref_path(name) : name);
@@ -34,13 +36,14 @@ Status prune_dir(const std::string& dir, const std::string& sub, const std::vect
 
   for (const fs::directory_entry& entry : entries) {
     std::error_code status_error;
-    const fs::file_status status = entry.status(status_error);
-    if (status_error || fs::is_directory(status)) continue;
+    const fs::file_status status = entry.symlink_status(status_error);
+    // Folders and links stay (a link is never deleted, nor anything it leads to).
+    if (status_error || !fs::is_regular_file(status)) continue;
     const std::string raw = entry.path().filename().native();
     const std::string name = is_utf8(raw) ? raw : std::string();
     if (kept.contains(ignore_case ? normalize_ref_path(name) : name)) continue;
-    // Removing never follows a link: at most the link itself goes.
-    if (!fs::remove(entry.path(), ec) && ec) return Error{i18n::text("file.delete_failed_at", {name, ec.message()})};
+    if (std::error_code removed = remove_regular_file(entry.path()); removed && removed != std::errc::no_such_file_or_directory)
+      return Error{i18n::text("file.delete_failed_at", {name, removed.message()})};
   }
   return ok_status();
 }

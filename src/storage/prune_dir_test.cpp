@@ -32,7 +32,7 @@ TEST_F(PruneDir, AudioKeepsSoundsWhoseNamesDifferOnlyInLetterCase) {
   EXPECT_FALSE(fs::exists(tmp / "Audio" / "unused.wav"));
 }
 
-TEST_F(PruneDir, RemovesLinksButNothingTheyPointAt) {
+TEST_F(PruneDir, KeepsLinksAndEverythingTheyPointAt) {
   const fs::path outside = tmp / "Outside";
   write_file(outside / "song.wav", "s");
   fs::create_directories(tmp / "Audio");
@@ -40,7 +40,8 @@ TEST_F(PruneDir, RemovesLinksButNothingTheyPointAt) {
   fs::create_directory_symlink(outside, tmp / "Audio" / "folder-link");
   ASSERT_TRUE(prune_dir(tmp.path().string(), "Audio", {}).ok());
   std::error_code ec;
-  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "Audio" / "link.wav", ec)));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(tmp / "Audio" / "link.wav", ec)));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(tmp / "Audio" / "folder-link", ec)));
   EXPECT_EQ(read_file(outside / "song.wav"), "s");
 }
 

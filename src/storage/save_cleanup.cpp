@@ -1,5 +1,6 @@
 #include "src/storage/save_cleanup.h"
 
+#include "src/storage/file_system.h"
 #include "src/storage/path_rules.h"
 #include "src/storage/save_files.h"
 #include "src/storage/utf8.h"
@@ -18,6 +19,7 @@ RefKeys build_keep_set(const std::vector<std::string>& keep, const std::vector<s
 
 void clean_unreferenced(const fs::path& folder, const std::string& prefix, const RefKeys& keep_set,
                         bool hash_names_only) {
+  if (is_link(folder)) return;
   // Listed first, removed after: the listing stays whole while entries go.
   std::vector<fs::directory_entry> entries;
   std::error_code ec;
@@ -28,7 +30,10 @@ void clean_unreferenced(const fs::path& folder, const std::string& prefix, const
     const std::string rel = prefix + "/" + name;
     std::error_code status_error;
     const fs::file_status status = entry.symlink_status(status_error);
-    if (!status_error && fs::is_directory(status)) {
+    // A link stays, and so does everything it leads to: a page folder linked to storage
+    // elsewhere may hold layers the project needs, and files outside are not ours.
+    if (status_error || fs::is_symlink(status)) continue;
+    if (fs::is_directory(status)) {
       clean_unreferenced(entry.path(), rel, keep_set, hash_names_only);
       std::error_code ignored;
       fs::remove(entry.path(), ignored);  // only succeeds once the folder is empty
@@ -36,10 +41,7 @@ void clean_unreferenced(const fs::path& folder, const std::string& prefix, const
     }
     bool remove = name.ends_with(".tmp~");
     if (!remove && !keep_set.contains(normalize_ref_path(rel))) remove = !hash_names_only || is_content_hash_name(name);
-    if (remove) {
-      std::error_code ignored;
-      fs::remove(entry.path(), ignored);
-    }
+    if (remove) remove_regular_file(entry.path());
   }
 }
 

@@ -15,8 +15,8 @@ RefKeys build_keep_set(const std::vector<std::string>& keep, const std::vector<s
 
 // Removes below `folder` (whose project-relative key is `prefix`) the left-over ".tmp~" files,
 // the files whose key is not in `keep_set` (with `hash_names_only`, only those with a
-// content-hash name) and the folders left empty. Links are never followed: a link is judged
-// and removed as a file, so nothing outside the folder is touched. `folder` itself stays.
+// content-hash name) and the folders left empty. Links are never deleted and never followed,
+// and `folder` itself being a link leaves everything as it is. `folder` itself stays.
 // Nothing is reported; a file that cannot be removed stays.
 void clean_unreferenced(const std::filesystem::path& folder, const std::string& prefix, const RefKeys& keep_set,
                         bool hash_names_only);

@@ -291,9 +291,10 @@ TEST_F(SaveProtocol, CleanupNeverFollowsLinks) {
   EXPECT_EQ(read_file(outside / "precious.png"), "p");
   EXPECT_EQ(read_file(outside / "deep" / "more.png"), "m");
   std::error_code ec;
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "Pages" / "linked", ec)));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "Pages" / "file-link.png", ec)));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "Refs" / "a", ec)));
+  // Links are never deleted either; a folder holding one is not empty.
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "Pages" / "linked", ec)));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "Pages" / "file-link.png", ec)));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "Refs" / "a" / "loop", ec)));
 }
 
 TEST_F(SaveProtocol, ALaterBeginEndsTheSaveInProgress) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/autosave/autosave_files.h"
 #include "src/autosave/autosave_writer.h"
 #include "src/autosave/tests/autosave_test_support.h"
 
@@ -184,6 +185,25 @@ TEST_F(AutosaveWriterTest, AbortDeletesTheTemporaryFileAndIsHarmlessWhenIdle) {
   EXPECT_TRUE(names_in(saves).empty());
   autosave_abort(writer);
   EXPECT_EQ(autosave_end(writer, "m").error(), "The auto save was not started");
+}
+
+TEST_F(AutosaveWriterTest, LinksUnderAutosaveNamesAreNeitherWrittenThroughNorRotatedAway) {
+  const fs::path outside = temp / "outside";
+  write_file(outside / "temp", "sentinel temp");
+  write_file(outside / "old", "sentinel old");
+  fs::create_directories(saves);
+  fs::create_symlink(outside / "temp", saves / "Film-01.bak.tmp");
+  fs::create_symlink(outside / "old", saves / "Film-02.bak");
+  const auto path = autosave_begin(writer, project, "Film", 1, kHead);
+  ASSERT_TRUE(path.ok()) << path.error();
+  EXPECT_EQ(path.value(), (saves / "Film-01.bak").string());
+  ASSERT_TRUE(put("pages/a.png", "A").ok());
+  ASSERT_TRUE(autosave_end(writer, "m").ok());
+  EXPECT_EQ(read_file(outside / "temp"), "sentinel temp");
+  EXPECT_EQ(read_file(outside / "old"), "sentinel old");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path.value())));
+  EXPECT_TRUE(fs::is_symlink(saves / "Film-02.bak"));
+  EXPECT_EQ(list_autosaves(project, "Film").size(), 1u);
 }
 
 TEST_F(AutosaveWriterTest, BeginAnswersTheRotationErrorsUnchanged) {
