@@ -3,6 +3,8 @@
 
 import { useRef } from 'react';
 import { useT } from '../i18n/useT';
+import { ExportProgressDialog } from '../jobs/ExportProgressDialog';
+import { useJobRunner } from '../jobs/useJobRunner';
 import { MenuBar } from './MenuBar';
 import { editorMenus } from './editor/editorMenus';
 import { AudioChooser, RefImageChooser, readFileAsDataUrl } from './editor/HiddenChoosers';
@@ -22,7 +24,8 @@ export function App() {
   const t = useT();
   const root = useEditorRoot(t);
   const commands = useEditorCommands(root, t);
-  useAppShell(root, commands, t);
+  const jobs = useJobRunner(root.refreshTarget);
+  useAppShell(root, commands, t, jobs.view !== null);
   useAutosave(root);
   const refChooser = useRef<HTMLInputElement>(null);
   const audioChooser = useRef<HTMLInputElement>(null);
@@ -62,6 +65,7 @@ export function App() {
       {editorView === 'shotlist' && <ShotListView root={root} commands={commands} />}
       {editorView === 'timeline' && <div className="lt-body lt-timeline" />}
       <Overlays root={root} />
+      {jobs.view && <ExportProgressDialog view={jobs.view} onCancel={jobs.cancel} onClose={jobs.close} />}
       <AudioChooser inputRef={audioChooser} onFiles={(files) => void commands.addAudioFiles(files)} />
       <RefImageChooser
         inputRef={refChooser}

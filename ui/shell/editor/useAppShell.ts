@@ -77,10 +77,13 @@ function perform(action: AppKeyAction, root: EditorRoot, commands: EditorCommand
   }
 }
 
-/** Installs the start-up sequence, Hub sync, host events and keys for the root. */
-export function useAppShell(root: EditorRoot, commands: EditorCommands, t: Translate): void {
-  const latest = useRef({ root, commands, t });
-  latest.current = { root, commands, t };
+/**
+ * Installs the start-up sequence, Hub sync, host events and keys for the root. While
+ * `modalShown` (a job view or another modal dialog is up) the shortcuts are off.
+ */
+export function useAppShell(root: EditorRoot, commands: EditorCommands, t: Translate, modalShown = false): void {
+  const latest = useRef({ root, commands, t, modalShown });
+  latest.current = { root, commands, t, modalShown };
   const native = isNativeHost();
 
   // Start-up: once per window, only inside the host.
@@ -134,10 +137,10 @@ export function useAppShell(root: EditorRoot, commands: EditorCommands, t: Trans
     const onKey = (event: KeyboardEvent) => {
       if (handled.has(event)) return;
       handled.add(event);
-      const { root: r, commands: c } = latest.current;
+      const { root: r, commands: c, modalShown: modal } = latest.current;
       const action = appKeyAction(event, {
         fromField: isFieldTarget(event.target),
-        modalOpen: r.hubMode !== null,
+        modalOpen: r.hubMode !== null || modal,
         view: r.editorView,
       });
       if (!action) return;
@@ -148,8 +151,8 @@ export function useAppShell(root: EditorRoot, commands: EditorCommands, t: Trans
     // from a field is the one shortcut they must still reach, so it is taken on the way down.
     const onFieldKey = (event: KeyboardEvent) => {
       if (!isFieldTarget(event.target)) return;
-      const { root: r } = latest.current;
-      const action = appKeyAction(event, { fromField: true, modalOpen: r.hubMode !== null, view: r.editorView });
+      const { root: r, modalShown: modal } = latest.current;
+      const action = appKeyAction(event, { fromField: true, modalOpen: r.hubMode !== null || modal, view: r.editorView });
       if (action?.kind === 'saveFromField') onKey(event);
     };
     window.addEventListener('keydown', onFieldKey, true);
