@@ -1,3 +1,4 @@
+import { readFile } from 'node:fs/promises';
 import { defineConfig, type TestProjectInlineConfiguration } from 'vitest/config';
 import type { Plugin } from 'vite';
 import { playwright } from '@vitest/browser-playwright';
@@ -56,11 +57,41 @@ function woff2Only(): Plugin {
   };
 }
 
+// The host serves the video encoder's two files from its embedded assets at /ffmpeg/; the
+// development server and the browser tests serve the same files at the same place.
+function ffmpegCoreFiles(): Plugin {
+  const files: Record<string, string> = {
+    '/ffmpeg-core.js': 'text/javascript',
+    '/ffmpeg-core.wasm': 'application/wasm',
+  };
+  return {
+    name: 'tessaplan-ffmpeg-core',
+    apply: 'serve',
+    configureServer(server) {
+      server.middlewares.use('/ffmpeg', (req, res, next) => {
+        const name = (req.url ?? '').split('?')[0];
+        const type = files[name];
+        if (!type) return next();
+        readFile(new URL(`./node_modules/@ffmpeg/core/dist/esm${name}`, import.meta.url)).then(
+          (bytes) => {
+            res.setHeader('Content-Type', type);
+            res.end(bytes);
+          },
+          next,
+        );
+      });
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), woff2Only()],
+  plugins: [react(), woff2Only(), ffmpegCoreFiles()],
   base: '/',
   // One pre-bundled copy of React for the page and the browser tests alike.
   optimizeDeps: {
+    // The encoder's client starts its worker from a file beside its own module, which a
+    // pre-bundled copy would not have.
+    exclude: ['@ffmpeg/ffmpeg'],
     include: ['react', 'react-dom', 'react-dom/client', 'react/jsx-runtime', 'react/jsx-dev-runtime', '@testing-library/react'],
   },
   server: { fs: { allow: ['.', '../test-artifacts'] } },

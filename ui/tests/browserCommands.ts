@@ -1,6 +1,11 @@
 // Browser-test commands that run in Node beside the page: real input through the DevTools
 // protocol, so the page receives trusted pointer events, pen pressure included.
 
+import { execFile } from 'node:child_process';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
 import type { BrowserCommand } from 'vitest/node';
 
 /** One input event in the test frame's client coordinates. */
@@ -55,11 +60,63 @@ export const dispatchPointer: BrowserCommand<[steps: PointerStep[]]> = async (co
   }
 };
 
+const run = promisify(execFile);
+
+/** Runs `work` on the Base64 bytes written to a file of a fresh temporary folder. */
+async function withMediaFile<T>(base64: string, work: (path: string) => Promise<T>): Promise<T> {
+  const dir = await mkdtemp(join(tmpdir(), 'tp-media-'));
+  try {
+    const path = join(dir, 'media');
+    await writeFile(path, Buffer.from(base64, 'base64'));
+    return await work(path);
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+}
+
+/** Debian's ffprobe on a media file: its streams and format as JSON. */
+export const probeMedia: BrowserCommand<[base64: string]> = async (_context, base64) =>
+  withMediaFile(base64, async (path) => {
+    const { stdout } = await run('/usr/bin/ffprobe', ['-v', 'error', '-print_format', 'json', '-show_streams', '-show_format', path]);
+    return JSON.parse(stdout) as unknown;
+  });
+
+/** Debian's ffmpeg decodes the video frame shown at `sec`: RGB bytes as Base64, and its size. */
+export const decodeVideoFrame: BrowserCommand<[base64: string, sec: number]> = async (_context, base64, sec) =>
+  withMediaFile(base64, async (path) => {
+    const { stdout } = await run(
+      '/usr/bin/ffmpeg',
+      ['-v', 'error', '-ss', String(sec), '-i', path, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
+      { encoding: 'buffer', maxBuffer: 1 << 28 },
+    );
+    return stdout.toString('base64');
+  });
+
 /** The commands the browser projects register. */
-export const browserCommands = { dispatchPointer };
+export const browserCommands = { dispatchPointer, probeMedia, decodeVideoFrame };
 
 declare module 'vitest/browser' {
   interface BrowserCommands {
     dispatchPointer: (steps: PointerStep[]) => Promise<void>;
+    probeMedia: (base64: string) => Promise<MediaProbe>;
+    decodeVideoFrame: (base64: string, sec: number) => Promise<string>;
   }
+}
+
+/** The parts of ffprobe's answer the tests read. */
+export interface MediaProbe {
+  streams: {
+    codec_type: string;
+    codec_name: string;
+    pix_fmt?: string;
+    width?: number;
+    height?: number;
+    r_frame_rate?: string;
+    avg_frame_rate?: string;
+    sample_rate?: string;
+    channels?: number;
+    duration?: string;
+    nb_frames?: string;
+  }[];
+  format: { duration: string; format_name: string };
 }

@@ -12,7 +12,7 @@ export function nextTimeDisplayMode(mode: TimeDisplayMode): TimeDisplayMode {
 }
 
 // Floating-point products such as 0.3 × 30 land a hair below the whole frame they mean.
-const frameEpsilon = 1e-6;
+export const frameEpsilon = 1e-6;
 
 /** A time in seconds as text; the time code is m:ss:ff, the frame taken from the fraction. */
 export function formatTimecode(seconds: number, fps: number, mode: TimeDisplayMode): string {
