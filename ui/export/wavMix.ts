@@ -1,17 +1,27 @@
 // The animatic's sound: the unmuted tracks mixed offline into 48 kHz stereo and written as a
 // 16-bit PCM WAV file for the video encoder.
 
+import type { DecodedSound } from '../timeline/audioEngine';
+
 /** The mix's sample rate. */
 export const mixSampleRate = 48000;
 
 /** One track of the mix: its decoded sound and its linear gain. */
 export interface MixTrack {
-  buffer: AudioBuffer;
+  buffer: DecodedSound;
   gain: number;
 }
 
+// The engine's decoded sound is an AudioBuffer in the web view; other holders are copied.
+function asAudioBuffer(sound: DecodedSound): AudioBuffer {
+  if (sound instanceof AudioBuffer) return sound;
+  const copy = new AudioBuffer({ numberOfChannels: sound.numberOfChannels, length: sound.length, sampleRate: sound.sampleRate });
+  for (let c = 0; c < sound.numberOfChannels; c += 1) copy.copyToChannel(sound.getChannelData(c), c);
+  return copy;
+}
+
 /** The samples of an audio buffer as a RIFF/WAVE file, 16-bit PCM, channels interleaved. */
-export function encodeWav(audioBuffer: Pick<AudioBuffer, 'numberOfChannels' | 'length' | 'sampleRate' | 'getChannelData'>): Uint8Array {
+export function encodeWav(audioBuffer: DecodedSound): Uint8Array {
   const channels = audioBuffer.numberOfChannels;
   const frames = audioBuffer.length;
   const dataSize = frames * channels * 2;
@@ -52,9 +62,9 @@ export async function mixAudio(tracks: readonly MixTrack[], seconds: number, off
   const frames = Math.max(1, Math.ceil(seconds * mixSampleRate));
   const context = new OfflineAudioContext(2, frames, mixSampleRate);
   for (const track of tracks) {
-    if (!(offset < track.buffer.duration)) continue;
+    if (!(offset < track.buffer.duration) || track.buffer.length === 0) continue;
     const source = context.createBufferSource();
-    source.buffer = track.buffer;
+    source.buffer = asAudioBuffer(track.buffer);
     const gain = context.createGain();
     gain.gain.value = track.gain;
     source.connect(gain).connect(context.destination);
