@@ -53,6 +53,17 @@ describe('cuts kept in step with ink', () => {
     expect(syncCutsWithInk(q, (id) => ink.get(id), new Map())).toBe(q);
   });
 
+  it('leaves one cut on a row that holds two, keeping the one with texts', () => {
+    const p = twoPageProject();
+    const pid = p.sheet.pages[0].id;
+    const bare = createCut(pid, 2);
+    const named = { ...createCut(pid, 2), scene: 'S' };
+    const inked = [rowInk(), rowInk(), rowInk(['picture']), rowInk(), rowInk()];
+    for (const cuts of [[bare, named], [named, bare]]) {
+      expect(syncCutsWithInk({ ...p, cuts }, (id) => (id === pid ? inked : null), new Map()).cuts).toEqual([named]);
+    }
+  });
+
   it('tombstones a cut whose row lost its ink and brings back the same record with new ink', () => {
     const p = twoPageProject();
     const pid = p.sheet.pages[0].id;

@@ -23,13 +23,13 @@ function setAlpha(canvas: HTMLCanvasElement, area: Rect, n: number, alpha: numbe
 }
 
 describe('ink in one cell', () => {
-  it('covers the K=8 picture cell of row 0 with the mip area 96, 102, 253 × 142', () => {
+  it('reads the K=8 picture cell of row 0 from the mip pixels inside it, 97, 103, 251 × 140', () => {
     const store = new PageRasterStore(pagePixelSize(8));
     expect(mipAreaOf(toPixelRect(geometry.cell(0, 'picture'), 8), store)).toEqual({
-      x: 96,
-      y: 102,
-      w: 253,
-      h: 142,
+      x: 97,
+      y: 103,
+      w: 251,
+      h: 140,
     });
   });
 
@@ -126,6 +126,30 @@ async function draw(
   }
   store.markDirty(pageId, layerId, rect);
 }
+
+describe('a whole cell filled at the default resolution', () => {
+  const k8 = (row: number, kind: InkKind) => toPixelRect(geometry.cell(row, kind), 8);
+
+  // A fill covers the cell's pixels exactly, so the mip pixels on its edges are shared
+  // with the neighbouring cells.
+  it.each([
+    [2, 'picture'],
+    [0, 'picture'],
+    [4, 'picture'],
+    [1, 'dialogue'],
+    [3, 'scene'],
+  ] as const)('row %i, %s: marks that cell only', async (row, kind) => {
+    const store = new PageRasterStore(pagePixelSize(8));
+    store.registerPage('P', ['a']);
+    const cache = createInkCache(store, k8);
+    const rect = k8(row, kind);
+    context2d(await store.getLayerCanvas('P', 'a')).fillRect(rect.x, rect.y, rect.w, rect.h);
+    store.markDirty('P', 'a', rect);
+    const rows = cache.recomputePage('P', [layer('a')]);
+    const inked = rows.flatMap((r, i) => Object.entries(r.ink).filter(([, on]) => on).map(([k]) => `${i}:${k}`));
+    expect(inked).toEqual([`${row}:${kind}`]);
+  });
+});
 
 describe('automatic cut records from real pixels', () => {
   it('turns an inked row into a cut, removes it when erased and brings back the same record', async () => {

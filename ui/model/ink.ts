@@ -75,16 +75,20 @@ function countAlpha(
   return n;
 }
 
-/** The mip area covering a cell in page pixels. */
+/**
+ * The mip pixels lying wholly inside a cell given in page pixels. A mip pixel on the
+ * boundary of two cells mixes both, so it counts for neither: ink inside one cell then
+ * never marks its neighbour. A cell narrower than a mip pixel keeps one pixel.
+ */
 export function mipAreaOf(rect: Rect, store: Pick<PageRasterStore, 'pagePx' | 'mipSize'>): Rect {
-  const s = store.mipSize.w / store.pagePx.w;
-  const t = store.mipSize.h / store.pagePx.h;
-  return {
-    x: Math.floor(rect.x * s),
-    y: Math.floor(rect.y * t),
-    w: Math.max(1, Math.ceil(rect.w * s)),
-    h: Math.max(1, Math.ceil(rect.h * t)),
+  const inward = (start: number, size: number, scale: number) => {
+    const first = Math.ceil(start * scale);
+    const end = Math.floor((start + size) * scale);
+    return end > first ? [first, end - first] : [Math.floor(start * scale), 1];
   };
+  const [x, w] = inward(rect.x, rect.w, store.mipSize.w / store.pagePx.w);
+  const [y, h] = inward(rect.y, rect.h, store.mipSize.h / store.pagePx.h);
+  return { x, y, w, h };
 }
 
 /** An ink cache over a store, with the page-pixel rectangle of each cell. */
@@ -220,8 +224,15 @@ export function syncCutsWithInk(
   let changed = false;
   const byKey = new Map<string, Cut>();
   for (const cut of project.cuts) {
-    if (pageIds.has(cut.pageId)) byKey.set(slotKey(cut.pageId, cut.row), cut);
-    else changed = true;
+    if (!pageIds.has(cut.pageId)) {
+      changed = true;
+      continue;
+    }
+    const key = slotKey(cut.pageId, cut.row);
+    const other = byKey.get(key);
+    // A row holds one cut: of two, the one carrying texts or timing stays.
+    if (other) changed = true;
+    if (!other || (!rowHasContent(null, other) && rowHasContent(null, cut))) byKey.set(key, cut);
   }
   const kept: Cut[] = [];
   for (const page of project.sheet.pages) {

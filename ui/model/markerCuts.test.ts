@@ -28,6 +28,7 @@ function pageStore(): MarkerCutStore & { ids: Set<string> } {
     markDirty: noPixels,
     hasLayer: () => true,
     addLayer: noPixels,
+    moveBands: (work) => work(),
   };
 }
 

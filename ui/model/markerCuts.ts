@@ -8,7 +8,7 @@ import type { Geometry } from './geometry';
 import type { InkCache } from './ink';
 import { appendPages, removePages } from './pageOps';
 import { createPage, newId, rowsPerPage, slotOfCut, sortCuts, type Cut, type Page, type Project } from './records';
-import { lastUsedSlot, planInsertEmpty, type RowPlan, invertPlan } from './rowPlan';
+import { lastUsedSlot, planInsertEmpty, type PlanRecord, type RowPlan, invertPlan } from './rowPlan';
 import { applyRowPlan, type BandStore } from './rowPlanApply';
 import type { Marker } from '../timeline/records';
 
@@ -36,6 +36,8 @@ export interface GeneratedCutsRecord {
   addedPages: Page[];
   /** Row plans applied, in order. */
   plans: RowPlan[];
+  /** Per plan, the pixels it destroyed, put back by the undo. */
+  planRecords?: PlanRecord[];
   /** Added pages removed again at the end, in removal order. */
   removedPages: Page[];
   cutsBefore: Cut[];
@@ -146,6 +148,7 @@ export async function generateCutsFromMarkers(
   let current = appendPages(project, store, addedPages);
 
   const plans: RowPlan[] = [];
+  const planRecords: PlanRecord[] = [];
   const cutIdOf = new Map([...matched].map(([cutId, range]) => [range.sourceMarkerId, cutId]));
   let prev = -1;
   for (const range of ranges) {
@@ -158,8 +161,10 @@ export async function generateCutsFromMarkers(
     const occupied = current.cuts.some((c) => slotOfCut(current, c) === target);
     if (occupied) {
       const plan = planInsertEmpty(target, lastOccupied(current, options), current.sheet.pages.length);
-      current = await applyRowPlan(current, store, plan, geometry);
+      const planRecord: PlanRecord = {};
+      current = await applyRowPlan(current, store, plan, geometry, planRecord);
       plans.push(plan);
+      planRecords.push(planRecord);
     }
     const page = current.sheet.pages[Math.floor(target / rowsPerPage)];
     const cut: Cut = {
@@ -204,7 +209,7 @@ export async function generateCutsFromMarkers(
   return {
     project: current,
     summary: { created: creates.length, updated: matched.size, orphaned: orphans.length },
-    record: { addedPages, plans, removedPages, cutsBefore, cutsAfter: current.cuts },
+    record: { addedPages, plans, planRecords, removedPages, cutsBefore, cutsAfter: current.cuts },
   };
 }
 
@@ -217,7 +222,8 @@ export async function undoGeneratedCuts(
 ): Promise<Project> {
   let current = appendPages(project, store, [...record.removedPages].reverse());
   for (let i = record.plans.length - 1; i >= 0; i--) {
-    current = await applyRowPlan(current, store, invertPlan(record.plans[i]), geometry);
+    const planRecord = record.planRecords?.[i];
+    current = await applyRowPlan(current, store, invertPlan(record.plans[i]), geometry, planRecord, { undo: true });
   }
   current = { ...current, cuts: sortCuts(record.cutsBefore, current.sheet.pages) };
   return removePages(current, store, record.addedPages);
@@ -231,7 +237,9 @@ export async function redoGeneratedCuts(
   record: GeneratedCutsRecord,
 ): Promise<Project> {
   let current = appendPages(project, store, record.addedPages);
-  for (const plan of record.plans) current = await applyRowPlan(current, store, plan, geometry);
+  for (const [i, plan] of record.plans.entries()) {
+    current = await applyRowPlan(current, store, plan, geometry, record.planRecords?.[i]);
+  }
   current = { ...current, cuts: sortCuts(record.cutsAfter, current.sheet.pages) };
   return removePages(current, store, record.removedPages);
 }

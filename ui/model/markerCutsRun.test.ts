@@ -18,6 +18,7 @@ function pageStore(project: Project): MarkerCutStore {
     markDirty: noPixels,
     hasLayer: () => true,
     addLayer: noPixels,
+    moveBands: (work) => work(),
   };
 }
 
@@ -88,6 +89,27 @@ describe('generate cuts from markers, the command', () => {
     expect(f.project().cuts).toEqual([]);
     await f.undo.redo();
     expect(f.project().cuts).toEqual(made);
+  });
+
+  it('keeps a marker added and a rename made while its undo and redo wait for the store', async () => {
+    const f = fixture(withMarkers(8));
+    await runCutsFromMarkers(f.ctx);
+    let edit: ((p: Project) => Project) | null = null;
+    // The edit lands once the step has read the project and waits.
+    f.ctx.store.moveBands = (work) => {
+      const running = work();
+      if (edit) f.ctx.commit(edit(f.project()));
+      return running;
+    };
+    edit = (p) => ({ ...p, markers: [...(p.markers ?? []), { id: 'm7', timeSec: 7 }] });
+    await f.undo.undo();
+    expect(f.project().cuts).toEqual([]);
+    expect(f.project().markers?.map((m) => m.id)).toEqual(['m2', 'm5', 'm7']);
+    edit = (p) => ({ ...p, name: 'Renamed' });
+    await f.undo.redo();
+    expect(f.project().cuts).toHaveLength(3);
+    expect(f.project().name).toBe('Renamed');
+    expect(f.project().markers).toHaveLength(3);
   });
 
   it('takes the longest sound track as the tail', () => {

@@ -11,6 +11,7 @@ import {
   type MarkerSummary,
 } from './markerCuts';
 import type { Cut, Project } from './records';
+import { rebaseEdits } from './rebase';
 import type { UndoEntry } from './undo';
 
 /** Bytes the undo entry of a run counts. */
@@ -54,24 +55,31 @@ export async function runCutsFromMarkers(ctx: MarkerCutsContext): Promise<Marker
   const tailLine = tail === null ? ctx.t('app.markerNoTail') : '';
   if (!(await ctx.askConfirm(ctx.t('app.markerConfirm', { tail: tailLine })))) return null;
 
-  const publish = (next: Project) => {
-    ctx.commit(next);
-    ctx.tombstones.clear();
-  };
+  // Runs a step on the project as it is now and lays its result over the project as it is
+  // when the step ends, keeping the edits made while the bands moved.
+  const step = (run: (start: Project) => Promise<Project>) =>
+    ctx.store.moveBands(async () => {
+      const start = ctx.project();
+      const next = await run(start);
+      ctx.commit(rebaseEdits(start, next, ctx.project()));
+      ctx.tombstones.clear();
+    });
   const geometryOf = (p: Project) => jp5Geometry(p.aspectRatio);
   const summary = await ctx.runBusy(ctx.t('app.job.generatingCuts'), () =>
     ctx.lane(async () => {
-      const latest = ctx.project();
-      const result = await generateCutsFromMarkers(latest, ctx.store, geometryOf(latest), tail, { ink: ctx.ink });
-      publish(result.project);
-      const { record } = result;
+      let result: Awaited<ReturnType<typeof generateCutsFromMarkers>> | undefined;
+      await step(async (start) => {
+        result = await generateCutsFromMarkers(start, ctx.store, geometryOf(start), tail, { ink: ctx.ink });
+        return result.project;
+      });
+      const { record, summary: counts } = result!;
       ctx.undo.push({
         label: 'generate cuts from markers',
         bytes: markerEntryBytes,
-        redo: async () => publish(await redoGeneratedCuts(ctx.project(), ctx.store, geometryOf(ctx.project()), record)),
-        undo: async () => publish(await undoGeneratedCuts(ctx.project(), ctx.store, geometryOf(ctx.project()), record)),
+        redo: () => step((start) => redoGeneratedCuts(start, ctx.store, geometryOf(start), record)),
+        undo: () => step((start) => undoGeneratedCuts(start, ctx.store, geometryOf(start), record)),
       });
-      return result.summary;
+      return counts;
     }),
   );
   if (summary) await ctx.showMessage(ctx.t('app.markerSummary', { ...summary }));

@@ -96,6 +96,27 @@ describe('deleting and restoring pages', () => {
     expect(f.project().sheet.pages.map((p) => p.id)).toEqual([a.id, c.id]);
   });
 
+  it('keeps a scene typed on another page while the undo waits for the deleted page\'s pixels', async () => {
+    const { project, store } = sheet(3);
+    const [a, b] = project.sheet.pages;
+    await paint(store, b.id, b.layers[0].id, 'red');
+    const f = fixture(project, store);
+    await deleteSheetPage(f.ctx, b.id);
+    const typedOn = project.cuts[0];
+    const importBlob = store.importLayerBlob.bind(store);
+    store.importLayerBlob = async (...args) => {
+      const p = f.project();
+      f.ctx.commit({ ...p, cuts: p.cuts.map((c) => (c.id === typedOn.id ? { ...c, scene: 'typed' } : c)) });
+      return importBlob(...args);
+    };
+    await f.undo.undo();
+    expect(f.project().sheet.pages.map((p) => p.id)).toEqual(project.sheet.pages.map((p) => p.id));
+    expect(f.project().cuts.find((c) => c.id === typedOn.id)?.scene).toBe('typed');
+    expect(f.project().cuts.filter((c) => c.pageId === b.id)).toHaveLength(2);
+    expect(typedOn.pageId).toBe(a.id);
+    expect(await pixel(store, b.id, b.layers[0].id)).toBe('255,0,0,255');
+  });
+
   it('shows the page before a deleted last page', async () => {
     const { project, store } = sheet(2);
     const f = fixture(project, store);

@@ -4,6 +4,7 @@
 // record themselves as undo entries.
 
 import type { PageRasterStore } from './rasterStore';
+import { rebaseEdits } from './rebase';
 import { createPage, sortCuts, type Cut, type Page, type Project } from './records';
 import type { UndoEntry } from './undo';
 
@@ -174,6 +175,12 @@ export async function deleteSheetPage(ctx: PageCommandContext, pageId: string): 
     const redo = () => {
       const project = ctx.project();
       if (project.sheet.pages.length <= 1) return;
+      // The page and its cuts as they are when it goes, edits made since the snapshot included.
+      const page = project.sheet.pages.find((p) => p.id === pageId);
+      if (page) {
+        snapshot.page = page;
+        snapshot.cuts = project.cuts.filter((c) => c.pageId === pageId);
+      }
       const after = pageAfterDelete(project, pageId);
       const next = removePage(project, ctx.store, pageId);
       ctx.tombstones.clear();
@@ -182,9 +189,10 @@ export async function deleteSheetPage(ctx: PageCommandContext, pageId: string): 
       if (ctx.currentPageId() === pageId) ctx.setCurrentPage(after);
     };
     const undo = async () => {
-      const next = await restorePage(ctx.project(), ctx.store, snapshot);
+      const start = ctx.project();
+      const next = await restorePage(start, ctx.store, snapshot);
       ctx.tombstones.clear();
-      ctx.commit(next);
+      ctx.commit(rebaseEdits(start, next, ctx.project()));
       ctx.setCurrentPage(pageId);
     };
     redo();

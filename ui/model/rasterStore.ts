@@ -191,6 +191,7 @@ export class PageRasterStore {
   private codec: RasterCodec;
   private importTurnsFree = importDecodesAtOnce;
   private importTurnsWaiting: (() => void)[] = [];
+  private bandMoves = 0;
 
   constructor(pagePx: Size, options: RasterStoreOptions = {}) {
     this.pagePx = { w: pagePx.w, h: pagePx.h };
@@ -204,6 +205,25 @@ export class PageRasterStore {
       encodePng: options.codec?.encodePng ?? canvasToPngBlob,
       decode: options.codec?.decode ?? decodeImage,
     };
+  }
+
+  /**
+   * Runs work that moves pixels between sheet rows. Until it ends the rows hold half-moved
+   * drawings, so whoever reads ink per row (`movingBands`) waits for it to finish.
+   */
+  async moveBands<T>(work: () => Promise<T>): Promise<T> {
+    this.bandMoves++;
+    try {
+      return await work();
+    } finally {
+      this.bandMoves--;
+      this.notify();
+    }
+  }
+
+  /** Whether work of `moveBands` is running. */
+  get movingBands(): boolean {
+    return this.bandMoves > 0;
   }
 
   /** Adds a page with one blank layer per id. */

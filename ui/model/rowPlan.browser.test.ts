@@ -396,3 +396,88 @@ describe('cuts from markers opening rows', () => {
     expect(await colorAt(store, undone, 2, 1)).toBe(blue);
   });
 });
+
+describe('undo of a row plan puts back every pixel', () => {
+  // Every band filled edge to edge in its own colour: a pixel row cut off where a taller
+  // band meets a lower one shows in the digest.
+  async function filledSheet() {
+    const { project: p0, store } = sheet([1, 1]);
+    const project = withCuts(p0, [0, 1, 2, 3]);
+    const page = project.sheet.pages[0];
+    const canvas = await store.getLayerCanvas(page.id, page.layers[0].id);
+    const ctx = context2d(canvas);
+    for (const [row, color] of ['red', 'blue', 'green', 'orange'].entries()) {
+      const b = band(row);
+      ctx.fillStyle = color;
+      ctx.fillRect(b.x, b.y, b.w, b.h);
+    }
+    // A speck too small to count as ink, in the row a closing plan overwrites.
+    const speck = band(4);
+    ctx.fillStyle = 'black';
+    ctx.fillRect(speck.x + 5, speck.y + speck.h - 1, 3, 1);
+    store.markDirty(page.id, page.layers[0].id, { x: 0, y: 0, w: canvas.width, h: canvas.height });
+    return { project, store };
+  }
+
+  it('has bands of two heights at this resolution', () => {
+    expect(new Set([0, 1, 2, 3, 4].map((row) => band(row).h)).size).toBe(2);
+  });
+
+  it.each([
+    ['move a row down', planMoveInsert(0, 2)],
+    ['move a row up', planMoveInsert(3, 0)],
+    ['swap', planSwap(1, 2)],
+    ['open an empty row', planInsertEmpty(0, 3, 2)],
+    ['close a row', planInsertEmpty(0, 4, 2)],
+  ] as const)('%s, undone and redone', async (_name, plan) => {
+    const { project, store } = await filledSheet();
+    const f = runnerFixture(project, store);
+    const before = await digest(store, project);
+    expect(await f.runner.runRowPlan(plan, 'plan')).toBe(true);
+    const after = await digest(store, f.project());
+    await f.undo.undo();
+    expect(await digest(store, f.project())).toEqual(before);
+    expect(f.project().cuts).toEqual(project.cuts);
+    await f.undo.redo();
+    expect(await digest(store, f.project())).toEqual(after);
+    await f.undo.undo();
+    expect(await digest(store, f.project())).toEqual(before);
+  });
+
+  it('puts back a row overwritten by closing the row before it', async () => {
+    const { project, store } = await filledSheet();
+    const f = runnerFixture({ ...project, cuts: project.cuts.slice(1) }, store);
+    const before = await digest(store, f.project());
+    expect(await f.runner.runRowPlan(invertPlan(planInsertEmpty(0, 3, 2)), 'remove empty row')).toBe(true);
+    await f.undo.undo();
+    expect(await digest(store, f.project())).toEqual(before);
+  });
+});
+
+describe('edits made while a row plan waits for the store', () => {
+  it('keeps a text typed into a cut and a layer hidden meanwhile, and the plan still moves the rows', async () => {
+    const { project: p0, store } = sheet([1, 1]);
+    const project = withCuts(p0, [1, 2, 7]);
+    const f = runnerFixture(project, store);
+    const wake = store.getLayerCanvas.bind(store);
+    let edited = false;
+    store.getLayerCanvas = async (pageId, layerId) => {
+      const canvas = await wake(pageId, layerId);
+      if (!edited) {
+        edited = true;
+        const p = f.project();
+        const cuts = p.cuts.map((c) => (c.scene === 'S7' ? { ...c, scene: 'typed' } : c));
+        const pages = p.sheet.pages.map((pg, i) =>
+          i === 1 ? { ...pg, layers: pg.layers.map((l) => ({ ...l, visible: false })) } : pg,
+        );
+        f.ctx.commit({ ...p, name: 'Renamed', cuts, sheet: { ...p.sheet, pages } });
+      }
+      return canvas;
+    };
+    expect(await f.runner.runRowPlan(planMoveInsert(1, 2), 'move row')).toBe(true);
+    expect(edited).toBe(true);
+    expect(scenesBySlot(f.project())).toEqual([[1, 'S2'], [2, 'S1'], [7, 'typed']]);
+    expect(f.project().name).toBe('Renamed');
+    expect(f.project().sheet.pages[1].layers[0].visible).toBe(false);
+  });
+});

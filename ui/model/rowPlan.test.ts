@@ -132,6 +132,22 @@ describe('moving cuts with a plan', () => {
     expect(cuts[1].id).toBe(p.cuts[0].id);
   });
 
+  it('keeps one cut per row: a cut left on a row that another row moves onto gives way', () => {
+    // A cut appeared on the opened row (slot 1) before the opening was undone.
+    const p = project(1, ([a]) => [
+      { ...createCut(a.id, 0), scene: 'A' },
+      { ...createCut(a.id, 1), scene: 'phantom' },
+      { ...createCut(a.id, 2), scene: 'B' },
+      { ...createCut(a.id, 3), scene: 'C' },
+    ]);
+    const cuts = remapCuts(p.cuts, p.sheet.pages, invertPlan(planInsertEmpty(1, 2, 1)));
+    expect(cuts.map((c) => [c.scene, c.row])).toEqual([
+      ['A', 0],
+      ['B', 1],
+      ['C', 2],
+    ]);
+  });
+
   it('fails for a cut mapped past the last page', () => {
     const p = project(1, ([a]) => [createCut(a.id, 4)]);
     expect(() => remapCuts(p.cuts, p.sheet.pages, planInsertEmpty(4, 4, 1))).toThrow(

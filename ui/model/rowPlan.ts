@@ -29,9 +29,26 @@ export interface RowPlan {
   removeAppendedPage: boolean;
 }
 
-/** Remembers the page a plan appended or removed, so undo and redo use one and the same page. */
+/**
+ * Pixels a plan destroys on one layer: the rows from `y` down of a slot's band, either cut
+ * off a band copied into a lower one or a band overwritten without being moved elsewhere.
+ */
+export interface LostBand {
+  slot: number;
+  /** Position of the layer in its page's layer list. */
+  layer: number;
+  /** First row of the piece inside the band. */
+  y: number;
+  image: HTMLCanvasElement;
+}
+
+/**
+ * Remembers the page a plan appended or removed, so undo and redo use one and the same
+ * page, and the pixels the plan destroyed, which its undo puts back.
+ */
 export interface PlanRecord {
   page?: Page;
+  lost?: LostBand[];
 }
 
 function checkSlot(...slots: number[]): void {
@@ -141,20 +158,29 @@ export function mapSlot(p: RowPlan, slot: number): number {
   }
 }
 
-/** The cuts moved to the slots the plan maps them to, in cut order. */
+/**
+ * The cuts moved to the slots the plan maps them to, in cut order. A cut left on a row that
+ * the plan overwrites with another row's band gives way to the cut moved there with it, so
+ * a row never holds two cuts.
+ */
 export function remapCuts(cuts: readonly Cut[], pages: readonly Page[], p: RowPlan, rows = rowsPerPage): Cut[] {
   const indexOf = new Map(pages.map((page) => [page.id, page.index]));
   const byIndex = new Map(pages.map((page) => [page.index, page]));
-  const moved = cuts.map((cut) => {
+  const arrived = new Set<number>();
+  const placed = cuts.map((cut) => {
     const index = indexOf.get(cut.pageId);
-    if (index === undefined) return cut;
-    const to = mapSlot(p, index * rows + cut.row);
+    if (index === undefined) return { cut, to: null };
+    const from = index * rows + cut.row;
+    const to = mapSlot(p, from);
     const page = byIndex.get(Math.floor(to / rows));
     if (!page) throw new Error(`cut ${cut.id} mapped to missing page (slot ${to})`);
+    if (to !== from) arrived.add(to);
     const row = to % rows;
-    return page.id === cut.pageId && row === cut.row ? cut : { ...cut, pageId: page.id, row };
+    const moved = page.id === cut.pageId && row === cut.row ? cut : { ...cut, pageId: page.id, row };
+    return { cut: moved, to: to === from ? to : null };
   });
-  return sortCuts(moved, pages);
+  const kept = placed.filter(({ to }) => to === null || !arrived.has(to)).map(({ cut }) => cut);
+  return sortCuts(kept, pages);
 }
 
 /**

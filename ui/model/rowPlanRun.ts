@@ -17,7 +17,8 @@ import {
   type PlanRecord,
   type RowPlan,
 } from './rowPlan';
-import { applyRowPlan, type BandStore } from './rowPlanApply';
+import { rebaseEdits } from './rebase';
+import { applyRowPlan, lostBytes, type ApplyOptions, type BandStore } from './rowPlanApply';
 import type { UndoEntry } from './undo';
 
 /** Bytes a row-plan undo entry counts. */
@@ -59,30 +60,38 @@ export function lastOccupiedSlot(project: Project, ink: Pick<InkCache, 'recomput
   return lastUsedSlot(project, [], (pageId) => ink.recomputePage(pageId, layersOf.get(pageId) ?? []));
 }
 
-/** Carries a plan out on the latest project and publishes the result; all tombstones go. */
+/**
+ * Carries a plan out on the latest project and publishes the result; all tombstones go.
+ * Edits made while the bands moved are kept: the result is laid over the project as it is
+ * when the moves end.
+ */
 export async function applyPlanInSession(
   ctx: Pick<RowPlanContext, 'project' | 'commit' | 'store' | 'tombstones'>,
   plan: RowPlan,
   record?: PlanRecord,
+  options?: ApplyOptions,
 ): Promise<void> {
-  const project = ctx.project();
-  const next = await applyRowPlan(project, ctx.store, plan, jp5Geometry(project.aspectRatio), record);
-  ctx.commit(next);
+  const start = ctx.project();
+  const next = await applyRowPlan(start, ctx.store, plan, jp5Geometry(start.aspectRatio), record, options);
+  ctx.commit(rebaseEdits(start, next, ctx.project()));
   ctx.tombstones.clear();
 }
 
-/** An undo entry whose redo applies the plan and whose undo applies its inverse, both with one record. */
+/**
+ * An undo entry whose redo applies the plan and whose undo applies its inverse, both with
+ * one record; the undo also puts back the pixels the plan destroyed.
+ */
 export function planUndoEntry(
   label: string,
   plan: RowPlan,
-  apply: (plan: RowPlan, record: PlanRecord) => Promise<void>,
+  apply: (plan: RowPlan, record: PlanRecord, options?: ApplyOptions) => Promise<void>,
   record: PlanRecord,
 ): UndoEntry {
   return {
     label,
-    bytes: planEntryBytes,
+    bytes: planEntryBytes + lostBytes(record),
     redo: () => apply(plan, record),
-    undo: () => apply(invertPlan(plan), record),
+    undo: () => apply(invertPlan(plan), record, { undo: true }),
   };
 }
 
@@ -115,7 +124,8 @@ export function createRowPlanRunner(ctx: RowPlanContext): RowPlanRunner {
     if (!ctx.ink) throw new Error('empty-row operations need the ink cache');
     return ctx.ink;
   };
-  const apply = (plan: RowPlan, record: PlanRecord) => applyPlanInSession(ctx, plan, record);
+  const apply = (plan: RowPlan, record: PlanRecord, options?: ApplyOptions) =>
+    applyPlanInSession(ctx, plan, record, options);
 
   async function runRowPlan(given: RowPlan | (() => RowPlan), label: string, focusSlot?: number) {
     if (running) return false;

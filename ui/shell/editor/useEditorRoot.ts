@@ -4,7 +4,7 @@
 // each step sees the newest project even before React has drawn it.
 
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
-import { refreshInkAndCuts, createInkRefreshTimer } from '../../model/cutEdits';
+import { refreshInkAndCuts, createInkRefreshTimer, type InkRefreshTimer } from '../../model/cutEdits';
 import type { Project } from '../../model/records';
 import type { SheetStageHandle } from '../../sheet/SheetStage';
 import { dirName } from '../../projects/paths';
@@ -170,9 +170,15 @@ export function useEditorRoot(t: Translate) {
   }, [session, page.id, activeLayerId]);
 
   // The ink pass: at once when pages or cuts change, and shortly after raster changes.
+  // While rows are being moved their ink is half moved: the pass waits for the move to end.
+  const inkTimerRef = useRef<InkRefreshTimer | null>(null);
   const runInkPass = useCallback(
     (owner: EditSession) => {
       if (stateRef.current.session !== owner) return;
+      if (owner.store.movingBands) {
+        inkTimerRef.current?.notify();
+        return;
+      }
       refreshInkAndCuts({
         project: () => projectRef.current,
         commit: (next) => commitIn(owner, next),
@@ -188,10 +194,12 @@ export function useEditorRoot(t: Translate) {
   );
   useEffect(() => {
     const timer = createInkRefreshTimer(() => runInkPass(session));
+    inkTimerRef.current = timer;
     const stop = session.store.subscribe(() => timer.notify());
     return () => {
       stop();
       timer.cancel();
+      if (inkTimerRef.current === timer) inkTimerRef.current = null;
     };
   }, [session, runInkPass]);
   useEffect(() => {
