@@ -1,10 +1,9 @@
 #include "src/app/install_only.h"
 
+#include "src/aftereffects/script_install.h"
+
 namespace tp {
 
-void install_ae_scripts_only() {
-  // The hand-off area's discovery finds no After Effects on this platform yet, so there is no
-  // Scripts folder to write into; its install functions are called here once they exist.
-}
+void install_ae_scripts_only() { ae::install_ae_scripts_only(); }
 
 }  // namespace tp

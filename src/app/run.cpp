@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "config/asset_table.h"
+#include "src/aftereffects/script_install.h"
 #include "src/app/close_protocol.h"
 #include "src/app/context_thread.h"
 #include "src/app/host_state.h"
@@ -21,8 +22,6 @@
 namespace tp {
 
 namespace {
-
-constexpr std::string_view kInstallOnlySwitch = "--install-ae-scripts";
 
 // A plug-in with a name only: native dialogs and the updater, which the program reaches
 // through its own commands (the access tables grant the page none of theirs).
@@ -44,7 +43,7 @@ bool keep_window_open(HostState& state, App& app, std::string_view label) {
 
 bool is_install_only(const std::vector<std::string>& args) {
   for (const auto& arg : args)
-    if (arg == kInstallOnlySwitch) return true;
+    if (arg == ae::kInstallOnlySwitch) return true;
   return false;
 }
 

@@ -14,13 +14,6 @@ namespace {
 
 Status write_binary_bytes(std::string, Bytes) { unavailable("write_binary_bytes"); }
 Outcome<std::string> read_system_font(std::string) { unavailable("read_system_font"); }
-std::vector<AeInstall> after_effects_versions() { unavailable("after_effects_versions"); }
-std::vector<AeScriptStatus> ae_script_status() { unavailable("ae_script_status"); }
-Outcome<std::vector<AeScriptStatus>> install_ae_scripts() { unavailable("install_ae_scripts"); }
-std::vector<AeScriptStatus> refresh_ae_scripts() { unavailable("refresh_ae_scripts"); }
-Outcome<std::string> launch_after_effects(std::string, std::optional<std::uint32_t>) {
-  unavailable("launch_after_effects");
-}
 Outcome<PackageResult> package_project(std::string, std::string) { unavailable("package_project"); }
 Outcome<std::optional<UpdateInfo>> check_update(App&) { unavailable("check_update"); }
 Outcome<std::string> install_update(App&) { unavailable("install_update"); }
