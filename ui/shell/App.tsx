@@ -7,6 +7,7 @@ import { ExportProgressDialog } from '../jobs/ExportProgressDialog';
 import { useJobRunner } from '../jobs/useJobRunner';
 import { MenuBar } from './MenuBar';
 import { editorMenus } from './editor/editorMenus';
+import { EditorDialogs } from './editor/EditorDialogs';
 import { AudioChooser, RefImageChooser, readFileAsDataUrl } from './editor/HiddenChoosers';
 import { MenuBarRight } from './editor/MenuBarRight';
 import { Overlays } from './editor/Overlays';
@@ -15,6 +16,7 @@ import { ShotListView } from './editor/ShotListView';
 import type { EditorView } from './editor/appKeys';
 import { useAppShell } from './editor/useAppShell';
 import { useAutosave } from './editor/useAutosave';
+import { useDialogs } from './editor/useDialogs';
 import { useEditorCommands } from './editor/useEditorCommands';
 import { useEditorRoot } from './editor/useEditorRoot';
 import './editor/editor.css';
@@ -25,7 +27,8 @@ export function App() {
   const root = useEditorRoot(t);
   const commands = useEditorCommands(root, t);
   const jobs = useJobRunner(root.refreshTarget);
-  useAppShell(root, commands, t, jobs.view !== null);
+  const dialogs = useDialogs();
+  useAppShell(root, commands, t, dialogs, jobs.view !== null);
   useAutosave(root);
   const refChooser = useRef<HTMLInputElement>(null);
   const audioChooser = useRef<HTMLInputElement>(null);
@@ -40,6 +43,7 @@ export function App() {
           t,
           () => refChooser.current?.click(),
           () => audioChooser.current?.click(),
+          dialogs,
         )}
         tabSwitcher={{
           current: editorView,
@@ -64,6 +68,7 @@ export function App() {
       {editorView === 'sheet' && <SheetView root={root} commands={commands} />}
       {editorView === 'shotlist' && <ShotListView root={root} commands={commands} />}
       {editorView === 'timeline' && <div className="lt-body lt-timeline" />}
+      <EditorDialogs root={root} dialogs={dialogs} t={t} />
       <Overlays root={root} />
       {jobs.view && <ExportProgressDialog view={jobs.view} onCancel={jobs.cancel} onClose={jobs.close} />}
       <AudioChooser inputRef={audioChooser} onFiles={(files) => void commands.addAudioFiles(files)} />

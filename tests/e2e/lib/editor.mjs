@@ -1,6 +1,8 @@
 // Driving the editor's sheet through WebDriver: where a page point lies on the freshly
 // fitted stage, pointer gestures and key chords.
 
+import { until, waitForPage } from './app.mjs';
+
 // The page's pixel size at resolution 8, and the centres of picture cells as fractions of A4.
 export const PAGE_PX = { w: 4762, h: 6735 };
 export const ROW1_PICTURE = { x: 222 / 595.28, y: 173 / 841.89 };
@@ -50,4 +52,30 @@ export async function chord(session, ...keys) {
   const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
   await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'keys', actions: [...down, ...up] }] });
   await session.command('DELETE', '/actions');
+}
+
+/** Waits until the page and the editor's sheet are there. */
+export async function editorReady(session) {
+  await waitForPage(session);
+  await until('the editor', async () => session.execute(`return !!document.querySelector('.lt-app canvas[role="img"]')`), 30_000);
+}
+
+/**
+ * Opens menu number `menu` of the menu bar and clicks an entry: the one whose text starts with
+ * `entry`, or entry number `entry` when it is a number.
+ */
+export async function chooseMenuEntry(session, menu, entry) {
+  await session.execute(
+    `document.querySelectorAll('.mb-bar .mb-menu:not(.mb-switcher) > .mb-label')[arguments[0]].click()`,
+    menu,
+  );
+  await until(`the menu entry ${entry}`, () =>
+    session.execute(
+      `const entries = [...document.querySelectorAll('.mb-drop .mb-entry')];
+       const found = typeof arguments[0] === 'number' ? entries[arguments[0]] : entries.find((e) => e.textContent.startsWith(arguments[0]));
+       if (found) found.click();
+       return !!found;`,
+      entry,
+    ),
+  );
 }

@@ -9,6 +9,7 @@ import { buildMenus } from './menus';
 import { invoke } from '../host';
 import { showMessage } from '../messageBoxes';
 import { openRecentEntry, recentMenuLabels } from './recentMenu';
+import type { EditorDialogs } from './useDialogs';
 import type { EditorCommands } from './useEditorCommands';
 import type { EditorRoot, Translate } from './useEditorRoot';
 
@@ -19,6 +20,7 @@ export function editorMenus(
   t: Translate,
   chooseRefImage: () => void,
   chooseAudio?: () => void,
+  dialogs?: EditorDialogs,
 ): MenuDef[] {
   const { project, page, selectedRow } = root;
   const open = commands.openProject;
@@ -54,6 +56,11 @@ export function editorMenus(
       importAudio: chooseAudio,
       importRef: chooseRefImage,
       generateFromMarkers: () => void commands.runCutsFromMarkers(),
+      newProject: dialogs && !root.native ? () => dialogs.setSettingsDialogMode('new') : undefined,
+      projectSettings: dialogs && (() => dialogs.setSettingsDialogMode('edit')),
+      preferences: dialogs && (() => dialogs.setPrefsOpen(true)),
+      shortcuts: dialogs && (() => dialogs.setShortcutsOpen(true)),
+      terms: dialogs && (() => dialogs.setTermsOpen(true)),
       revealErrorLog: () => revealErrorLog().catch(() => undefined),
       quit: () => commands.quitApp().catch(failed('quit')),
     },

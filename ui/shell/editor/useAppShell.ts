@@ -13,6 +13,7 @@ import { appKeyAction, isFieldTarget, takesKey, type AppKeyAction } from './appK
 import { answerCloseRequest } from './closeProtocol';
 import { editorServices } from './editorServices';
 import { runStartupSequence } from './startup';
+import type { EditorDialogs } from './useDialogs';
 import type { EditorCommands } from './useEditorCommands';
 import type { EditorRoot, Translate } from './useEditorRoot';
 
@@ -32,7 +33,7 @@ export async function openSecondStartFile(
 }
 
 /** Carries out a key action on the root. */
-function perform(action: AppKeyAction, root: EditorRoot, commands: EditorCommands): void {
+function perform(action: AppKeyAction, root: EditorRoot, commands: EditorCommands, dialogs: EditorDialogs): void {
   const stage = root.refs.stageRef.current;
   switch (action.kind) {
     case 'saveFromField': {
@@ -43,9 +44,14 @@ function perform(action: AppKeyAction, root: EditorRoot, commands: EditorCommand
       return;
     }
     case 'shortcuts':
+      dialogs.setShortcutsOpen(true);
+      return;
     case 'new':
+      // Inside the host new projects are made in the Hub.
+      if (!root.native) dialogs.setSettingsDialogMode('new');
+      return;
     case 'play':
-      // The shortcut list, new-project dialog and playback are not part of this build.
+      // Playback is not part of this build.
       return;
     case 'open':
       void commands.openProject?.(null);
@@ -78,12 +84,19 @@ function perform(action: AppKeyAction, root: EditorRoot, commands: EditorCommand
 }
 
 /**
- * Installs the start-up sequence, Hub sync, host events and keys for the root. While
- * `modalShown` (a job view or another modal dialog is up) the shortcuts are off.
+ * Installs the start-up sequence, Hub sync, host events and keys for the root. While one of
+ * the editor's dialogs or `modalShown` (a job view or another modal dialog) is up, the
+ * shortcuts are off.
  */
-export function useAppShell(root: EditorRoot, commands: EditorCommands, t: Translate, modalShown = false): void {
-  const latest = useRef({ root, commands, t, modalShown });
-  latest.current = { root, commands, t, modalShown };
+export function useAppShell(
+  root: EditorRoot,
+  commands: EditorCommands,
+  t: Translate,
+  dialogs: EditorDialogs,
+  modalShown = false,
+): void {
+  const latest = useRef({ root, commands, t, dialogs, modalShown });
+  latest.current = { root, commands, t, dialogs, modalShown };
   const native = isNativeHost();
 
   // Start-up: once per window, only inside the host.
@@ -137,22 +150,23 @@ export function useAppShell(root: EditorRoot, commands: EditorCommands, t: Trans
     const onKey = (event: KeyboardEvent) => {
       if (handled.has(event)) return;
       handled.add(event);
-      const { root: r, commands: c, modalShown: modal } = latest.current;
+      const { root: r, commands: c, dialogs: d, modalShown: modal } = latest.current;
       const action = appKeyAction(event, {
         fromField: isFieldTarget(event.target),
-        modalOpen: r.hubMode !== null || modal,
+        modalOpen: r.hubMode !== null || d.anyOpen || modal,
         view: r.editorView,
       });
       if (!action) return;
       if (takesKey(action)) event.preventDefault();
-      perform(action, r, c);
+      perform(action, r, c, d);
     };
     // The sheet's text fields keep their key presses from bubbling to the shortcuts; saving
     // from a field is the one shortcut they must still reach, so it is taken on the way down.
     const onFieldKey = (event: KeyboardEvent) => {
       if (!isFieldTarget(event.target)) return;
-      const { root: r, modalShown: modal } = latest.current;
-      const action = appKeyAction(event, { fromField: true, modalOpen: r.hubMode !== null || modal, view: r.editorView });
+      const { root: r, dialogs: d, modalShown: modal } = latest.current;
+      const modalOpen = r.hubMode !== null || d.anyOpen || modal;
+      const action = appKeyAction(event, { fromField: true, modalOpen, view: r.editorView });
       if (action?.kind === 'saveFromField') onKey(event);
     };
     window.addEventListener('keydown', onFieldKey, true);

@@ -1,0 +1,88 @@
+// Which of the editor's own dialogs is open, the preferences in force, and what submitting
+// each dialog does to the root: preferences are stored and take effect at once; project
+// settings become one undoable change of the open project, or (outside the host) a new one.
+
+import { useCallback, useState } from 'react';
+import { undoEntry } from '../../model/undo';
+import { createProject } from '../../model/records';
+import {
+  currentValues,
+  editedValues,
+  settingsOf,
+  valuesDiffer,
+  withValues,
+  type ProjectSettings,
+} from '../../dialogs/projectSettings';
+import { loadPreferences, savePreferences, type Preferences } from '../../projects/prefs';
+import { logError } from '../errorLog';
+import { createSession } from './session';
+import type { EditorRoot, Translate } from './useEditorRoot';
+
+/** The mode of the project settings dialog, or null while it is closed. */
+export type SettingsDialogMode = 'new' | 'edit' | null;
+
+/** The editor's dialogs and the preferences in force. */
+export function useDialogs() {
+  const [settingsDialogMode, setSettingsDialogMode] = useState<SettingsDialogMode>(null);
+  const [termsOpen, setTermsOpen] = useState(false);
+  const [shortcutsOpen, setShortcutsOpen] = useState(false);
+  const [prefsOpen, setPrefsOpen] = useState(false);
+  const [prefs, setPrefs] = useState<Preferences>(() => loadPreferences());
+
+  const submitPreferences = useCallback((next: Preferences) => {
+    savePreferences(next);
+    setPrefs(next);
+    setPrefsOpen(false);
+  }, []);
+
+  return {
+    settingsDialogMode,
+    setSettingsDialogMode,
+    termsOpen,
+    setTermsOpen,
+    shortcutsOpen,
+    setShortcutsOpen,
+    prefsOpen,
+    setPrefsOpen,
+    prefs,
+    submitPreferences,
+    /** A dialog of the editor is open: the editor's shortcuts stay off. */
+    anyOpen: settingsDialogMode !== null || termsOpen || shortcutsOpen || prefsOpen,
+  };
+}
+
+/** The editor's dialogs. */
+export type EditorDialogs = ReturnType<typeof useDialogs>;
+
+/** The dialog's starting values for its mode. */
+export function initialSettings(root: EditorRoot, mode: 'new' | 'edit', t: Translate): ProjectSettings {
+  return settingsOf(root.project, mode === 'new' ? t('app.untitled') : root.project.name);
+}
+
+/** Applies edited settings to the open project as one undo step; no change makes no step. */
+export function applyProjectSettings(root: EditorRoot, settings: ProjectSettings): boolean {
+  const before = currentValues(root.refs.projectRef.current);
+  const after = editedValues(settings);
+  if (!valuesDiffer(before, after)) return false;
+  root.updateProject((project) => withValues(project, after));
+  root.session.undo.push(
+    undoEntry(
+      'project settings',
+      () => root.updateProject((project) => withValues(project, after)),
+      () => root.updateProject((project) => withValues(project, before)),
+    ),
+  );
+  return true;
+}
+
+/** Makes a new unsaved project of the settings current, after asking when the open one has changes. */
+export async function newProjectFromSettings(root: EditorRoot, settings: ProjectSettings, t: Translate): Promise<void> {
+  if (!(await root.confirmLeave(t('app.confirmOpenOther')))) return;
+  const project = withValues(
+    createProject(settings.name, settings.fps, settings.aspectRatio, root.project.resolutionK),
+    editedValues(settings),
+  );
+  await root.switchProject({ project, session: createSession(project), file: null }).catch((error: unknown) =>
+    logError('new project', error),
+  );
+}
