@@ -61,6 +61,10 @@ function CountRow({ id, label, value, last, standard, text, standardText, disabl
   );
 }
 
+// A year read from an installation's folder name below 2000 is no release year (a folder
+// named "After Effects 1" says nothing about which version it holds).
+const isKnownYear = (year: number) => Number.isInteger(year) && year >= 2000;
+
 /** The installed years, newest first; null until the host has answered. */
 function useInstalledYears(): number[] | null {
   const [years, setYears] = useState<number[] | null>(() => (isNativeHost() ? null : []));
@@ -68,7 +72,7 @@ function useInstalledYears(): number[] | null {
     if (!isNativeHost()) return;
     let live = true;
     invoke<AeInstall[]>('after_effects_versions').then(
-      (list) => live && setYears(list.map((install) => install.year).filter((year) => year > 0)),
+      (list) => live && setYears(list.map((install) => install.year).filter(isKnownYear)),
       () => live && setYears([]),
     );
     return () => {

@@ -77,6 +77,15 @@ describe('PreferencesDialog', () => {
     await screen.findByText('Administrator permission was not granted');
     expect(screen.getByText('Install')).toHaveProperty('disabled', false);
   });
+
+  it('counts an installation whose year is below 2000 as no known version', async () => {
+    installFakeBridge(({ command }) =>
+      command === 'after_effects_versions' ? [{ year: 1, name: 'Adobe After Effects 1', path: '/c' }] : [],
+    );
+    render(<PreferencesDialog initial={{ ...defaultPreferences }} onSubmit={() => undefined} onClose={() => undefined} />);
+    await waitFor(() => expect(optionTexts(screen.getByLabelText('After Effects'))).toContain('After Effects 2025 (not installed)'));
+    expect(optionTexts(screen.getByLabelText('After Effects'))[0]).toBe('Newest version');
+  });
 });
 
 describe('ProjectSettingsDialog', () => {
