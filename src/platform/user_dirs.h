@@ -11,4 +11,7 @@ namespace tp::platform {
 // the home folder; an error text only when no home folder is known at all.
 Outcome<std::filesystem::path> user_documents_dir();
 
+// The user's Videos folder, found the same way ("Videos" in the home folder by default).
+Outcome<std::filesystem::path> user_videos_dir();
+
 }  // namespace tp::platform

@@ -7,6 +7,7 @@
 #include "src/platform/ipc_gate.h"
 #include "src/platform/linux/gtk_app.h"
 #include "src/platform/linux/internal.h"
+#include "src/platform/user_dirs.h"
 
 namespace tp::gtk {
 
@@ -305,6 +306,9 @@ void app_command(GtkApp& app, Call& call, std::string_view command) {
   }
 }
 
+// The framework's number of the user's Videos folder, the one base folder the page asks for.
+constexpr double kVideoDirectory = 10;
+
 void path_command(Call& call, std::string_view command) {
   namespace fs = std::filesystem;
   const auto& args = args_of(call);
@@ -333,6 +337,10 @@ void path_command(Call& call, std::string_view command) {
     answer(call, joined().lexically_normal().string());
   } else if (command == "resolve") {
     answer(call, fs::absolute(joined()).lexically_normal().string());
+  } else if (command == "resolve_directory" && number_arg(args, "directory") == kVideoDirectory) {
+    auto videos = platform::user_videos_dir();
+    if (!videos.ok()) return refuse(call, videos.error());
+    answer(call, (videos.value() / text_arg(args, "path").value_or("")).lexically_normal().string());
   } else {
     refuse(call, "command plugin:path|" + std::string(command) + " is not supported by this host");
   }
