@@ -6,6 +6,8 @@
 #include "src/aftereffects/js_literal.h"
 #include "src/aftereffects/private_dir.h"
 #include "src/i18n/messages.h"
+#include "src/storage/atomic_write.h"
+#include "src/storage/file_system.h"
 #include "src/storage/utf8.h"
 
 namespace tp::ae {
@@ -36,8 +38,10 @@ Status ping(const fs::path& exe, AeSystem& system) {
   if (ec) return Error{ec.message()};
   const fs::path script = folder / "ping.jsx";
   const fs::path pong = folder / "pong.txt";
-  if (std::error_code written = write_new_file(script, ping_script(pong))) {
-    remove_tree(folder);
+  const std::string text = ping_script(pong);
+  if (std::error_code written = storage::atomic_write(
+          script, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
+    storage::remove_tree(folder);
     return Error{written.message()};
   }
   const auto began = system.now();
@@ -53,7 +57,7 @@ Status ping(const fs::path& exe, AeSystem& system) {
       system.sleep_for(kPingPoll);
     }
   }
-  remove_tree(folder);
+  storage::remove_tree(folder);
   return ok_status();
 }
 

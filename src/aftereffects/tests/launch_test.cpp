@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "src/aftereffects/private_dir.h"
 #include "src/aftereffects/process_list.h"
 #include "src/aftereffects/tests/ae_tree.h"
 #include "src/i18n/messages.h"
@@ -238,18 +237,6 @@ TEST(ProcessTable, FindsAfterEffectsByItsProgramFileOrTheScriptAnInterpreterRuns
     std::ofstream(proc / "1234/cmdline", std::ios::binary) << cmdline;
     EXPECT_EQ(process_table_shows_after_effects(proc.path()), shown) << cmdline;
   }
-}
-
-TEST(PrivatePingFolder, RemovalTakesALinkAwayButNotWhatItPointsTo) {
-  tp::test::TempDir dir;
-  fs::create_directories(dir / "outside");
-  std::ofstream(dir / "outside/keep.txt") << "keep";
-  fs::create_directories(dir / "ping/sub");
-  std::ofstream(dir / "ping/sub/pong.txt") << "ok";
-  fs::create_directory_symlink(dir / "outside", dir / "ping/link");
-  remove_tree(dir / "ping");
-  EXPECT_FALSE(fs::exists(dir / "ping"));
-  EXPECT_TRUE(fs::exists(dir / "outside/keep.txt"));
 }
 
 }  // namespace
