@@ -4,46 +4,23 @@
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { freshHome, invoke, sleep, until, waitForPage, withApp } from './lib/app.mjs';
-import { CONTROL, ROW1_PICTURE, ROW5_PICTURE, SHIFT, chord, pointerPath, stagePoint } from './lib/editor.mjs';
-
-
-
-const text = (session, selector) =>
-  session.execute(`const el = document.querySelector(arguments[0]); return el ? el.textContent : null;`, selector);
-const click = (session, selector, index = 0) =>
-  session.execute(
-    `const el = document.querySelectorAll(arguments[0])[arguments[1]]; if (!el) return false; el.click(); return true;`,
-    selector,
-    index,
-  );
-
-/** Selects row 1 with the select tool and shows the cut tab of the side panel. */
-async function selectRow1(session, point) {
-  await chord(session, 'v');
-  await pointerPath(session, [point]);
-  await click(session, '[role="tab"]', 0);
-  await until('the row buttons', async () => (await session.execute(`return document.querySelectorAll('.tp-grid2 .tp-btn').length`)) === 4);
-}
-
-/** Starts the program with scripted dialogs; answers the paths of the script and its log. */
-function dialogHome() {
-  const home = freshHome();
-  const script = join(home.root, 'dialogs.json');
-  const log = join(home.root, 'dialogs.log');
-  writeFileSync(script, '[]');
-  return { home, script, log, env: { TESSAPLAN_DIALOG_SCRIPT: script, TESSAPLAN_DIALOG_LOG: log, LANG: 'en_US.UTF-8' } };
-}
-
-/** Waits for the editor's sheet after start-up. */
-async function editorReady(session) {
-  await waitForPage(session);
-  await until('the editor', async () => session.execute(`return !!document.querySelector('.lt-app canvas[role="img"]')`));
-  await sleep(500);
-}
+import { invoke, sleep, until, withApp } from './lib/app.mjs';
+import {
+  CONTROL,
+  ROW1_PICTURE,
+  ROW5_PICTURE,
+  SHIFT,
+  chord,
+  click,
+  dialogHome,
+  editorReady,
+  pointerPath,
+  selectRowAt,
+  stagePoint,
+  text,
+} from './lib/editor.mjs';
 
 /** A short brush stroke across row 1's picture cell; answers the cell's centre. */
 async function strokeRow1(session) {
@@ -89,7 +66,7 @@ test('drawing makes CUT001 and an autosave, pages are added, and a moved row com
       await sleep(300);
 
       // Row 1 below row 3: two steps down, then two undos.
-      await selectRow1(session, picture);
+      await selectRowAt(session, picture);
       assert.equal(await text(session, '.tp-cut-no'), '001');
       for (let step = 0; step < 2; step += 1) {
         await click(session, '.tp-grid2 .tp-btn', 1);
@@ -97,12 +74,12 @@ test('drawing makes CUT001 and an autosave, pages are added, and a moved row com
         await sleep(200);
       }
       assert.equal(await text(session, '.tp-cut-no'), '001', 'the selection follows the cut to row 3');
-      await selectRow1(session, picture);
+      await selectRowAt(session, picture);
       assert.equal(await text(session, '.tp-cut-no'), '\u2014', 'row 1 is empty after the move');
       await chord(session, CONTROL, 'z');
       await chord(session, CONTROL, 'z');
       await sleep(1000);
-      await selectRow1(session, picture);
+      await selectRowAt(session, picture);
       assert.equal(await text(session, '.tp-cut-no'), '001', 'undo brought the cut back to row 1');
     },
   );
@@ -133,7 +110,7 @@ test('Exit with unsaved changes asks first and ends the program only after the r
     await sleep(600);
     await click(session, '.tp-thumbs .tp-thumb', 0);
     await sleep(300);
-    await selectRow1(session, picture);
+    await selectRowAt(session, picture);
 
     // The script's first entry answered the probe. The bridge is frozen, so the page is watched
     // by polling until the program is gone.

@@ -1,6 +1,7 @@
 // The project roads the editor root calls: Save and Save As, opening, and the copy of a
 // reference picture into a saved project's folder.
 
+import { slotOfCut } from '../model/records';
 import { provideEditorServices, type EditorRootApi } from '../shell/editor/editorServices';
 import { importAudioFile, importRefImage } from './imports';
 import { layerDigests, type LayerDigest } from './layerReadBack';
@@ -10,6 +11,8 @@ import { saveCurrentProject } from './saveRoad';
 declare global {
   // The layer read-back end-to-end tests compare before a save and after the reopen.
   var __tsplLayerDigests: (() => Promise<Record<string, LayerDigest>>) | undefined;
+  // The slot of every cut record, in cut order, which end-to-end tests compare with the views.
+  var __tsplCutSlots: (() => number[]) | undefined;
 }
 
 /** Gives the editor root its saving, opening and import roads. */
@@ -24,7 +27,13 @@ export function installProjectRoads(): void {
     const { project, session } = seen.state();
     return layerDigests(project, session.store);
   };
+  globalThis.__tsplCutSlots = () => {
+    if (seen === null) return [];
+    const { project } = seen.state();
+    return project.cuts.map((cut) => slotOfCut(project, cut));
+  };
   provideEditorServices({
+    attach: remember,
     saveCurrentProject: (root, saveAs) => saveCurrentProject(remember(root), saveAs),
     openProject: (root, path) => openProject(remember(root), path),
     importRefImage,

@@ -1,13 +1,17 @@
 // Driving the editor's sheet through WebDriver: where a page point lies on the freshly
 // fitted stage, pointer gestures and key chords.
 
-import { until, waitForPage } from './app.mjs';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { freshHome, sleep, until, waitForPage } from './app.mjs';
 
 // The page's pixel size at resolution 8, and the centres of picture cells as fractions of A4.
 export const PAGE_PX = { w: 4762, h: 6735 };
 export const ROW1_PICTURE = { x: 222 / 595.28, y: 173 / 841.89 };
 export const ROW3_PICTURE = { x: 222 / 595.28, y: 456 / 841.89 };
 export const ROW5_PICTURE = { x: 222 / 595.28, y: 739 / 841.89 };
+export const ROW1_DIALOGUE = { x: 494 / 595.28, y: 173 / 841.89 };
 
 // The fitted stage leaves a margin and keeps room for its scroll bar and footer.
 const STAGE_MARGIN = 0.94;
@@ -58,6 +62,8 @@ export async function chord(session, ...keys) {
 export async function editorReady(session) {
   await waitForPage(session);
   await until('the editor', async () => session.execute(`return !!document.querySelector('.lt-app canvas[role="img"]')`), 30_000);
+  // The stage fits the sheet once it has been laid out.
+  await sleep(500);
 }
 
 /**
@@ -78,4 +84,33 @@ export async function chooseMenuEntry(session, menu, entry) {
       entry,
     ),
   );
+}
+
+/** The text of the first element matching a selector, or null. */
+export const text = (session, selector) =>
+  session.execute(`const el = document.querySelector(arguments[0]); return el ? el.textContent : null;`, selector);
+
+/** Clicks the element of that index among those matching a selector; false when there is none. */
+export const click = (session, selector, index = 0) =>
+  session.execute(
+    `const el = document.querySelectorAll(arguments[0])[arguments[1]]; if (!el) return false; el.click(); return true;`,
+    selector,
+    index,
+  );
+
+/** Selects the row under a point with the select tool and shows the cut tab of the side panel. */
+export async function selectRowAt(session, point) {
+  await chord(session, 'v');
+  await pointerPath(session, [point]);
+  await click(session, '[role="tab"]', 0);
+  await until('the row buttons', async () => (await session.execute(`return document.querySelectorAll('.tp-grid2 .tp-btn').length`)) === 4);
+}
+
+/** Starts the program with scripted dialogs; answers the paths of the script and its log. */
+export function dialogHome() {
+  const home = freshHome();
+  const script = join(home.root, 'dialogs.json');
+  const log = join(home.root, 'dialogs.log');
+  writeFileSync(script, '[]');
+  return { home, script, log, env: { TESSAPLAN_DIALOG_SCRIPT: script, TESSAPLAN_DIALOG_LOG: log, LANG: 'en_US.UTF-8' } };
 }

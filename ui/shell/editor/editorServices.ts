@@ -69,6 +69,8 @@ export interface EditorServices {
    */
   openProject?(root: EditorRootApi, path: string | null): Promise<boolean>;
   hub?: HubWindowService;
+  /** Learns the root once it is mounted. */
+  attach?(root: EditorRootApi): void;
   /** Stores a reference image in the project folder at once. */
   importRefImage?(dir: string, dataUrl: string, refName: string, cutId: string): Promise<unknown>;
   /** Stores a sound file in the project folder at once; answers the stored path. */

@@ -299,6 +299,10 @@ export function useEditorRoot(t: Translate) {
     [switchProject, completeSave, t],
   );
 
+  useEffect(() => {
+    editorServices().attach?.(api);
+  }, [api]);
+
   return {
     native,
     editor,
