@@ -263,6 +263,18 @@ for (const es5 of [true, false]) {
       assert.equal(ae.context.TSPL_AUTO, undefined);
     });
 
+    test('the cut list the program writes (its golden file) is read whole', () => {
+      const golden = JSON.parse(fs.readFileSync(path.join(scriptDir, '../../tests/fixtures/aftereffects/cutlist.golden.json'), 'utf8'));
+      const { file, ae, project, resultFile } = setUp(golden);
+      const result = sync(ae, file, { master: null, resultFile });
+      assert.deepEqual([result.master, result.masterSize, result.added, result.pictures, result.audio], [
+        'Ep01: "Run"', [1920, 817], 4, 4, true,
+      ]);
+      assert.deepEqual(result.cuts.map((c) => Math.round(c.outPoint * 30)), [24, 69, 129, 130]);
+      const sound = comp(project, 'Ep01: "Run"').layers._list.at(-1);
+      assert.deepEqual(sound.property('ADBE Audio Group').property('ADBE Audio Levels').value, [-6, -6]);
+    });
+
     test('the import dialog offers a new master first and reports the run in the language of the list', () => {
       let shown = null;
       const ui = {
