@@ -14,7 +14,6 @@ namespace {
 
 Status write_binary_bytes(std::string, Bytes) { unavailable("write_binary_bytes"); }
 Outcome<std::string> read_system_font(std::string) { unavailable("read_system_font"); }
-Outcome<PackageResult> package_project(std::string, std::string) { unavailable("package_project"); }
 Outcome<std::optional<UpdateInfo>> check_update(App&) { unavailable("check_update"); }
 Outcome<std::string> install_update(App&) { unavailable("install_update"); }
 

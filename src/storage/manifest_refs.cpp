@@ -33,23 +33,31 @@ std::optional<nlohmann::json> parse_json_text(std::string_view text) {
   }
 }
 
-std::optional<RefKeys> collect_manifest_refs(std::string_view manifest_text) {
+std::optional<std::vector<std::string>> collect_manifest_paths(std::string_view manifest_text) {
   const std::optional<nlohmann::json> root = parse_json_text(manifest_text);
   if (!root || !root->is_object()) return std::nullopt;
   const auto layer_files = root->find("layerFiles");
   if (layer_files == root->end() || !layer_files->is_object()) return std::nullopt;
 
-  RefKeys refs;
+  std::vector<std::string> paths;
   for (const auto& value : *layer_files)
-    if (value.is_string()) refs.insert(normalize_ref_path(value.get_ref<const std::string&>()));
+    if (value.is_string()) paths.push_back(value.get<std::string>());
   const auto cuts = root->find("cuts");
   if (cuts != root->end() && cuts->is_array()) {
     for (const auto& cut : *cuts) {
       if (!cut.is_object()) continue;
       const auto ref = cut.find("refImage");
-      if (ref != cut.end() && ref->is_string()) refs.insert(normalize_ref_path(ref->get_ref<const std::string&>()));
+      if (ref != cut.end() && ref->is_string()) paths.push_back(ref->get<std::string>());
     }
   }
+  return paths;
+}
+
+std::optional<RefKeys> collect_manifest_refs(std::string_view manifest_text) {
+  std::optional<std::vector<std::string>> paths = collect_manifest_paths(manifest_text);
+  if (!paths) return std::nullopt;
+  RefKeys refs;
+  for (const std::string& path : *paths) refs.insert(normalize_ref_path(path));
   return refs;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,8 +19,12 @@ using RefKeys = std::unordered_set<std::string>;
 // trailing characters other than white space, or nesting deeper than 128 levels.
 std::optional<nlohmann::json> parse_json_text(std::string_view text);
 
-// The keys of every string value of "layerFiles" and of every cut's string "refImage"; none
-// when the text is no JSON object with a "layerFiles" object (a damaged or older manifest).
+// Every string value of "layerFiles" and every cut's string "refImage", spelled as written;
+// none when the text is no JSON object with a "layerFiles" object (a damaged or older
+// manifest).
+std::optional<std::vector<std::string>> collect_manifest_paths(std::string_view manifest_text);
+
+// The keys of `collect_manifest_paths`.
 std::optional<RefKeys> collect_manifest_refs(std::string_view manifest_text);
 
 }  // namespace tp::storage

@@ -1,0 +1,11 @@
+// The command body of `package_project`, kept apart from the packaging library so that the
+// command layer links it once its placeholder is gone.
+
+#include "src/commands/bodies.h"
+#include "src/package/package_project.h"
+
+namespace tp::bodies {
+
+Outcome<PackageResult> package_project(std::string file, std::string out) { return package::package_project(file, out); }
+
+}  // namespace tp::bodies
