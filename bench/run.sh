@@ -11,3 +11,4 @@ node bench/first_paint.mjs
 node bench/autosave_e2e.mjs
 node bench/storage_e2e.mjs
 "$build/bench/bench_autosave_write"
+"$build/bench/bench_package_zip"

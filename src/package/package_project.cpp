@@ -291,7 +291,6 @@ Outcome<PackageResult> package_project(const std::string& file, const std::strin
   const std::string folder_name = folder.filename().native();
   const std::string root = root_name(folder_name == "." || folder_name == ".." ? std::string() : folder_name);
 
-  fs.remove(temp);
   int fd = -1;
   if (const std::error_code error = fs.create(temp, fd)) return Error{i18n::text("package.create_failed", {error.message()})};
   struct stat temp_status {};

@@ -11,6 +11,7 @@ import { EditorDialogs } from './editor/EditorDialogs';
 import { AudioChooser, RefImageChooser, readFileAsDataUrl } from './editor/HiddenChoosers';
 import { MenuBarRight } from './editor/MenuBarRight';
 import { Overlays } from './editor/Overlays';
+import { packageProjectOp } from './editor/packageJob';
 import { SheetView } from './editor/SheetView';
 import { ShotListView } from './editor/ShotListView';
 import type { EditorView } from './editor/appKeys';
@@ -44,6 +45,7 @@ export function App() {
           () => refChooser.current?.click(),
           () => audioChooser.current?.click(),
           dialogs,
+          packageProjectOp(root, commands, jobs, t),
         )}
         tabSwitcher={{
           current: editorView,

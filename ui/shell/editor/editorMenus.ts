@@ -21,6 +21,7 @@ export function editorMenus(
   chooseRefImage: () => void,
   chooseAudio?: () => void,
   dialogs?: EditorDialogs,
+  packageProject?: () => void,
 ): MenuDef[] {
   const { project, page, selectedRow } = root;
   const open = commands.openProject;
@@ -53,6 +54,7 @@ export function editorMenus(
       closeProject: () => commands.closeProject().catch(failed('close project')),
       showProjectFolder: commands.showProjectFolder,
       save: save && ((saveAs: boolean) => save(saveAs).catch(failed('save'))),
+      packageProject,
       importAudio: chooseAudio,
       importRef: chooseRefImage,
       generateFromMarkers: () => void commands.runCutsFromMarkers(),

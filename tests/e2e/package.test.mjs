@@ -1,0 +1,100 @@
+// Project package in the real program: File > Package Project… saves the changed project,
+// asks where the zip goes, runs the job with its progress and result, and the zip, unpacked
+// by Info-ZIP's unzip into a new folder, opens with every layer's pixels as drawn.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, test } from 'node:test';
+
+import { freshHome, scriptedDialogs, sleep, until, withApp } from './lib/app.mjs';
+import {
+  CONTROL,
+  ROW1_PICTURE,
+  ROW3_PICTURE,
+  chooseMenuEntry,
+  chord,
+  editorReady,
+  pointerPath,
+  stagePoint,
+} from './lib/editor.mjs';
+
+const work = mkdtempSync(join(tmpdir(), 'tessaplan-package-'));
+after(() => {
+  if (process.env.TESSAPLAN_E2E_KEEP !== '1') rmSync(work, { recursive: true, force: true });
+});
+
+const dirty = (session) => session.execute(`return !!document.querySelector('.lt-dirty')`);
+
+async function stroke(session, fraction) {
+  const c = await stagePoint(session, fraction);
+  await pointerPath(session, [-30, -10, 10, 30].map((dx, i) => ({ x: c.x + dx, y: c.y + (i % 2 ? 5 : -5) })));
+  await until('the dirty dot', () => dirty(session), 20_000);
+}
+
+function digests(session) {
+  return session.executeAsync(`const done = arguments[0];
+    (window.__tsplLayerDigests ? window.__tsplLayerDigests() : Promise.resolve({})).then(done, (e) => done({ error: String(e) }));`);
+}
+
+test('Package Project saves the change, writes the zip as a job, and the unpacked project opens as drawn', async () => {
+  const file = join(work, 'Board', 'Board.tspl');
+  const zip = join(work, 'Out', 'Board.zip');
+  let drawn = null;
+  const home = freshHome(join(work, 'run1'));
+  const dialogs = scriptedDialogs(home.root);
+  await withApp({ home, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } }, async ({ session, screenshot }) => {
+    await editorReady(session);
+    await sleep(500);
+    await stroke(session, ROW1_PICTURE);
+    dialogs.answer([
+      { kind: 'save', answer: join(work, 'Board') },
+      { kind: 'save', answer: zip },
+    ]);
+    await chord(session, CONTROL, 's');
+    await until('the save', async () => existsSync(file) && !(await dirty(session)), 30_000);
+
+    // A change after the save: packaging saves it first, without asking.
+    await stroke(session, ROW3_PICTURE);
+    await chooseMenuEntry(session, 0, 'Package Project…');
+    await until('the job view', () => session.execute(`return !!document.querySelector('.job-window')`), 30_000);
+    await until(
+      'the job to end',
+      () => session.execute(`const w = document.querySelector('.job-window'); return !!w && w.dataset.status !== 'running';`),
+      60_000,
+    );
+    const view = await session.execute(`const w = document.querySelector('.job-window');
+      return { status: w.dataset.status, title: document.querySelector('.job-backdrop').getAttribute('aria-label'),
+               text: w.textContent, log: w.querySelector('.job-log').textContent };`);
+    await screenshot('package-job-done');
+    assert.equal(view.status, 'done', view.text);
+    assert.equal(view.title, 'Package Project');
+    assert.match(view.log, /Packing into a zip/);
+    assert.match(view.log, /Packed 2 files \(\d+ KB\)/);
+    assert.ok(view.text.includes(zip), 'the result names the zip');
+    assert.ok(!(await dirty(session)), 'the change was saved before packing');
+
+    const asked = dialogs.asked().filter((q) => q.kind === 'save');
+    assert.equal(asked.length, 2, 'one chooser for the project, one for the zip');
+    assert.ok(existsSync(zip) && !existsSync(`${zip}.part`), 'the zip is in place, no temporary file left');
+    drawn = await digests(session);
+  });
+
+  const unpacked = join(work, 'Unpacked');
+  execFileSync('unzip', ['-q', zip, '-d', unpacked]);
+  const again = freshHome(join(work, 'run2'));
+  await withApp(
+    { home: again, args: [join(unpacked, 'Board', 'Board.tspl')], extraEnv: { LANG: 'en_US.UTF-8' } },
+    async ({ session, screenshot }) => {
+      await editorReady(session);
+      // The untitled project shown first has layers of other ids.
+      const ids = JSON.stringify(Object.keys(drawn).sort());
+      await until('the unpacked project', async () => JSON.stringify(Object.keys(await digests(session)).sort()) === ids, 30_000);
+      assert.deepEqual(await digests(session), drawn);
+      assert.equal(Object.values(drawn).filter((d) => d.inked > 0).length, 1, 'the drawn layer holds ink');
+      await screenshot('package-unpacked-open');
+    },
+  );
+});

@@ -1,0 +1,32 @@
+// The File menu's Package Project… bound to the editor root, its commands and the job runner.
+
+import type { JobRunnerHandle } from '../../jobs/useJobRunner';
+import { projectJobInfo } from '../../jobs/projectJobInfo';
+import { packageCurrentProject } from '../../projects/packageProject';
+import { logError } from '../errorLog';
+import { invoke } from '../host';
+import { askConfirm } from '../messageBoxes';
+import type { EditorCommands } from './useEditorCommands';
+import type { EditorRoot, Translate } from './useEditorRoot';
+
+/** Package Project…, or nothing where it cannot run (outside the host, or no save). */
+export function packageProjectOp(
+  root: EditorRoot,
+  commands: EditorCommands,
+  jobs: Pick<JobRunnerHandle, 'run'>,
+  t: Translate,
+): (() => void) | undefined {
+  const save = commands.saveCurrentProject;
+  if (!root.native || !save) return undefined;
+  const { fileRef, dirtyRef, projectRef } = root.refs;
+  return () =>
+    void packageCurrentProject({
+      file: () => fileRef.current,
+      dirty: () => dirtyRef.current,
+      saveCurrentProject: save,
+      askConfirm,
+      invoke: (command, args) => invoke(command, args),
+      runJob: (title, job) => jobs.run(title, 'package', projectJobInfo(projectRef.current, t), job),
+      t,
+    }).catch((error: unknown) => logError('package', error));
+}
