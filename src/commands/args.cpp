@@ -49,16 +49,21 @@ std::string argument_error(std::string_view command, std::string_view key, std::
 
 ArgReader::ArgReader(const Call& call) : call_(call) {}
 
+ArgReader::ArgReader(const Call& call, const json* scope, json::json_pointer base, std::string prefix)
+    : call_(call), scope_(scope), base_(std::move(base)), prefix_(std::move(prefix)) {}
+
 void ArgReader::fail(std::string_view key, std::string_view reason) const {
-  throw Rejection(argument_error(call_.name, key, reason));
+  throw Rejection(argument_error(call_.name, prefix_ + std::string(key), reason));
 }
 
 const json* ArgReader::member(std::string_view key) const {
-  const json* body = std::get_if<json>(&call_.payload);
+  const json* body = scope_ != nullptr ? scope_ : std::get_if<json>(&call_.payload);
   if (body == nullptr) fail(key, "a byte body was sent where a JSON value was expected");
   if (!body->is_object()) return nullptr;
   auto found = body->find(std::string(key));
-  return found == body->end() ? nullptr : &*found;
+  if (found == body->end()) return nullptr;
+  if (is_repeated(base_ / std::string(key))) fail(key, "duplicate field `" + std::string(key) + "`");
+  return &*found;
 }
 
 const json& ArgReader::required(std::string_view key) const {
@@ -74,7 +79,7 @@ bool ArgReader::is_repeated(const json::json_pointer& pointer) const {
 
 bool ArgReader::is_oversized(std::string_view key) const {
   const auto& oversized = call_.json_facts.oversized_integers;
-  return std::find(oversized.begin(), oversized.end(), json::json_pointer() / std::string(key)) != oversized.end();
+  return std::find(oversized.begin(), oversized.end(), base_ / std::string(key)) != oversized.end();
 }
 
 std::uint64_t ArgReader::unsigned_value(std::string_view key, const json& value, std::uint64_t max,
@@ -152,6 +157,44 @@ std::vector<std::string> ArgReader::texts(std::string_view key, TextUse use) {
   return texts;
 }
 
+std::optional<bool> ArgReader::optional_boolean(std::string_view key) {
+  const json* value = member(key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  if (!value->is_boolean()) fail(key, invalid_type(*value, "a boolean or null"));
+  return value->get<bool>();
+}
+
+std::optional<std::uint64_t> ArgReader::optional_u64(std::string_view key) {
+  const json* value = member(key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  return unsigned_value(key, *value, std::numeric_limits<std::uint64_t>::max(), std::string(expect_u64) + " or null");
+}
+
+std::optional<double> ArgReader::optional_number(std::string_view key) {
+  const json* value = member(key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  if (!value->is_number()) fail(key, invalid_type(*value, "a number or null"));
+  return value->get<double>();
+}
+
+std::optional<std::vector<std::string>> ArgReader::optional_texts(std::string_view key, TextUse use) {
+  const json* value = member(key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  return texts(key, use);
+}
+
+json ArgReader::any(std::string_view key) {
+  const json* value = member(key);
+  return value == nullptr ? json(nullptr) : *value;
+}
+
+std::optional<ArgReader> ArgReader::object(std::string_view key) {
+  const json* value = member(key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  if (!value->is_object()) fail(key, invalid_type(*value, "an object or null"));
+  return ArgReader(call_, value, base_ / std::string(key), prefix_ + std::string(key) + ".");
+}
+
 std::vector<FileEntry> ArgReader::file_entries(std::string_view key) {
   const json& value = required(key);
   if (!value.is_array()) fail(key, invalid_type(value, "an array of FileEntry"));
@@ -165,7 +208,7 @@ FileEntry ArgReader::file_entry(std::string_view key, const json& element, std::
   const std::string at = "element " + std::to_string(index) + ": ";
   FileEntry entry;
   if (element.is_object()) {
-    const json::json_pointer here = json::json_pointer() / std::string(key) / index;
+    const json::json_pointer here = base_ / std::string(key) / index;
     for (const char* field : {"relPath", "base64"})
       if (is_repeated(here / field)) fail(key, at + "duplicate field `" + field + "`");
     for (const char* field : {"relPath", "base64"})

@@ -20,7 +20,8 @@ namespace tp {
 // would cut it short, so a path holding one is refused; other texts keep every character.
 enum class TextUse { plain, path };
 
-// The argument reader of one call.
+// The argument reader of one call. A member written twice is an argument error wherever it is
+// read: an ambiguous argument must not decide what is written.
 class ArgReader {
 public:
   explicit ArgReader(const Call& call);
@@ -36,7 +37,21 @@ public:
   // Each element an object {relPath, base64} or an array [relPath, base64]; relPath is a path.
   std::vector<FileEntry> file_entries(std::string_view key);
 
+  // The optional readers of the framework's own commands: absent when the key is missing or
+  // the value is null.
+  std::optional<bool> optional_boolean(std::string_view key);
+  std::optional<std::uint64_t> optional_u64(std::string_view key);
+  // Any JSON number.
+  std::optional<double> optional_number(std::string_view key);
+  std::optional<std::vector<std::string>> optional_texts(std::string_view key, TextUse use);
+  // The member's value whatever its type (an event's payload); null when absent.
+  nlohmann::json any(std::string_view key);
+  // A reader of the object under `key` (absent or null: none); its errors name `key`.
+  std::optional<ArgReader> object(std::string_view key);
+
 private:
+  ArgReader(const Call& call, const nlohmann::json* scope, nlohmann::json::json_pointer base, std::string prefix);
+
   // The member under `key`, or nullptr; throws for a byte payload.
   const nlohmann::json* member(std::string_view key) const;
   const nlohmann::json& required(std::string_view key) const;
@@ -49,6 +64,9 @@ private:
   bool is_oversized(std::string_view key) const;
 
   const Call& call_;
+  const nlohmann::json* scope_ = nullptr;  // the object read; null for the call's payload
+  nlohmann::json::json_pointer base_;      // where that object sits in the payload
+  std::string prefix_;                     // how errors name its keys ("options.")
 };
 
 // The text of an argument error.

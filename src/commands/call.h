@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "src/commands/outcome.h"
+
 namespace tp {
 
 class App;
@@ -57,6 +59,16 @@ public:
   virtual void reject(std::string message) = 0;
 };
 
+// The body of a call as it arrived, not read yet: the platform hands it over unread, and the
+// command layer reads it where the command runs (inside the task of an asynchronous command),
+// so that a large body never holds the main thread.
+class BodySource {
+public:
+  virtual ~BodySource() = default;
+  // The whole body; an error text when it cannot be read or is longer than `limit` bytes.
+  virtual Outcome<Bytes> read(std::size_t limit) = 0;
+};
+
 // The whole call; the dispatcher (or the task it becomes) owns it until it has answered.
 struct Call {
   std::string name;
@@ -66,6 +78,8 @@ struct Call {
   App* app = nullptr;        // the application handle; outlives every call
   std::unique_ptr<Responder> responder;
   JsonTextFacts json_facts;  // of a JSON payload; empty for raw bytes
+  // The body still to be read into `payload` (see `take_call_body`); null once it was.
+  std::unique_ptr<BodySource> body;
 };
 
 }  // namespace tp

@@ -37,19 +37,19 @@ constexpr std::array<CommandInfo, 53> commands{{
     {"set_ui_language", sync, entry::set_ui_language},
     {"installer_language", sync, entry::installer_language},
     {"save_begin", async, entry::save_begin},
-    {"save_put_bytes", async, entry::save_put_bytes},
-    {"save_commit", async, entry::save_commit},
-    {"import_asset", async, entry::import_asset},
+    {"save_put_bytes", async, entry::save_put_bytes, BodySize::bulk},
+    {"save_commit", async, entry::save_commit, BodySize::bulk},
+    {"import_asset", async, entry::import_asset, BodySize::bulk},
     {"read_project_file", async, entry::read_project_file},
     {"autosave_begin", async, entry::autosave_begin},
     {"autosave_put_ref", async, entry::autosave_put_ref},
-    {"autosave_put_bytes", async, entry::autosave_put_bytes},
-    {"autosave_end", async, entry::autosave_end},
+    {"autosave_put_bytes", async, entry::autosave_put_bytes, BodySize::bulk},
+    {"autosave_end", async, entry::autosave_end, BodySize::bulk},
     {"autosave_abort", async, entry::autosave_abort},
     {"autosave_open", async, entry::autosave_open},
     {"autosave_read_file", async, entry::autosave_read_file},
-    {"write_binary_bytes", async, entry::write_binary_bytes},
-    {"write_files_to_dir", async, entry::write_files_to_dir},
+    {"write_binary_bytes", async, entry::write_binary_bytes, BodySize::bulk},
+    {"write_files_to_dir", async, entry::write_files_to_dir, BodySize::bulk},
     {"read_system_font", async, entry::read_system_font},
     {"append_error_log", async, entry::append_error_log},
     {"package_project", async, entry::package_project},
@@ -91,6 +91,11 @@ const CommandInfo* find_command(std::string_view name) {
   for (const CommandInfo& command : commands)
     if (command.name == name) return &command;
   return nullptr;
+}
+
+std::size_t body_limit(std::string_view name) {
+  const CommandInfo* command = find_command(name);
+  return command != nullptr && command->body == BodySize::bulk ? kBulkBodyLimit : kSmallBodyLimit;
 }
 
 App& CommandContext::app() const {

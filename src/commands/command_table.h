@@ -37,11 +37,23 @@ struct CommandContext {
 // argument or header error.
 using CommandEntry = void (*)(CommandContext&);
 
+// How large a body a command takes. Most carry names, paths and flags; the byte transfers
+// and the commands that carry whole files or manifests as JSON take bulk bodies.
+enum class BodySize { small, bulk };
+
+inline constexpr std::size_t kSmallBodyLimit = std::size_t{4} << 20;
+inline constexpr std::size_t kBulkBodyLimit = std::size_t{2} << 30;
+
 struct CommandInfo {
   std::string_view name;
   CommandKind kind;
   CommandEntry run;
+  BodySize body = BodySize::small;
 };
+
+// The largest body (bytes) a call of `name` may carry: its row's size, and the small size for
+// every name outside the table (framework commands, unknown names).
+std::size_t body_limit(std::string_view name);
 
 // All commands, in no particular order.
 std::span<const CommandInfo> command_table();

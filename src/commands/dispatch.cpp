@@ -2,8 +2,11 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "src/commands/command_table.h"
+#include "src/commands/json_payload.h"
 #include "src/commands/reply.h"
 #include "src/commands/task_runtime.h"
 
@@ -11,11 +14,17 @@ namespace tp {
 
 namespace {
 
-// Runs a command's entry code and makes sure the call is answered once, whatever happens:
-// an argument or header error and an exception of a body become the call's error.
+// Reads the call's body, runs the command's entry code and makes sure the call is answered
+// once, whatever happens: a body that cannot be read or decoded, an argument or header error
+// and an exception of a body become the call's error. For an asynchronous command all of
+// this happens in its task, off the main thread.
 void run_command(const CommandInfo& command, Call& call, HostState& state, TaskRuntime& runtime) {
   Reply reply(std::move(call.responder), call.name);
   try {
+    if (std::optional<std::string> unreadable = take_call_body(call, body_limit(call.name))) {
+      reply.error(*unreadable);
+      return;
+    }
     CommandContext context{call, state, runtime, reply, ArgReader(call)};
     command.run(context);
   } catch (const Rejection& rejection) {

@@ -1,5 +1,8 @@
 #include "src/commands/json_payload.h"
 
+#include "src/storage/utf8.h"
+
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -9,6 +12,13 @@ namespace tp {
 namespace {
 
 using json = nlohmann::json;
+
+bool is_json_content_type(const std::string* type) {
+  if (!type) return false;
+  std::string lower;
+  for (char c : *type) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  return lower.starts_with("application/json");
+}
 
 // Builds the value with nlohmann's own DOM builder and follows the path of every value, so
 // that what the value loses (a repeated member, an integer too wide for 64 bits) is noted
@@ -95,6 +105,8 @@ private:
     return frame.key;
   }
   void enter(bool array) {
+    if (frames_.size() >= kMaxCallJsonDepth)
+      throw std::length_error("nesting deeper than " + std::to_string(kMaxCallJsonDepth) + " levels");
     const bool nested = !frames_.empty();
     std::string token = advance();
     if (nested) path_.push_back(std::move(token));
@@ -124,6 +136,28 @@ ParsedJson parse_call_json(std::string_view text) {
   FactRecorder recorder(parsed.value, parsed.facts);
   json::sax_parse(text.begin(), text.end(), &recorder);
   return parsed;
+}
+
+std::optional<std::string> take_call_body(Call& call, std::size_t limit) {
+  std::unique_ptr<BodySource> body = std::move(call.body);
+  if (!body) return std::nullopt;
+  Outcome<Bytes> bytes = body->read(limit);
+  body.reset();
+  if (!bytes.ok()) return bytes.error();
+  if (!is_json_content_type(call.headers.find("content-type"))) {
+    call.payload = std::move(bytes).value();
+    return std::nullopt;
+  }
+  try {
+    const Bytes& text = bytes.value();
+    ParsedJson parsed = parse_call_json(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    call.payload = std::move(parsed.value);
+    call.json_facts = std::move(parsed.facts);
+  } catch (const std::exception& e) {
+    // The reader's text quotes the last token whole, which may be a string of megabytes.
+    return "the arguments of " + call.name + " are not valid JSON: " + storage::short_excerpt(e.what(), 200);
+  }
+  return std::nullopt;
 }
 
 }  // namespace tp

@@ -60,4 +60,14 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::string short_excerpt(std::string_view text, std::size_t max_chars) {
+  std::size_t end = 0;
+  for (std::size_t chars = 0; end < text.size() && chars < max_chars; ++chars) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  if (end >= text.size()) return utf8_lossy(text);
+  return utf8_lossy(text.substr(0, end)) + "…";
+}
+
 }  // namespace tp::storage

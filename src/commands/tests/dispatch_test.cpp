@@ -100,6 +100,40 @@ TEST_F(Dispatch, AsyncAnswersFromItsTaskEvenForBadArguments) {
   EXPECT_NE(answer.thread, std::this_thread::get_id());
 }
 
+TEST_F(Dispatch, AnAsyncCommandReadsItsBodyInItsTaskAndASyncOneOnTheCallingThread) {
+  for (const char* name : {"write_files_to_dir", "path_exists"}) {
+    auto log = std::make_shared<AnswerLog>();
+    auto reader = std::make_shared<std::thread::id>();
+    Call call = test::unread_json_call(name, R"({"dir":"/nonexistent","files":[],"path":"/nonexistent"})", &app,
+                                       log, reader);
+    {
+      TaskRuntime runtime;
+      ASSERT_TRUE(dispatch_command(call, state, runtime));
+    }
+    ASSERT_EQ(log->answers().size(), 1u) << name;
+    EXPECT_EQ(*reader == std::this_thread::get_id(), std::string_view(name) == "path_exists") << name;
+    EXPECT_EQ(log->answers()[0].thread, *reader) << name;
+  }
+}
+
+TEST_F(Dispatch, AnUnreadableBodyRejectsTheCallWithAShortText) {
+  const struct {
+    std::string name;
+    std::string body;
+    std::string error_start;
+  } cases[] = {
+      {"path_exists", "{\"path\":\"" + std::string(kSmallBodyLimit, 'a') + "\"}", "too large"},
+      {"hub_skipped", "{\"a\":\"" + std::string(3'000'000, 'a'), "the arguments of hub_skipped are not valid JSON: "},
+      {"hub_skipped", std::string(200, '['), "the arguments of hub_skipped are not valid JSON: nesting deeper than 128"},
+      {"write_files_to_dir", R"({"dir":"/tmp","dir":"/","files":[]})", "invalid args `dir` for command "},
+  };
+  for (const auto& c : cases) {
+    const std::string error = error_of(run(test::unread_json_call(c.name, c.body, &app, std::make_shared<AnswerLog>())));
+    EXPECT_EQ(error.rfind(c.error_start, 0), 0u) << error.substr(0, 300);
+    EXPECT_LT(error.size(), 400u);
+  }
+}
+
 TEST_F(Dispatch, CommandsWithoutKeysTakeAnyPayload) {
   for (const char* payload : {"{}", "null", "[1,2]", R"({"x":1})", "\"text\""})
     EXPECT_EQ(json_of(run_json("hub_skipped", payload)), "false") << payload;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "src/commands/call.h"
 #include "src/commands/json_payload.h"
 #include "src/platform/app.h"
@@ -91,16 +93,39 @@ inline Headers headers(std::initializer_list<std::pair<std::string, std::string>
   return Headers(std::vector<std::pair<std::string, std::string>>(entries));
 }
 
-// A call of `name` whose payload is the JSON `text`, parsed as the platform parses it.
-inline Call json_call(std::string name, std::string_view text, App* app, const std::shared_ptr<AnswerLog>& log) {
+// A body held in memory; notes the thread that read it.
+class MemoryBody : public BodySource {
+public:
+  explicit MemoryBody(std::string_view text, std::shared_ptr<std::thread::id> reader = nullptr)
+      : bytes_(text.begin(), text.end()), reader_(std::move(reader)) {}
+  Outcome<Bytes> read(std::size_t limit) override {
+    if (reader_) *reader_ = std::this_thread::get_id();
+    if (bytes_.size() > limit) return Error{"too large"};
+    return std::move(bytes_);
+  }
+
+private:
+  Bytes bytes_;
+  std::shared_ptr<std::thread::id> reader_;
+};
+
+// A call of `name` whose JSON body `text` is still unread, as the platform hands it over.
+inline Call unread_json_call(std::string name, std::string_view text, App* app, const std::shared_ptr<AnswerLog>& log,
+                             std::shared_ptr<std::thread::id> reader = nullptr) {
   Call call;
   call.name = std::move(name);
-  ParsedJson parsed = parse_call_json(text);
-  call.payload = std::move(parsed.value);
-  call.json_facts = std::move(parsed.facts);
+  call.headers.add("Content-Type", "application/json");
+  call.body = std::make_unique<MemoryBody>(text, std::move(reader));
   call.window_label = "main";
   call.app = app;
   call.responder = std::make_unique<RecordingResponder>(log);
+  return call;
+}
+
+// A call of `name` whose payload is the JSON `text`, read and parsed as the program does.
+inline Call json_call(std::string name, std::string_view text, App* app, const std::shared_ptr<AnswerLog>& log) {
+  Call call = unread_json_call(std::move(name), text, app, log);
+  if (std::optional<std::string> error = take_call_body(call, SIZE_MAX)) ADD_FAILURE() << *error;
   return call;
 }
 

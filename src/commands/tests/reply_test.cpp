@@ -94,5 +94,15 @@ TEST(CallJson, RefusesMalformedText) {
   EXPECT_EQ(parse_call_json(R"("a\u0000b")").value.get<std::string>(), std::string("a\0b", 3));
 }
 
+TEST(CallJson, NestingIsBoundedBeforeAnythingRecursesIntoIt) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_NO_THROW(parse_call_json(nested(kMaxCallJsonDepth)));
+  EXPECT_THROW(parse_call_json(nested(kMaxCallJsonDepth + 1)), std::length_error);
+  // Deep enough to overflow the stack of any recursive walk, unbalanced and balanced.
+  EXPECT_THROW(parse_call_json(std::string(1'000'000, '[')), std::length_error);
+  EXPECT_THROW(parse_call_json("{\"payload\":" + std::string(70'000, '[') + std::string(70'000, ']') + "}"),
+               std::length_error);
+}
+
 }  // namespace
 }  // namespace tp

@@ -6,15 +6,17 @@
   const callbacks = new Map();
   let nextCallback = 1;
 
+  const encoder = new TextEncoder();
+
   async function invoke(cmd, args = {}, options = {}) {
     const raw = args instanceof Uint8Array || args instanceof ArrayBuffer;
     const headers = new Headers(options.headers || {});
     headers.set('content-type', raw ? 'application/octet-stream' : 'application/json');
-    const response = await fetch('/__ipc/' + encodeURIComponent(cmd), {
-      method: 'POST',
-      headers,
-      body: raw ? args : JSON.stringify(args === undefined ? {} : args),
-    });
+    const body = raw ? args : encoder.encode(JSON.stringify(args === undefined ? {} : args));
+    // The engine tells the host no length: the host refuses a body too large from this one
+    // before reading it.
+    headers.set('x-body-length', String(body.byteLength));
+    const response = await fetch('/__ipc/' + encodeURIComponent(cmd), { method: 'POST', headers, body });
     const type = response.headers.get('content-type') || '';
     if (!response.ok) {
       const text = await response.text();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "src/commands/args.h"
 #include "src/platform/ipc_gate.h"
 #include "src/platform/linux/gtk_app.h"
 #include "src/platform/linux/internal.h"
@@ -15,34 +16,14 @@ namespace {
 
 using nlohmann::json;
 
-const json& args_of(const Call& call) {
-  static const json empty = json::object();
-  const auto* value = std::get_if<json>(&call.payload);
-  return value && value->is_object() ? *value : empty;
-}
-
 void answer(Call& call, const json& value) { call.responder->resolve_json(value.dump(-1, ' ', false, json::error_handler_t::replace)); }
 void refuse(Call& call, const std::string& text) { call.responder->reject(text); }
 
-std::optional<std::string> text_arg(const json& args, const char* key) {
-  auto found = args.find(key);
-  if (found == args.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
-
-std::optional<double> number_arg(const json& args, const char* key) {
-  auto found = args.find(key);
-  if (found == args.end() || !found->is_number()) return std::nullopt;
-  return found->get<double>();
-}
-
-bool flag_arg(const json& args, const char* key, bool fallback) {
-  auto found = args.find(key);
-  return found != args.end() && found->is_boolean() ? found->get<bool>() : fallback;
-}
+constexpr TextUse plain = TextUse::plain;
 
 // A target given as a label, or as {kind, label}; none for every window ({kind: "Any"}).
-std::optional<std::string> target_label(const json& target) {
+std::optional<std::string> target_label(ArgReader& args) {
+  const json target = args.any("target");
   if (target.is_string()) return target.get<std::string>();
   if (target.is_object()) {
     auto label = target.find("label");
@@ -76,30 +57,25 @@ json monitor_json(GdkMonitor* monitor) {
 // --- events -------------------------------------------------------------------------------
 
 void event_command(GtkApp& app, Call& call, std::string_view command) {
-  const auto& args = args_of(call);
-  auto event = text_arg(args, "event");
-  if (!event || !valid_event_name(*event)) {
+  ArgReader args(call);
+  auto event = args.text("event", plain);
+  if (!valid_event_name(event)) {
     refuse(call, "invalid event name");
     return;
   }
   if (command == "listen") {
-    auto handler = args.find("handler");
-    if (handler == args.end() || !handler->is_number_unsigned()) {
-      refuse(call, "listen needs the handler's callback id");
-      return;
-    }
-    auto target = args.contains("target") ? target_label(args["target"]) : std::nullopt;
-    answer(call, app.events().listen(*event, call.window_label, call.window_label, target, handler->get<std::uint64_t>()));
+    auto target = target_label(args);
+    const std::uint64_t handler = args.u64("handler");
+    answer(call, app.events().listen(event, call.window_label, call.window_label, target, handler));
   } else if (command == "unlisten") {
-    auto id = args.find("eventId");
-    if (id != args.end() && id->is_number_unsigned()) app.events().unlisten(*event, id->get<std::uint64_t>());
+    if (auto id = args.optional_u64("eventId")) app.events().unlisten(event, *id);
     answer(call, nullptr);
   } else if (command == "emit" || command == "emit_to") {
-    auto payload = args.contains("payload") ? args["payload"] : json(nullptr);
     std::optional<std::string> to;
-    if (command == "emit_to" && args.contains("target")) to = target_label(args["target"]);
+    if (command == "emit_to") to = target_label(args);
+    auto payload = args.any("payload");
     answer(call, nullptr);
-    app.deliver(*event, payload, to);
+    app.deliver(event, payload, to);
   } else {
     refuse(call, "command plugin:event|" + std::string(command) + " not found");
   }
@@ -108,8 +84,8 @@ void event_command(GtkApp& app, Call& call, std::string_view command) {
 // --- windows ------------------------------------------------------------------------------
 
 bool window_command(GtkApp& app, Call& call, std::string_view command) {
-  const auto& args = args_of(call);
-  auto label = text_arg(args, "label").value_or(call.window_label);
+  ArgReader args(call);
+  auto label = args.optional_text("label", plain).value_or(call.window_label);
   if (command == "get_all_windows") {
     json labels = json::array();
     for (const auto* w : app.windows()) labels.push_back(w->label);
@@ -217,8 +193,8 @@ bool window_command(GtkApp& app, Call& call, std::string_view command) {
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) all.push_back(monitor_json(gdk_display_get_monitor(display, i)));
     answer(call, all);
   } else if (command == "monitor_from_point") {
-    auto x = number_arg(args, "x").value_or(0) / scale;
-    auto y = number_arg(args, "y").value_or(0) / scale;
+    auto x = args.optional_number("x").value_or(0) / scale;
+    auto y = args.optional_number("y").value_or(0) / scale;
     answer(call, monitor_json(gdk_display_get_monitor_at_point(gtk_widget_get_display(widget), static_cast<int>(x), static_cast<int>(y))));
   } else {
     return false;
@@ -229,38 +205,39 @@ bool window_command(GtkApp& app, Call& call, std::string_view command) {
 // --- web-view windows ---------------------------------------------------------------------
 
 void create_webview_window(GtkApp& app, Call& call) {
-  const auto& outer = args_of(call);
-  const json& o = outer.contains("options") && outer["options"].is_object() ? outer["options"] : outer;
+  ArgReader outer(call);
+  std::optional<ArgReader> nested = outer.object("options");
+  ArgReader& o = nested ? *nested : outer;
   WindowOptions options;
-  options.label = text_arg(o, "label").value_or("");
-  auto url = text_arg(o, "url").value_or("index.html");
+  options.label = o.optional_text("label", plain).value_or("");
+  auto url = o.optional_text("url", plain).value_or("index.html");
   auto resolved = app_relative_url(url);
   if (!resolved) {
     refuse(call, "a window may only show the application's own pages, not " + url);
     return;
   }
   options.url = *resolved;
-  options.title = text_arg(o, "title").value_or(app.context().product_name);
-  options.width = number_arg(o, "width").value_or(800);
-  options.height = number_arg(o, "height").value_or(600);
-  options.x = number_arg(o, "x");
-  options.y = number_arg(o, "y");
-  options.min_width = number_arg(o, "minWidth");
-  options.min_height = number_arg(o, "minHeight");
-  options.max_width = number_arg(o, "maxWidth");
-  options.max_height = number_arg(o, "maxHeight");
-  options.parent = text_arg(o, "parent");
-  options.center = flag_arg(o, "center", false);
-  options.focus = flag_arg(o, "focus", true);
-  options.visible = flag_arg(o, "visible", true);
-  options.resizable = flag_arg(o, "resizable", true);
-  options.maximizable = flag_arg(o, "maximizable", true);
-  options.minimizable = flag_arg(o, "minimizable", true);
-  options.closable = flag_arg(o, "closable", true);
-  options.decorations = flag_arg(o, "decorations", true);
-  options.always_on_top = flag_arg(o, "alwaysOnTop", false);
-  options.maximized = flag_arg(o, "maximized", false);
-  options.fullscreen = flag_arg(o, "fullscreen", false);
+  options.title = o.optional_text("title", plain).value_or(app.context().product_name);
+  options.width = o.optional_number("width").value_or(800);
+  options.height = o.optional_number("height").value_or(600);
+  options.x = o.optional_number("x");
+  options.y = o.optional_number("y");
+  options.min_width = o.optional_number("minWidth");
+  options.min_height = o.optional_number("minHeight");
+  options.max_width = o.optional_number("maxWidth");
+  options.max_height = o.optional_number("maxHeight");
+  options.parent = o.optional_text("parent", plain);
+  options.center = o.optional_boolean("center").value_or(false);
+  options.focus = o.optional_boolean("focus").value_or(true);
+  options.visible = o.optional_boolean("visible").value_or(true);
+  options.resizable = o.optional_boolean("resizable").value_or(true);
+  options.maximizable = o.optional_boolean("maximizable").value_or(true);
+  options.minimizable = o.optional_boolean("minimizable").value_or(true);
+  options.closable = o.optional_boolean("closable").value_or(true);
+  options.decorations = o.optional_boolean("decorations").value_or(true);
+  options.always_on_top = o.optional_boolean("alwaysOnTop").value_or(false);
+  options.maximized = o.optional_boolean("maximized").value_or(false);
+  options.fullscreen = o.optional_boolean("fullscreen").value_or(false);
   auto created = app.create_window(options);
   if (auto* error = std::get_if<std::string>(&created))
     refuse(call, *error);
@@ -311,36 +288,40 @@ constexpr double kVideoDirectory = 10;
 
 void path_command(Call& call, std::string_view command) {
   namespace fs = std::filesystem;
-  const auto& args = args_of(call);
-  auto path = fs::path(text_arg(args, "path").value_or(""));
+  ArgReader args(call);
+  auto path_arg = [&] { return fs::path(args.optional_text("path", TextUse::path).value_or("")); };
   auto joined = [&] {
     fs::path out;
-    if (auto paths = args.find("paths"); paths != args.end() && paths->is_array())
-      for (const auto& part : *paths)
-        if (part.is_string()) out /= part.get<std::string>();
+    for (const std::string& part : args.optional_texts("paths", TextUse::path).value_or(std::vector<std::string>{}))
+      out /= part;
     return out;
   };
   if (command == "basename") {
-    auto name = path.filename().string();
-    if (auto ext = text_arg(args, "ext"); ext && name.ends_with(*ext)) name.resize(name.size() - ext->size());
+    auto name = path_arg().filename().string();
+    if (auto ext = args.optional_text("ext", plain); ext && name.ends_with(*ext)) name.resize(name.size() - ext->size());
     answer(call, name);
   } else if (command == "dirname") {
-    answer(call, path.parent_path().string());
+    answer(call, path_arg().parent_path().string());
   } else if (command == "extname") {
-    auto ext = path.extension().string();
+    auto ext = path_arg().extension().string();
     answer(call, ext.empty() ? ext : ext.substr(1));
   } else if (command == "is_absolute") {
-    answer(call, path.is_absolute());
+    answer(call, path_arg().is_absolute());
   } else if (command == "normalize") {
-    answer(call, path.lexically_normal().string());
+    answer(call, path_arg().lexically_normal().string());
   } else if (command == "join") {
     answer(call, joined().lexically_normal().string());
   } else if (command == "resolve") {
-    answer(call, fs::absolute(joined()).lexically_normal().string());
-  } else if (command == "resolve_directory" && number_arg(args, "directory") == kVideoDirectory) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(joined(), ec);
+    if (ec)
+      refuse(call, "cannot resolve the path: " + ec.message());
+    else
+      answer(call, absolute.lexically_normal().string());
+  } else if (command == "resolve_directory" && args.optional_number("directory") == kVideoDirectory) {
     auto videos = platform::user_videos_dir();
     if (!videos.ok()) return refuse(call, videos.error());
-    answer(call, (videos.value() / text_arg(args, "path").value_or("")).lexically_normal().string());
+    answer(call, (videos.value() / path_arg()).lexically_normal().string());
   } else {
     refuse(call, "command plugin:path|" + std::string(command) + " is not supported by this host");
   }

@@ -14,9 +14,16 @@ namespace tp::gtk {
 
 namespace {
 
-// A GLib idle source that runs one std::function on the main loop.
+// A GLib idle source that runs one std::function on the main loop. An exception would unwind
+// through GLib's C frames and end the program with the user's work: it stops here, logged.
 gboolean run_posted(gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
+  try {
+    (*static_cast<std::function<void()>*>(data))();
+  } catch (const std::exception& e) {
+    g_warning("a task of the main loop failed: %s", e.what());
+  } catch (...) {
+    g_warning("a task of the main loop failed");
+  }
   return G_SOURCE_REMOVE;
 }
 

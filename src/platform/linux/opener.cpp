@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "config/access.h"
+#include "src/commands/args.h"
 #include "src/platform/linux/gtk_app.h"
 #include "src/platform/linux/internal.h"
 #include "src/platform/plugins.h"
@@ -20,14 +21,9 @@ std::string take_error(GError* error) {
   return text;
 }
 
-nlohmann::json args_of(const Call& call) {
-  const auto* value = std::get_if<nlohmann::json>(&call.payload);
-  return value && value->is_object() ? *value : nlohmann::json::object();
-}
-
 void open_url_command(Call& call) {
-  auto args = args_of(call);
-  auto url = args.value("url", std::string());
+  ArgReader args(call);
+  auto url = args.text("url", TextUse::path);
   auto& app = *static_cast<gtk::GtkApp*>(call.app);
   if (!opener_url_allowed(app.context().access, url)) {
     call.responder->reject("Not allowed to open url " + url);
@@ -41,14 +37,10 @@ void open_url_command(Call& call) {
 
 // Shows each of {path} or {paths} (absolute, existing) in the file manager.
 void reveal_command(Call& call) {
-  auto args = args_of(call);
-  std::vector<std::string> paths;
-  if (auto many = args.find("paths"); many != args.end() && many->is_array()) {
-    for (const auto& p : *many)
-      if (p.is_string()) paths.push_back(p.get<std::string>());
-  } else if (auto one = args.find("path"); one != args.end() && one->is_string()) {
-    paths.push_back(one->get<std::string>());
-  }
+  ArgReader args(call);
+  std::vector<std::string> paths = args.optional_texts("paths", TextUse::path).value_or(std::vector<std::string>{});
+  if (paths.empty())
+    if (auto one = args.optional_text("path", TextUse::path)) paths.push_back(std::move(*one));
   if (paths.empty()) {
     call.responder->reject("reveal_item_in_dir needs a path");
     return;

@@ -11,6 +11,9 @@
 
 #include "config/access.h"
 #include "config/asset_table.h"
+#include "src/commands/command_table.h"
+#include "src/commands/json_payload.h"
+#include "src/commands/reply.h"
 #include "src/platform/ipc_gate.h"
 #include "src/platform/linux/gtk_app.h"
 #include "src/platform/linux/internal.h"
@@ -99,10 +102,6 @@ Headers read_headers(WebKitURISchemeRequest* request) {
   return out;
 }
 
-struct StreamUnref {
-  void operator()(GInputStream* stream) const { g_object_unref(stream); }
-};
-
 // A large body lands in memory never touched before, and faulting it in page by page costs
 // more than copying it: ask for huge pages over the whole reservation.
 void advise_huge_pages(Bytes& buffer) {
@@ -122,31 +121,115 @@ void make_room(Bytes& buffer, std::size_t wanted) {
   advise_huge_pages(buffer);
 }
 
-std::optional<Bytes> read_body(WebKitURISchemeRequest* request) {
-  Bytes out;
-  std::unique_ptr<GInputStream, StreamUnref> stream(webkit_uri_scheme_request_get_http_body(request));
-  if (!stream) return out;
-  // The engine's body stream tells no length: read it through a small buffer that stays in the
-  // cache, and append without the zero-fill that resizing the body first would cost.
-  constexpr std::size_t staging_size = 256 * 1024;
-  const auto staging = std::make_unique_for_overwrite<std::uint8_t[]>(staging_size);
-  for (;;) {
-    gsize got = 0;
-    if (!g_input_stream_read_all(stream.get(), staging.get(), staging_size, &got, nullptr, nullptr))
-      return std::nullopt;
-    if (got == 0) break;
-    make_room(out, out.size() + got);
-    out.insert(out.end(), staging.get(), staging.get() + got);
-    if (got < staging_size) break;
-  }
-  return out;
+std::string too_large(std::string_view name, std::size_t limit) {
+  return "the body of the call " + std::string(name) + " is larger than the " + std::to_string(limit) +
+         " bytes it may carry";
 }
 
-bool is_json_type(const std::string* type) {
-  if (!type) return false;
-  std::string lower;
-  for (char c : *type) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  return lower.starts_with("application/json");
+// The length the bridge declares for the body it sends ("x-body-length"): the engine tells
+// none, and the declared length lets a body too large be refused before it is read.
+std::optional<std::size_t> declared_length(const Headers& headers) {
+  const std::string* text = headers.find("x-body-length");
+  if (!text || text->empty() || text->size() > 19) return std::nullopt;
+  std::size_t value = 0;
+  for (char c : *text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return value;
+}
+
+// The request's body stream, read where the command runs. The stream is taken on the main
+// thread and released there; reading a GInputStream from another thread is what GLib's own
+// asynchronous reads do.
+class RequestBody final : public BodySource {
+public:
+  RequestBody(GtkApp& app, WebKitURISchemeRequest* request, std::string name, std::optional<std::size_t> declared)
+      : app_(app), stream_(webkit_uri_scheme_request_get_http_body(request)), name_(std::move(name)),
+        declared_(declared) {}
+  ~RequestBody() override {
+    if (!stream_) return;
+    GInputStream* stream = stream_;
+    app_.post_to_main([stream] { g_object_unref(stream); });
+  }
+  RequestBody(const RequestBody&) = delete;
+  RequestBody& operator=(const RequestBody&) = delete;
+
+  Outcome<Bytes> read(std::size_t limit) override {
+    Bytes out;
+    if (!stream_) return out;
+    if (declared_ && *declared_ > limit) return Error{too_large(name_, limit)};
+    if (declared_) {
+      out.reserve(*declared_);
+      advise_huge_pages(out);
+    }
+    // Read through a small buffer that stays in the cache, and append without the zero-fill
+    // that resizing the body first would cost.
+    constexpr std::size_t staging_size = 256 * 1024;
+    const auto staging = std::make_unique_for_overwrite<std::uint8_t[]>(staging_size);
+    for (;;) {
+      gsize got = 0;
+      if (!g_input_stream_read_all(stream_, staging.get(), staging_size, &got, nullptr, nullptr))
+        return Error{"cannot read the body of the call " + name_};
+      if (got == 0) break;
+      if (out.size() + got > limit) return Error{too_large(name_, limit)};
+      make_room(out, out.size() + got);
+      out.insert(out.end(), staging.get(), staging.get() + got);
+      if (got < staging_size) break;
+    }
+    return out;
+  }
+
+private:
+  GtkApp& app_;
+  GInputStream* stream_;
+  std::string name_;
+  std::optional<std::size_t> declared_;
+};
+
+constexpr std::string_view plugin_prefix = "plugin:";
+
+// The largest body a call of `name` may carry.
+std::size_t body_limit_of(std::string_view name) {
+#ifdef TESSAPLAN_TEST_HOOKS
+  // The IPC benchmark sends its largest bodies to the test sink.
+  if (name.starts_with("__test_")) return kBulkBodyLimit;
+#endif
+  return body_limit(name);
+}
+
+// A framework command runs on the main thread; its body is small, so it is read there.
+void serve_framework_command(GtkApp& app, Call& call) {
+  if (auto refusal = check_plugin_command(app.context().access, call.name, call.window_label, true)) {
+    call.responder->reject(*refusal);
+    return;
+  }
+  if (auto unreadable = take_call_body(call, body_limit_of(call.name))) {
+    call.responder->reject(*unreadable);
+    return;
+  }
+  auto key = std::string_view(call.name).substr(plugin_prefix.size());
+  auto bar = key.find('|');
+  if (bar == std::string_view::npos) {
+    call.responder->reject("command " + call.name + " not found");
+    return;
+  }
+  run_framework_command(app, call, key.substr(0, bar), key.substr(bar + 1));
+}
+
+void serve_call(GtkApp& app, Call& call) {
+  if (call.name.starts_with(plugin_prefix)) return serve_framework_command(app, call);
+#ifdef TESSAPLAN_TEST_HOOKS
+  if (call.name.starts_with("__test_")) {
+    if (auto unreadable = take_call_body(call, body_limit_of(call.name))) {
+      call.responder->reject(*unreadable);
+      return;
+    }
+    if (run_test_command(call)) return;
+  }
+#endif
+  // The dispatcher reads the body where the command runs: in the task of an asynchronous one.
+  if (!app.invoke_program_command(call)) call.responder->reject("command " + call.name + " not found");
 }
 
 void serve_ipc(GtkApp& app, WebKitURISchemeRequest* request, const std::string& name) {
@@ -158,51 +241,34 @@ void serve_ipc(GtkApp& app, WebKitURISchemeRequest* request, const std::string& 
     finish(request, error_answer(403, "only the application's own pages may call the host"));
     return;
   }
-  auto body = read_body(request);
-  if (!body) {
-    finish(request, error_answer(400, "cannot read the body of the call " + name));
+  const auto declared = declared_length(headers);
+  if (const std::size_t limit = body_limit_of(name); declared && *declared > limit) {
+    finish(request, error_answer(413, too_large(name, limit)));
     return;
   }
   Call call;
   call.name = name;
-  if (is_json_type(headers.find("content-type"))) {
-    auto parsed = nlohmann::json::parse(body->begin(), body->end(), nullptr, false);
-    if (parsed.is_discarded()) {
-      finish(request, error_answer(400, "the arguments of " + name + " are not valid JSON"));
-      return;
-    }
-    call.payload = std::move(parsed);
-  } else {
-    call.payload = std::move(*body);
-  }
   call.headers = std::move(headers);
+  call.body = std::make_unique<RequestBody>(app, request, name, declared);
   call.window_label = window->label;
   call.app = &app;
   call.responder = std::make_unique<SchemeResponder>(app, request);
-
-  constexpr std::string_view plugin_prefix = "plugin:";
-  if (name.starts_with(plugin_prefix)) {
-    if (auto refusal = check_plugin_command(app.context().access, name, call.window_label, true)) {
-      call.responder->reject(*refusal);
-      return;
-    }
-    auto key = std::string_view(name).substr(plugin_prefix.size());
-    auto bar = key.find('|');
-    if (bar == std::string_view::npos) {
-      call.responder->reject("command " + name + " not found");
-      return;
-    }
-    run_framework_command(app, call, key.substr(0, bar), key.substr(bar + 1));
-    return;
+  // Nothing a call does may end the program: a fault rejects the call (when it is still
+  // unanswered) and is logged.
+  try {
+    serve_call(app, call);
+  } catch (const Rejection& rejection) {
+    if (call.responder) call.responder->reject(rejection.text());
+  } catch (const std::exception& e) {
+    g_warning("the call %s failed: %s", name.c_str(), e.what());
+    if (call.responder) call.responder->reject("command " + name + " failed: " + e.what());
+  } catch (...) {
+    g_warning("the call %s failed", name.c_str());
+    if (call.responder) call.responder->reject("command " + name + " failed");
   }
-#ifdef TESSAPLAN_TEST_HOOKS
-  if (run_test_command(call)) return;
-#endif
-  if (!app.invoke_program_command(call)) call.responder->reject("command " + name + " not found");
 }
 
-void serve_request(WebKitURISchemeRequest* request, gpointer self) {
-  auto& app = *static_cast<GtkApp*>(self);
+void serve_request_unguarded(WebKitURISchemeRequest* request, GtkApp& app) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
@@ -229,6 +295,17 @@ void serve_request(WebKitURISchemeRequest* request, gpointer self) {
     return;
   }
   finish(request, {200, asset->content_type, std::move(asset->body), std::move(asset->csp)});
+}
+
+// The engine's callback: no exception may leave it into the main loop.
+void serve_request(WebKitURISchemeRequest* request, gpointer self) {
+  try {
+    serve_request_unguarded(request, *static_cast<GtkApp*>(self));
+  } catch (const std::exception& e) {
+    g_warning("a request of the page failed: %s", e.what());
+  } catch (...) {
+    g_warning("a request of the page failed");
+  }
 }
 
 }  // namespace

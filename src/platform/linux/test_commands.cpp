@@ -1,5 +1,6 @@
-// Commands of test builds only: an echo that shows what a call carried into the host, and a
-// sink that times writing a call's body to a file (the IPC benchmark's baseline).
+// Commands of test builds only: an echo that shows what a call carried into the host, a sink
+// that times writing a call's body to a file (the IPC benchmark's baseline), and the list of
+// granted framework commands.
 
 #include <chrono>
 #include <cstdio>
@@ -7,7 +8,9 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include "config/access.h"
 #include "src/platform/ipc_gate.h"
+#include "src/platform/linux/gtk_app.h"
 #include "src/platform/linux/internal.h"
 
 namespace tp::gtk {
@@ -59,9 +62,20 @@ void sink(Call& call) {
   call.responder->resolve_json(nlohmann::json{{"size", bytes->size()}, {"writeMs", ms}}.dump());
 }
 
+// The framework commands the access tables grant, for the tests that call every one of them.
+void granted(Call& call) {
+  nlohmann::json names = nlohmann::json::array();
+  for (const auto& [name, grants] : static_cast<GtkApp*>(call.app)->context().access.allowed) names.push_back(name);
+  call.responder->resolve_json(names.dump());
+}
+
 }  // namespace
 
 bool run_test_command(Call& call) {
+  if (call.name == "__test_granted") {
+    granted(call);
+    return true;
+  }
   if (call.name == "__test_echo") {
     echo(call);
     return true;
