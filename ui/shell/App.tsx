@@ -14,12 +14,14 @@ import { Overlays } from './editor/Overlays';
 import { packageProjectOp } from './editor/packageJob';
 import { SheetView } from './editor/SheetView';
 import { ShotListView } from './editor/ShotListView';
+import { TimelineView } from './editor/TimelineView';
 import type { EditorView } from './editor/appKeys';
 import { useAppShell } from './editor/useAppShell';
 import { useAutosave } from './editor/useAutosave';
 import { useDialogs } from './editor/useDialogs';
 import { useEditorCommands } from './editor/useEditorCommands';
 import { useEditorRoot } from './editor/useEditorRoot';
+import { useTimelineRoot } from './editor/useTimelineRoot';
 import './editor/editor.css';
 
 /** The editor window's root component. */
@@ -31,6 +33,7 @@ export function App() {
   const dialogs = useDialogs();
   useAppShell(root, commands, t, dialogs, jobs.view !== null);
   useAutosave(root);
+  const timeline = useTimelineRoot(root, commands);
   const refChooser = useRef<HTMLInputElement>(null);
   const audioChooser = useRef<HTMLInputElement>(null);
   const { project, editorView } = root;
@@ -69,7 +72,7 @@ export function App() {
       />
       {editorView === 'sheet' && <SheetView root={root} commands={commands} />}
       {editorView === 'shotlist' && <ShotListView root={root} commands={commands} />}
-      {editorView === 'timeline' && <div className="lt-body lt-timeline" />}
+      {editorView === 'timeline' && <TimelineView root={root} commands={commands} timeline={timeline} />}
       <EditorDialogs root={root} dialogs={dialogs} t={t} />
       <Overlays root={root} />
       {jobs.view && <ExportProgressDialog view={jobs.view} onCancel={jobs.cancel} onClose={jobs.close} />}

@@ -4,7 +4,7 @@ import { cutDuration, cutLabel, type CutDuration } from '../model/records';
 import type { VideoCut, VideoCutLayer } from './records';
 
 /** A cut's length by the rule of the document model: start and end win over seconds. */
-export function videoCutDuration(cut: VideoCut, fps: number): CutDuration | null {
+export function videoCutDuration(cut: Pick<VideoCut, 'start' | 'end' | 'durationSec'>, fps: number): CutDuration | null {
   return cutDuration(cut, fps);
 }
 

@@ -51,7 +51,7 @@ function perform(action: AppKeyAction, root: EditorRoot, commands: EditorCommand
       if (!root.native) dialogs.setSettingsDialogMode('new');
       return;
     case 'play':
-      // Playback is not part of this build.
+      root.session.audio.togglePlay();
       return;
     case 'open':
       void commands.openProject?.(null);
