@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Prints the benchmark figures against the test build in $1 (default build/test); none of
-# them passes or fails anything.
+# them passes or fails anything. Runs in its own environment and session bus, like the tests
+# (tools/test-env.sh), and fails only when a process of the run outlives it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/tools/test-env.sh"
+test_session "$0" "$@"
+
 build=$(cd "$top/${1:-build/test}" && pwd)
 export TESSAPLAN_BIN="$build/tessaplan" MINIMAL_WEBVIEW_BIN="$build/bench/minimal_webview"
 cd "$top"

@@ -1,4 +1,5 @@
 import { readFile } from 'node:fs/promises';
+import { availableParallelism } from 'node:os';
 import { defineConfig, type TestProjectInlineConfiguration } from 'vitest/config';
 import type { Plugin } from 'vite';
 import { playwright } from '@vitest/browser-playwright';
@@ -18,6 +19,16 @@ const chromiumArgs = [
   '--autoplay-policy=no-user-gesture-required',
 ];
 
+// Pages of the browser tests paint full-resolution sheets in software: more of them at once than
+// half the cores (taskset and cgroups count) only makes each slower, and a starved page fails on
+// time. The logic files run first, so the two projects never share the cores.
+const browserWorkers = Math.max(1, Math.floor(availableParallelism() / 2));
+
+// Time limits are for hung tests, never a measure of speed: many times what the slowest test
+// of each project takes on a quiet machine. Heavier tests set their own.
+const logicTimeoutMs = 30_000;
+const browserTimeoutMs = 60_000;
+
 // Benchmarks print figures and assert nothing; they join the run only when asked for by
 // name (`npx vitest run --project bench`), so the test run never includes them.
 const benchRequested = process.argv.some(
@@ -29,6 +40,8 @@ const benchProject: TestProjectInlineConfiguration = {
     name: 'bench',
     include: ['bench/**/*.bench.browser.ts'],
     testTimeout: 600_000,
+    maxWorkers: 1,
+    sequence: { groupOrder: 2 },
     browser: {
       enabled: true,
       headless: true,
@@ -111,6 +124,9 @@ export default defineConfig({
           include: ['**/*.test.ts', '**/*.test.tsx'],
           exclude: ['node_modules/**', 'dist/**', '**/*.browser.test.ts', '**/*.browser.test.tsx'],
           environment: 'node',
+          testTimeout: logicTimeoutMs,
+          hookTimeout: logicTimeoutMs,
+          sequence: { groupOrder: 0 },
         },
       },
       {
@@ -120,6 +136,10 @@ export default defineConfig({
           // Screenshots of failures and of the tests that keep them go to the repository's artifacts.
           include: ['**/*.browser.test.ts', '**/*.browser.test.tsx'],
           exclude: ['node_modules/**', 'dist/**'],
+          testTimeout: browserTimeoutMs,
+          hookTimeout: browserTimeoutMs,
+          maxWorkers: browserWorkers,
+          sequence: { groupOrder: 1 },
           browser: {
             enabled: true,
             headless: true,

@@ -1,5 +1,6 @@
-// The UI language: the host's own answers and dialogs follow it, and a stored Korean choice
-// draws the menus in Korean from the next start on.
+// The UI language: the host's own answers and dialogs follow it, a stored Korean choice
+// draws the menus in Korean from the next start on, and without a stored choice the page
+// follows the user's locale variables even where that locale is not generated.
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, rmSync } from 'node:fs';
@@ -9,6 +10,22 @@ import { test } from 'node:test';
 import { freshHome, invoke, scriptedDialogs, until, waitForPage, withApp } from './lib/app.mjs';
 
 const BAD_NAME = '../escape.log';
+
+const KOREAN_MENU_BAR = { lang: 'ko', menus: ['파일', '프로젝트', '편집', '도움말'], view: '시트' };
+
+/** The document's language and the menu bar's titles, once the bar is drawn. */
+async function menuBar(session) {
+  await until(
+    'the menu bar',
+    () => session.execute('return document.querySelectorAll(".mb-bar .mb-label").length > 0'),
+    15_000,
+  );
+  return session.execute(`return {
+    lang: document.documentElement.lang,
+    menus: [...document.querySelectorAll('.mb-bar .mb-menu:not(.mb-switcher) > .mb-label')].map((b) => b.textContent),
+    view: document.querySelector('.mb-bar .mb-switcher .mb-label')?.textContent ?? null,
+  }`);
+}
 
 async function badLogAnswer(session) {
   const answer = await invoke(session, 'write_export_log', { fileName: BAD_NAME, text: 'x' });
@@ -79,17 +96,7 @@ test('a stored Korean choice draws Korean menus and tells the host at the next s
         'ko',
       );
 
-      await until(
-        'the menu bar',
-        () => session.execute('return document.querySelectorAll(".mb-bar .mb-label").length > 0'),
-        15_000,
-      );
-      const bar = await session.execute(`return {
-        lang: document.documentElement.lang,
-        menus: [...document.querySelectorAll('.mb-bar .mb-menu:not(.mb-switcher) > .mb-label')].map((b) => b.textContent),
-        view: document.querySelector('.mb-bar .mb-switcher .mb-label')?.textContent ?? null,
-      }`);
-      assert.deepEqual(bar, { lang: 'ko', menus: ['파일', '프로젝트', '편집', '도움말'], view: '시트' });
+      assert.deepEqual(await menuBar(session), KOREAN_MENU_BAR);
 
       await session.execute('document.querySelector(".mb-bar .mb-menu:not(.mb-switcher) > .mb-label").click()');
       await until('the File menu', () => session.execute('return !!document.querySelector(".mb-drop")'), 5_000);
@@ -105,4 +112,12 @@ test('a stored Korean choice draws Korean menus and tells the host at the next s
   } finally {
     rmSync(home.root, { recursive: true, force: true });
   }
+});
+
+test('LANG names Korean without a generated Korean locale: the page and its menus start in Korean', async () => {
+  await withApp({ extraEnv: { LANG: 'ko_KR.UTF-8' } }, async ({ session }) => {
+    await waitForPage(session);
+    assert.deepEqual(await session.execute('return [navigator.language, ...navigator.languages]'), ['ko-KR', 'ko-KR']);
+    assert.deepEqual(await menuBar(session), KOREAN_MENU_BAR);
+  });
 });

@@ -3,6 +3,7 @@ import { canvasToPngBlob, context2d, createCanvas, downsampleInto } from './canv
 import { pagePixelSize } from './geometry';
 import { inkAlphaMip } from './ink';
 import { PageRasterStore } from './rasterStore';
+import { heavyTestTimeoutMs } from '../tests/timeouts';
 
 // Page 595 × 842, mip 75 × 106.
 const k1 = pagePixelSize(1);
@@ -411,5 +412,5 @@ describe('page raster store at the default resolution', () => {
     const back: string[] = [];
     for (const id of layers) back.push(pixelDigest(await store.getLayerCanvas('A', id)));
     expect(back).toEqual(digests);
-  });
+  }, heavyTestTimeoutMs);
 });

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { context2d, createCanvas, releaseCanvas } from './canvas';
 import { dataUrlMime, normalizeRefImage, prepareRefImage } from './refImage';
+import { heavyTestTimeoutMs } from '../tests/timeouts';
 
 function picture(w: number, h: number, mime: string): string {
   const c = createCanvas(w, h);
@@ -39,7 +40,7 @@ describe('reference image normalisation', () => {
     const out = await normalizeRefImage(picture(10000, 5000, 'image/jpeg'));
     expect(dataUrlMime(out)).toBe('image/png');
     expect(await sizeOf(out)).toEqual([8192, 4096]);
-  });
+  }, heavyTestTimeoutMs);
 
   it('fails for data that is no picture', async () => {
     await expect(normalizeRefImage('data:image/png;base64,AAAA')).rejects.toThrow();

@@ -8,6 +8,7 @@
 
 #include "src/platform/ipc_gate.h"
 #include "src/platform/linux/internal.h"
+#include "src/platform/linux/preferred_languages.h"
 #include "src/platform/navigation.h"
 
 namespace tp::gtk {
@@ -133,6 +134,15 @@ GtkApp::GtkApp(AppContext context, std::vector<std::string> args, std::vector<Pl
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // The page's navigator.language follows the user's setting even where that locale is not
+  // generated; without a stated language the engine keeps its own default.
+  auto languages = preferred_languages([](const char* name) { return g_getenv(name); });
+  if (!languages.empty()) {
+    std::vector<const char*> list;
+    for (const auto& tag : languages) list.push_back(tag.c_str());
+    list.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(web_context_, list.data());
+  }
   auto* security = webkit_web_context_get_security_manager(web_context_);
   // A secure scheme makes our pages secure contexts (crypto.randomUUID, and the like).
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());

@@ -67,6 +67,45 @@ export async function startXvfb() {
   throw new Error('could not start Xvfb on a free display');
 }
 
+/**
+ * Starts a session bus of the program's own, so that nothing is autolaunched beside it and
+ * what the bus starts (the accessibility bus) ends with it; answers {address, process}.
+ */
+export async function startSessionBus() {
+  const child = spawn('dbus-daemon', ['--session', '--nofork', '--nosyslog', '--print-address=1'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+    detached: true,
+  });
+  let text = '';
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', (chunk) => {
+    text += chunk;
+  });
+  try {
+    await until('the session bus', () => text.includes('\n') || child.exitCode !== null, 10_000);
+  } catch (error) {
+    kill(child, 'SIGKILL');
+    throw error;
+  }
+  if (child.exitCode !== null) throw new Error(`dbus-daemon ended with ${child.exitCode}`);
+  return { address: text.split('\n')[0].trim(), process: child };
+}
+
+// The locale variables, strongest first, as GLib reads them for the language of messages.
+const LOCALE_VARIABLES = ['LANGUAGE', 'LC_ALL', 'LC_MESSAGES', 'LANG'];
+
+/**
+ * The program's environment: the test process's, where the language is the test's own choice
+ * (`extraEnv`), else a C.UTF-8 locale that every machine has, and never a display or session
+ * bus of the machine.
+ */
+export function programEnv(base, extraEnv, display, busAddress) {
+  const env = { ...base };
+  for (const name of [...LOCALE_VARIABLES, 'WAYLAND_DISPLAY', 'DBUS_SESSION_BUS_ADDRESS']) delete env[name];
+  env.LANG = 'C.UTF-8';
+  return { ...env, DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: busAddress, ...extraEnv };
+}
+
 /** A fresh home with the XDG folders inside one temporary folder. */
 export function freshHome(root = mkdtempSync(join(tmpdir(), 'tessaplan-e2e-'))) {
   const env = {
@@ -171,6 +210,17 @@ function exitRecorder(dir) {
       const p = pid();
       return p !== null && code() === null && isProgram(p);
     },
+    /** Waits until the program has ended by itself; false when it still runs after `timeoutMs`. */
+    async ended(timeoutMs) {
+      const p = pid();
+      if (p === null) return true;
+      try {
+        await until('the program to end', () => !isProgram(p), timeoutMs);
+        return true;
+      } catch {
+        return false;
+      }
+    },
     /** Ends the program by its own id when it outlived its driver. */
     async stop() {
       const p = pid();
@@ -191,6 +241,10 @@ function exitRecorder(dir) {
 
 let launches = 0;
 
+// How long a program whose session was deleted gets to quit by itself; a bound for a loaded
+// machine, not a measure of speed.
+const PROGRAM_QUIT_MS = 10_000;
+
 /**
  * Starts Xvfb, WebKitWebDriver and a session on the program. Answers
  * {session, env, display, root, stop, screenshot(name), program}. `home` reuses a home of an
@@ -198,7 +252,7 @@ let launches = 0;
  */
 export async function launch({ home, extraEnv = {}, args = [] } = {}) {
   if (!BIN) throw new Error('TESSAPLAN_BIN names no program');
-  const started = { xvfb: null, driver: null, session: null, ownHome: !home };
+  const started = { xvfb: null, bus: null, driver: null, session: null, ownHome: !home };
   const fresh = home || freshHome();
   launches += 1;
   const program = exitRecorder(join(fresh.root, `program-${process.pid}-${launches}`));
@@ -206,9 +260,13 @@ export async function launch({ home, extraEnv = {}, args = [] } = {}) {
     try {
       if (started.session) await started.session.delete().catch(() => undefined);
     } finally {
+      // Without its session the program quits by itself, putting the pages' local storage on
+      // disk as it goes: it must not be cut short. Only one whose window refuses to close
+      // (unsaved changes) is ended here.
+      if (!(await program.ended(PROGRAM_QUIT_MS))) await program.stop();
+      // The driver's process group holds the program and the engine's processes too.
       await stopChild(started.driver);
-      // A window that refuses to close (unsaved changes) keeps the program alive past its driver.
-      await program.stop();
+      await stopChild(started.bus);
       await stopChild(started.xvfb);
       if (started.ownHome && process.env.TESSAPLAN_E2E_KEEP !== '1') rmSync(fresh.root, { recursive: true, force: true });
     }
@@ -216,9 +274,10 @@ export async function launch({ home, extraEnv = {}, args = [] } = {}) {
   try {
     const { display, process: xvfb } = await startXvfb();
     started.xvfb = xvfb;
+    const bus = await startSessionBus();
+    started.bus = bus.process;
     const port = await freePort();
-    const env = { ...process.env, ...fresh.env, DISPLAY: display, ...extraEnv };
-    delete env.WAYLAND_DISPLAY;
+    const env = programEnv({ ...process.env, ...fresh.env }, extraEnv, display, bus.address);
     const log = [];
     started.driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
       env,
