@@ -12,8 +12,6 @@ namespace {
 [[noreturn]] void unavailable(const char* command) { throw Rejection(std::string(command) + " is not available yet"); }
 }  // namespace
 
-Status write_binary_bytes(std::string, Bytes) { unavailable("write_binary_bytes"); }
-Outcome<std::string> read_system_font(std::string) { unavailable("read_system_font"); }
 Outcome<std::optional<UpdateInfo>> check_update(App&) { unavailable("check_update"); }
 Outcome<std::string> install_update(App&) { unavailable("install_update"); }
 

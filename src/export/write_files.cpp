@@ -33,6 +33,8 @@ std::filesystem::path target_of(const std::filesystem::path& dir, std::string_vi
   return dir / portable;
 }
 
+}  // namespace
+
 std::error_code write_whole_file(storage::FileSystem& fs, const std::filesystem::path& path,
                                  std::span<const std::uint8_t> bytes) {
   int fd = -1;
@@ -50,8 +52,6 @@ std::error_code write_whole_file(storage::FileSystem& fs, const std::filesystem:
   }
   return fs.close(fd);
 }
-
-}  // namespace
 
 bool is_exportable_file(std::string_view path) {
   const std::size_t slash = path.find_last_of("/\\");

@@ -3,7 +3,9 @@
 // checked before anything is touched; the writing itself stops at the first failing file
 // and rolls nothing back.
 
+#include <cstdint>
 #include <filesystem>
+#include <system_error>
 #include <span>
 #include <string_view>
 
@@ -17,6 +19,11 @@ namespace tp::exports {
 // writes for an export: png, pdf, mp4, jsx, json or a sound extension other than bin,
 // compared in ASCII lower case. A name without "." or ending in "." has none.
 bool is_exportable_file(std::string_view path);
+
+// Creates `path` as a new file (whatever held the name is replaced, never written through)
+// and writes all of `bytes` into it.
+std::error_code write_whole_file(storage::FileSystem& fs, const std::filesystem::path& path,
+                                 std::span<const std::uint8_t> bytes);
 
 // Writes every entry of `files` to `dir` joined with its relPath ("/" and "\" both separate
 // folders), creating `dir` and each entry's folder as needed. Answers null, or the first

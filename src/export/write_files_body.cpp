@@ -1,7 +1,8 @@
-// The command body of `write_files_to_dir`, kept apart from the export library so that the
-// command layer links it once its placeholder is gone.
+// The command bodies of the export file commands, kept apart from the export library so that
+// the command layer links them in place of their placeholders.
 
 #include "src/commands/bodies.h"
+#include "src/export/export_files.h"
 #include "src/export/write_files.h"
 
 namespace tp::bodies {
@@ -9,5 +10,9 @@ namespace tp::bodies {
 Status write_files_to_dir(std::string dir, std::vector<FileEntry> files) {
   return exports::write_files_to_dir(dir, files);
 }
+
+Status write_binary_bytes(std::string path, Bytes bytes) { return exports::write_binary_bytes(path, bytes); }
+
+Outcome<std::string> read_system_font(std::string name) { return exports::read_system_font(name); }
 
 }  // namespace tp::bodies

@@ -112,15 +112,15 @@ describe('job runner', () => {
     expect(runner.view()!.lines.map(stripStamp).slice(0, 2)).toEqual(['Started T', '  Date: DATE']);
   });
 
-  it.each([
+  it.each<[string, Job]>([
     ['false', async () => false],
     ['no value', async () => undefined],
-  ] as const)('a job answering %s is abandoned: no view, no log file', async (_, job) => {
+  ])('a job answering %s is abandoned: no view, no log file', async (_, job) => {
     const h = harness();
     const runner = createJobRunner(h.deps);
     const seen: (string | null)[] = [];
     runner.subscribe(() => seen.push(runner.view()?.status ?? null));
-    await runner.run('T', 'png', [], job as Job);
+    await runner.run('T', 'png', [], job);
     expect(runner.view()).toBeNull();
     expect(seen).toEqual(['running', null]);
     expect(h.logs).toEqual([]);

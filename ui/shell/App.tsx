@@ -8,6 +8,7 @@ import { useJobRunner } from '../jobs/useJobRunner';
 import { MenuBar } from './MenuBar';
 import { editorMenus } from './editor/editorMenus';
 import { EditorDialogs } from './editor/EditorDialogs';
+import { exportJobs } from './editor/exportJobs';
 import { AudioChooser, RefImageChooser, readFileAsDataUrl } from './editor/HiddenChoosers';
 import { MenuBarRight } from './editor/MenuBarRight';
 import { Overlays } from './editor/Overlays';
@@ -37,6 +38,7 @@ export function App() {
   const refChooser = useRef<HTMLInputElement>(null);
   const audioChooser = useRef<HTMLInputElement>(null);
   const { project, editorView } = root;
+  const exports = exportJobs(root, jobs, t);
 
   return (
     <div className="lt-app">
@@ -49,6 +51,11 @@ export function App() {
           () => audioChooser.current?.click(),
           dialogs,
           packageProjectOp(root, commands, jobs, t),
+          {
+            exportPdf: exports.exportPdfJob,
+            exportSelectedPng: exports.exportSelectedCutPngJob,
+            exportAllPngs: exports.exportAllCutPngsJob,
+          },
         )}
         tabSwitcher={{
           current: editorView,
@@ -70,8 +77,10 @@ export function App() {
           />
         }
       />
-      {editorView === 'sheet' && <SheetView root={root} commands={commands} />}
-      {editorView === 'shotlist' && <ShotListView root={root} commands={commands} />}
+      {editorView === 'sheet' && <SheetView root={root} commands={commands} onExportPng={exports.exportCutPngJob} />}
+      {editorView === 'shotlist' && (
+        <ShotListView root={root} commands={commands} onExportPng={exports.exportCutPngJob} />
+      )}
       {editorView === 'timeline' && <TimelineView root={root} commands={commands} timeline={timeline} />}
       <EditorDialogs root={root} dialogs={dialogs} t={t} />
       <Overlays root={root} />

@@ -2,11 +2,12 @@
 // protocol, so the page receives trusted pointer events, pen pressure included.
 
 import { execFile } from 'node:child_process';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import type { BrowserCommand } from 'vitest/node';
+import { judgePdfBytes, type PdfArea, type PdfReport } from '../../tests/e2e/lib/pdfTools.mjs';
 
 /** One input event in the test frame's client coordinates. */
 export interface PointerStep {
@@ -92,14 +93,24 @@ export const decodeVideoFrame: BrowserCommand<[base64: string, sec: number]> = a
     return stdout.toString('base64');
   });
 
+/** Judges a PDF (its bytes as Base64) with poppler's tools. */
+export const judgePdf: BrowserCommand<[base64: string, areas?: PdfArea[]], PdfReport> = async (_context, base64, areas) =>
+  judgePdfBytes(Buffer.from(base64, 'base64'), areas);
+
+/** A file of this machine as Base64 (fonts of the system for the tests' fake host). */
+export const readFileBase64: BrowserCommand<[path: string], string> = async (_context, path) =>
+  (await readFile(path)).toString('base64');
+
 /** The commands the browser projects register. */
-export const browserCommands = { dispatchPointer, probeMedia, decodeVideoFrame };
+export const browserCommands = { dispatchPointer, probeMedia, decodeVideoFrame, judgePdf, readFileBase64 };
 
 declare module 'vitest/browser' {
   interface BrowserCommands {
     dispatchPointer: (steps: PointerStep[]) => Promise<void>;
     probeMedia: (base64: string) => Promise<MediaProbe>;
     decodeVideoFrame: (base64: string, sec: number) => Promise<string>;
+    judgePdf: (base64: string, areas?: PdfArea[]) => Promise<PdfReport>;
+    readFileBase64: (path: string) => Promise<string>;
   }
 }
 

@@ -1,12 +1,12 @@
 #include "src/export/write_files.h"
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "src/export/tests/file_text.h"
 #include "src/export/tests/host_language.h"
 #include "tests/support/temp_dir.h"
 
@@ -15,10 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::read_file;
 
 // A disk that fills up after `files_allowed` files have been created.
 class FullAfter : public storage::FileSystem {

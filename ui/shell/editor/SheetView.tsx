@@ -1,7 +1,7 @@
 // The sheet view's body: tool bar, the stage column and the side panel, each handed the
 // root's state and the commands it calls.
 
-import { cutNumbers, findCutAt, rowsPerPage } from '../../model/records';
+import { cutNumbers, findCutAt, rowsPerPage, type Cut } from '../../model/records';
 import { isRowEmpty, lastUsedSlot } from '../../model/rowPlan';
 import { SheetStage } from '../../sheet/SheetStage';
 import { PageStrip } from '../../sheet/panels/PageStrip';
@@ -29,8 +29,15 @@ export function sideRowOps(
   };
 }
 
+/** What a view's body is drawn from; `onExportPng` starts the PNG export of a cut. */
+export interface EditorViewProps {
+  root: EditorRoot;
+  commands: EditorCommands;
+  onExportPng?: (cut: Cut, cutNo: number) => void;
+}
+
 /** The body of the "sheet" view. */
-export function SheetView({ root, commands }: { root: EditorRoot; commands: EditorCommands }) {
+export function SheetView({ root, commands, onExportPng }: EditorViewProps) {
   const { project, session, page, selectedRow, cellEdit, stageRotation } = root;
   const { engine, store } = session;
   const stage = () => root.refs.stageRef.current;
@@ -92,6 +99,7 @@ export function SheetView({ root, commands }: { root: EditorRoot; commands: Edit
         row={row}
         cut={cut}
         cutNo={cut ? cutNumbers(project).get(cut.id) : undefined}
+        onExportPng={cut && onExportPng ? () => onExportPng(cut, cutNumbers(project).get(cut.id) ?? 1) : undefined}
         content={content}
         fps={project.fps}
         onField={(kind, text) => {

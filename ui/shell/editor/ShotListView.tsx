@@ -3,11 +3,10 @@
 
 import { findCutAt, slotOfCut } from '../../model/records';
 import { ShotList } from '../../shotlist/ShotList';
-import type { EditorCommands } from './useEditorCommands';
-import type { EditorRoot } from './useEditorRoot';
+import type { EditorViewProps } from './SheetView';
 
 /** The body of the "shotlist" view. */
-export function ShotListView({ root, commands }: { root: EditorRoot; commands: EditorCommands }) {
+export function ShotListView({ root, onExportPng, commands }: EditorViewProps) {
   const { project, session, page, selectedRow } = root;
   const selected = selectedRow && selectedRow.pageId === page.id ? findCutAt(project, page.id, selectedRow.row) : null;
   return (
@@ -29,6 +28,7 @@ export function ShotListView({ root, commands }: { root: EditorRoot; commands: E
         onPatch={(cut, patch) => commands.patchCut(cut.pageId, cut.row, patch)}
         onToggleSound={(on) => root.updateProject((p) => (p.showSound === on ? p : { ...p, showSound: on }))}
         onMove={(from, to) => void commands.moveCut(from, to)}
+        onExport={onExportPng}
       />
     </div>
   );

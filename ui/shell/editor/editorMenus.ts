@@ -5,7 +5,7 @@ import { findCutAt } from '../../model/records';
 import { loadRecent } from '../../projects/recentProjects';
 import { logError, revealErrorLog } from '../errorLog';
 import type { MenuDef } from '../MenuBar';
-import { buildMenus } from './menus';
+import { buildMenus, type MenuOps } from './menus';
 import { invoke } from '../host';
 import { showMessage } from '../messageBoxes';
 import { openRecentEntry, recentMenuLabels } from './recentMenu';
@@ -22,6 +22,8 @@ export function editorMenus(
   chooseAudio?: () => void,
   dialogs?: EditorDialogs,
   packageProject?: () => void,
+  /** Operations wired outside this file (the export jobs). */
+  moreOps: MenuOps = {},
 ): MenuDef[] {
   const { project, page, selectedRow } = root;
   const open = commands.openProject;
@@ -65,6 +67,7 @@ export function editorMenus(
       terms: dialogs && (() => dialogs.setTermsOpen(true)),
       revealErrorLog: () => revealErrorLog().catch(() => undefined),
       quit: () => commands.quitApp().catch(failed('quit')),
+      ...moreOps,
     },
   );
 }
