@@ -3,11 +3,12 @@
 // hand-off and the PDF's ink pictures all draw through here.
 
 import { canvasToPngBlob, context2d, createCanvas, releaseCanvas } from '../model/canvas';
-import { jp5Geometry, toPixelRect, type Rect, type Size } from '../model/geometry';
+import { jp5Geometry, toPixelRect, type Rect } from '../model/geometry';
 import type { PageRasterStore } from '../model/rasterStore';
 import type { Cut, Page, Project } from '../model/records';
 import { fitContain, loadImage } from '../sheet/images';
 import { exportText } from '../jobs/jobTexts';
+import { pictureSize } from '../timeline/videoProject';
 
 /** The store's calls a picture needs. */
 export type PictureStore = Pick<PageRasterStore, 'getLayerCanvas' | 'isLayerBlank'>;
@@ -18,10 +19,7 @@ export function pictureCellPx(project: Project, row: number): Rect {
 }
 
 /** The natural size of every cut picture of the project: the picture cell of row 0. */
-export function pictureSize(project: Project): Size {
-  const cell = pictureCellPx(project, 0);
-  return { w: cell.w, h: cell.h };
-}
+export { pictureSize };
 
 /**
  * Draws the page's visible, non-blank layers, each cut to `src` (page pixels) and scaled into

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { findCutAt, slotOfCut, type Project } from '../../model/records';
 import type { AudioTrack, InOut } from '../../timeline/records';
 import { createLengthEditor, splitCutAt } from '../../timeline/cutTiming';
-import { renderCutPicture } from '../../timeline/cutPicture';
+import { renderCutPicture } from '../../export/cutPictures';
 import { createTimelineStore } from '../../timeline/timelineStore';
 import { pictureSize, toVideoProject } from '../../timeline/videoProject';
 import { cutBlocks, minSpanSec } from '../../timeline/timelineLayout';
