@@ -14,5 +14,6 @@ node bench/ipc_throughput.mjs
 node bench/first_paint.mjs
 node bench/autosave_e2e.mjs
 node bench/storage_e2e.mjs
+node bench/ae_handoff.mjs
 "$build/bench/bench_autosave_write"
 "$build/bench/bench_package_zip"

@@ -4,96 +4,17 @@
 // host-side write rate is measured by sending the pictures that save wrote once more through
 // the page's bridge, against a plain file write of the same bytes in the same run.
 
-import { closeSync, existsSync, fsyncSync, mkdirSync, openSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync, writeSync } from 'node:fs';
-import { createHash } from 'node:crypto';
+import { closeSync, existsSync, fsyncSync, mkdirSync, openSync, readFileSync, readdirSync, rmSync, statSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
-import { deflateSync } from 'node:zlib';
 
 import { freshHome, scriptedDialogs, sleep, until, waitForPage, withApp } from '../tests/e2e/lib/app.mjs';
+import { PAGE_PX, writeProject } from '../tests/e2e/lib/projectFiles.mjs';
 
 const PAGES = 20;
 const LAYERS = 4;
-const PAGE_PX = { w: 4762, h: 6735 };
 const ROW1_PICTURE = { x: 222 / 595.28, y: 173 / 841.89 };
 const CONTROL = '\uE009';
 const SHIFT = '\uE008';
-
-// PNG with a two-colour palette (transparent, black): small to make, a full page to decode.
-function crc32(bytes) {
-  let c = ~0;
-  for (const b of bytes) {
-    c ^= b;
-    for (let k = 0; k < 8; k += 1) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
-  }
-  return ~c >>> 0;
-}
-function chunk(type, data) {
-  const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
-  const out = Buffer.alloc(8 + data.length + 4);
-  out.writeUInt32BE(data.length, 0);
-  body.copy(out, 4);
-  out.writeUInt32BE(crc32(body), 8 + data.length);
-  return out;
-}
-function inkedLayerPng(seed, ink) {
-  const { w, h } = PAGE_PX;
-  const raw = Buffer.alloc((w + 1) * h);
-  // A band of ink through each picture cell, shifted per layer, plus a diagonal stroke.
-  for (let row = 0; row < 5; row += 1) {
-    const top = 900 + row * 1140 + (seed % 16) * 23;
-    for (let y = top; y < top + 24; y += 1) raw.fill(1, y * (w + 1) + 1 + 400, y * (w + 1) + 1 + 2600);
-  }
-  for (let y = 0; y < h; y += 1) raw[y * (w + 1) + 1 + ((y + seed * 97) % w)] = 1;
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(w, 0);
-  header.writeUInt32BE(h, 4);
-  header[8] = 8;
-  header[9] = 3;
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', header),
-    chunk('PLTE', Buffer.from([0, 0, 0, ...ink])),
-    chunk('tRNS', Buffer.from([0, 255])),
-    chunk('IDAT', deflateSync(raw, { level: 1 })),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
-}
-
-function writeProject(dir, name, ink) {
-  const pages = [];
-  const layerFiles = {};
-  for (let p = 0; p < PAGES; p += 1) {
-    const pageId = `page-${String(p + 1).padStart(2, '0')}`;
-    const layers = [];
-    mkdirSync(join(dir, 'Pages', pageId), { recursive: true });
-    for (let l = 0; l < LAYERS; l += 1) {
-      const layerId = `layer-${l + 1}`;
-      const bytes = inkedLayerPng(p * LAYERS + l, ink);
-      const hex = createHash('sha256').update(bytes).digest('hex').slice(0, 16);
-      const rel = `Pages/${pageId}/${layerId}-${hex}.png`;
-      writeFileSync(join(dir, rel), bytes);
-      layerFiles[`${pageId}/${layerId}`] = rel;
-      layers.push({ id: layerId, name: `Layer ${l + 1}`, visible: true, opacity: 100 });
-    }
-    pages.push({ id: pageId, index: p, layers });
-  }
-  const manifest = {
-    formatVersion: 4,
-    templateVersion: 1,
-    resolutionK: 8,
-    name,
-    fps: 24,
-    aspectRatio: '16:9',
-    sheet: { template: 'jp5', pages },
-    cuts: [],
-    showSound: false,
-    createdAt: new Date().toISOString(),
-    layerFiles,
-  };
-  const file = join(dir, `${name}.tspl`);
-  writeFileSync(file, JSON.stringify(manifest, null, 2));
-  return file;
-}
 
 async function stagePoint(session, fraction) {
   const box = await session.execute(`const el = document.querySelector('.lt-stagecol canvas[role="img"]').parentElement;
@@ -177,9 +98,9 @@ const home = freshHome();
 const work = join(home.root, 'work');
 try {
   const t0 = Date.now();
-  const source = writeProject(join(work, 'Bench'), 'Bench', [0, 0, 0]);
+  const source = writeProject(join(work, 'Bench'), 'Bench', [0, 0, 0], { pages: PAGES, layers: LAYERS });
   // Opened last; its cyan ink tells its painted sheet from the black one shown before.
-  const other = writeProject(join(work, 'Other'), 'Other', [0, 190, 255]);
+  const other = writeProject(join(work, 'Other'), 'Other', [0, 190, 255], { pages: PAGES, layers: LAYERS });
   console.log(`two projects made: ${PAGES} pages x ${LAYERS} layers at K=8 in ${Date.now() - t0} ms`);
   const dialogs = scriptedDialogs(home.root);
   await withApp({ home, args: [source], extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } }, async ({ session }) => {

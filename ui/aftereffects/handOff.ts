@@ -1,11 +1,14 @@
 // The After Effects hand-off: one folder holding a picture per cut, the chosen sound, the cut
-// list, the cut-sync script and its launcher, written in one host call; then either left for
+// list, the cut-sync script and its launcher, sent to the host in batches of bounded size; then either left for
 // the user to run by hand or handed to After Effects by the host. Every run rewrites the whole
 // folder, and the script matches compositions to cuts by id, so a later run updates After
 // Effects instead of duplicating.
 
+import { canvasToPngBytes } from '../export/cutPictures';
+import { writeFilesToDir, type FileEntry } from '../export/exportFiles';
 import { exportText } from '../jobs/jobTexts';
 import type { JobContext } from '../jobs/jobRunner';
+import { releaseCanvas } from '../model/canvas';
 import type { Cut, Project } from '../model/records';
 import { isKnownAudioName, type AudioBytesSource } from '../projects/audioNames';
 import { joinPath } from '../projects/paths';
@@ -17,12 +20,6 @@ import { cutSyncFileName, cutSyncScriptFile, runScriptFileName, runScriptText, t
 
 /** Renders one cut's picture at its full size from the editing session's pages. */
 export type CutPictureRenderer<Store> = (store: Store, project: Project, cut: Cut) => Promise<HTMLCanvasElement>;
-
-/** One file of the batch that `write_files_to_dir` writes. */
-interface FileEntry {
-  relPath: string;
-  base64: string;
-}
 
 /** What one hand-off wrote. */
 export interface HandOffOutcome {
@@ -44,9 +41,7 @@ export function manualHandOffDir(chosen: string, projectName: string): string {
 
 /** Base64 of the canvas as PNG; fails with "toBlob failed" when the canvas gives none. */
 export async function canvasToPngBase64(canvas: HTMLCanvasElement): Promise<string> {
-  const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/png'));
-  if (!blob) throw new Error('toBlob failed');
-  return bytesToBase64(new Uint8Array(await blob.arrayBuffer()));
+  return bytesToBase64(await canvasToPngBytes(canvas));
 }
 
 /** True to go on: fails without cuts, asks once when cuts will get a temporary length. */
@@ -85,9 +80,11 @@ export async function writeAeFiles<Store>(
     job.progress(exportText('phaseAePictures'), i / project.cuts.length);
     const canvas = await render(store, project, cut);
     job.preview(canvas);
-    files.push({ relPath: `Pictures/${cutlist.cuts[i].name}.png`, base64: await canvasToPngBase64(canvas) });
-    canvas.width = 0;
-    canvas.height = 0;
+    try {
+      files.push({ relPath: `Pictures/${cutlist.cuts[i].name}.png`, base64: await canvasToPngBase64(canvas) });
+    } finally {
+      releaseCanvas(canvas);
+    }
   }
 
   if (soundBytes && audioRel) {
@@ -104,7 +101,7 @@ export async function writeAeFiles<Store>(
   files.push({ relPath: runScriptFileName, base64: textToBase64(runScriptText(folder, cutlistName)) });
 
   job.progress(exportText('phaseSaving'));
-  await invoke('write_files_to_dir', { dir: folder, files });
+  await writeFilesToDir(folder, files);
   await invoke('prune_dir', { dir: folder, sub: 'Pictures', keep: cutlist.cuts.map((c) => `${c.name}.png`) });
   await invoke('prune_dir', { dir: folder, sub: 'Audio', keep: audioRel && soundName ? [soundName] : [] });
 

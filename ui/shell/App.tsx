@@ -13,6 +13,7 @@ import { AudioChooser, RefImageChooser, readFileAsDataUrl } from './editor/Hidde
 import { MenuBarRight } from './editor/MenuBarRight';
 import { Overlays } from './editor/Overlays';
 import { packageProjectOp } from './editor/packageJob';
+import { aeHandOffOps } from './editor/aeJobs';
 import { SheetView } from './editor/SheetView';
 import { ShotListView } from './editor/ShotListView';
 import { TimelineView } from './editor/TimelineView';
@@ -55,6 +56,7 @@ export function App() {
             exportPdf: exports.exportPdfJob,
             exportSelectedPng: exports.exportSelectedCutPngJob,
             exportAllPngs: exports.exportAllCutPngsJob,
+            ...aeHandOffOps(root, commands, jobs, t),
           },
         )}
         tabSwitcher={{

@@ -6,6 +6,9 @@
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
+import { until } from './app.mjs';
+import { chooseMenuEntry } from './editor.mjs';
+
 const harness = resolve(new URL('../../../scripts/aftereffects/tests/harness.mjs', import.meta.url).pathname);
 
 // The fake program. Without arguments it stays up as a running After Effects with a project
@@ -60,4 +63,17 @@ export function fakeAfterEffects(root, name = 'Adobe After Effects 2025') {
       }
     },
   };
+}
+
+/** Opens File > Export and clicks the entry whose text starts with `entry`. */
+export async function chooseExportEntry(session, entry) {
+  await chooseMenuEntry(session, 0, 'Export');
+  await until(`the Export entry ${entry}`, () =>
+    session.execute(
+      `const found = [...document.querySelectorAll('.mb-subdrop .mb-entry')].find((e) => e.textContent.startsWith(arguments[0]));
+       if (found) found.click();
+       return !!found;`,
+      entry,
+    ),
+  );
 }

@@ -1,0 +1,43 @@
+// The File > Export menu's two After Effects entries bound to the editor root, its commands
+// and the job runner.
+
+import { exportCurrentProjectForAe, sendCurrentProjectToAe, type HandOffActionDeps } from '../../aftereffects/handOffActions';
+import { renderCutPicture } from '../../export/cutPictures';
+import { projectJobInfo } from '../../jobs/projectJobInfo';
+import type { JobRunnerHandle } from '../../jobs/useJobRunner';
+import type { PageRasterStore } from '../../model/rasterStore';
+import { loadPreferences } from '../../projects/prefs';
+import { logError } from '../errorLog';
+import { askConfirm, showMessage } from '../messageBoxes';
+import type { MenuOps } from './menus';
+import type { EditorCommands } from './useEditorCommands';
+import type { EditorRoot, Translate } from './useEditorRoot';
+
+/** Send to After Effects… and Export for After Effects…, or neither outside the host. */
+export function aeHandOffOps(
+  root: EditorRoot,
+  commands: EditorCommands,
+  jobs: Pick<JobRunnerHandle, 'run'>,
+  t: Translate,
+): Pick<MenuOps, 'sendToAe' | 'exportCutlist'> {
+  const save = commands.saveCurrentProject;
+  if (!root.native || !save) return {};
+  const { stateRef, projectRef, fileRef } = root.refs;
+  const deps: HandOffActionDeps<PageRasterStore> = {
+    project: () => projectRef.current,
+    file: () => fileRef.current,
+    store: () => stateRef.current.session.store,
+    getBytes: (trackId) => stateRef.current.session.audio.getBytes(trackId),
+    render: (store, project, cut) => renderCutPicture(store, project, cut),
+    saveCurrentProject: save,
+    askConfirm,
+    showMessage: (message) => showMessage(message),
+    aeYear: () => loadPreferences().aeYear,
+    runJob: (title, kind, job) => jobs.run(title, kind, projectJobInfo(projectRef.current, t), job),
+    t,
+  };
+  return {
+    sendToAe: () => void sendCurrentProjectToAe(deps).catch((error: unknown) => logError('send to After Effects', error)),
+    exportCutlist: () => exportCurrentProjectForAe(deps),
+  };
+}
