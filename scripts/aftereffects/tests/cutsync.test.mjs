@@ -309,6 +309,8 @@ for (const es5 of [true, false]) {
       const cut1 = comp(project, 'CUT_01');
       cut1.layers.add(project.items.addComp('animation', 1920, 1080, 1, 1, 30));
       comp(project, 'CUT_02').name = 'Hero shot';
+      // ... and hides the storyboard track in the master.
+      comp(project, 'Ep01').layers[1].enabled = false;
 
       // Cut 3 leaves the storyboard.
       const shorter = cutList({ lengths: [24, 48] });
@@ -319,6 +321,7 @@ for (const es5 of [true, false]) {
       const master = comp(project, 'Ep01');
       assert.equal(master.layers._list.find((l) => l.source === parked).enabled, false);
       assert.equal(master.comment, 'tspl:master=Ep01', 'the mark is not added again');
+      assert.deepEqual([master.layers[1].name, master.layers[1].enabled], ['Storyboard', false], 'a hidden track stays hidden');
       assert.deepEqual(layerNames(cut1), ['animation', 'Storyboard', 'BG']);
       assert.deepEqual(result.cuts.map((c) => c.name), ['CUT_01', 'Hero shot']);
       assert.equal(Math.round(master.duration * 30), 108, 'a shorter list never shortens the master');
