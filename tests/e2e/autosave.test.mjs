@@ -11,34 +11,12 @@ import { copyFileSync, existsSync, mkdirSync, readdirSync, rmSync, statSync } fr
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 
-import { freshHome, launch, scriptedDialogs, sleep, until, waitForPage } from './lib/app.mjs';
-import { CONTROL, ROW1_PICTURE, ROW5_PICTURE, chord, pointerPath, stagePoint } from './lib/editor.mjs';
+import { freshHome, launch, scriptedDialogs, until } from './lib/app.mjs';
+import { CONTROL, ROW1_PICTURE, ROW5_PICTURE, chord, click, editorReady, pageShown, stroke } from './lib/editor.mjs';
 
 const APP_DATA = 'com.mirel.tessaplan';
 
-
 const count = (session, selector) => session.execute(`return document.querySelectorAll(arguments[0]).length`, selector);
-const click = (session, selector, index = 0) =>
-  session.execute(
-    `const el = document.querySelectorAll(arguments[0])[arguments[1]]; if (!el) return false; el.click(); return true;`,
-    selector,
-    index,
-  );
-
-async function editorReady(session) {
-  await waitForPage(session);
-  await until('the editor', async () => session.execute(`return !!document.querySelector('.lt-app canvas[role="img"]')`), 30_000);
-  await sleep(500);
-}
-
-/** A short zigzag brush stroke around a page point; waits until it counts as an unsaved change. */
-async function stroke(session, fraction, dy = 0) {
-  const at = await stagePoint(session, fraction);
-  await pointerPath(session, [-40, -20, 0, 20, 40].map((dx, i) => ({ x: at.x + dx, y: at.y + dy + (i % 2 ? 6 : -6) })));
-  await until('the dirty dot', async () => session.execute(`return !!document.querySelector('.lt-dirty')`), 20_000);
-  // The ink settles into the page's raster store after the pointer is up.
-  await sleep(600);
-}
 
 /** Adds a page at the end of the sheet; the new page becomes the one shown. */
 async function addPage(session) {
@@ -46,8 +24,7 @@ async function addPage(session) {
   await until('the page strip', async () => session.execute(`return !!document.querySelector('.tp-strip > .tp-btn')`), 10_000);
   const before = await count(session, '.tp-thumbs .tp-thumb');
   await click(session, '.tp-strip > .tp-btn');
-  await until('the new page', async () => (await count(session, '.tp-thumbs .tp-thumb')) === before + 1, 10_000);
-  await sleep(300);
+  await pageShown(session, before);
 }
 
 function autosaveNow(session) {
@@ -108,7 +85,7 @@ async function bindLayerReadBack(session, dialogs) {
   dialogs.answer([{ kind: 'open', answer: null }]);
   await chord(session, CONTROL, 'o');
   await until('the cancelled open chooser', () => dialogs.asked().some((q) => q.kind === 'open'), 10_000);
-  await sleep(300);
+  await until('the open road to end', async () => !(await session.execute(`return !!document.querySelector('[aria-busy="true"]')`)));
 }
 
 test('a never-saved project comes back after a crash through the offer at start', async () => {
@@ -221,7 +198,7 @@ test('a saved project with a newer autosave comes back with its latest strokes',
     assert.equal(inkedLayers(saved), 1, 'the save holds one inked layer');
 
     // The autosave must be clearly newer than the manifest to be offered.
-    await sleep(2_500);
+    await until('the clock 2 s past the save', () => Date.now() > statSync(manifest).mtimeMs + 2_000, 10_000);
     await stroke(session, ROW5_PICTURE);
     await addPage(session);
     await stroke(session, ROW1_PICTURE, 30);

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { invoke, waitForPage, withApp } from './lib/app.mjs';
+import { invoke, until, waitForPage, withApp } from './lib/app.mjs';
 
 async function switchTo(session, url) {
   for (const handle of await session.windowHandles()) {
@@ -51,7 +51,8 @@ test('a hidden window of the page loads its own page, shows itself and exchanges
     await switchTo(session, 'index.html');
     assert.deepEqual(await session.execute('return window.__calls'), [{ id: 'c1', action: 'ping' }]);
     assert.deepEqual(await invoke(session, 'plugin:window|destroy', { label: 'hub' }), { ok: true, value: null });
-    await new Promise((done) => setTimeout(done, 300));
-    assert.deepEqual(await invoke(session, 'plugin:window|get_all_windows'), { ok: true, value: ['main'] });
+    await until('the hub window gone', async () =>
+      JSON.stringify(await invoke(session, 'plugin:window|get_all_windows')) === JSON.stringify({ ok: true, value: ['main'] }),
+    );
   });
 });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { test } from 'node:test';
 
-import { invoke, sleep, until, withApp } from './lib/app.mjs';
+import { invoke, until, withApp } from './lib/app.mjs';
 import {
   CONTROL,
   ROW1_PICTURE,
@@ -14,22 +14,17 @@ import {
   SHIFT,
   chord,
   click,
+  cutsOn,
   dialogHome,
   editorReady,
-  pointerPath,
+  pageShown,
   selectRowAt,
-  stagePoint,
+  stroke,
   text,
 } from './lib/editor.mjs';
 
 /** A short brush stroke across row 1's picture cell; answers the cell's centre. */
-async function strokeRow1(session) {
-  const picture = await stagePoint(session, ROW1_PICTURE);
-  const stroke = [-40, -20, 0, 20, 40].map((dx, i) => ({ x: picture.x + dx, y: picture.y + (i % 2 ? 6 : -6) }));
-  await pointerPath(session, stroke);
-  await until('the dirty dot', async () => session.execute(`return !!document.querySelector('.lt-dirty')`));
-  return picture;
-}
+const strokeRow1 = (session) => stroke(session, ROW1_PICTURE);
 
 test('drawing makes CUT001 and an autosave, pages are added, and a moved row comes back with undo', async () => {
   const { home, env } = dialogHome();
@@ -61,24 +56,26 @@ test('drawing makes CUT001 and an autosave, pages are added, and a moved row com
       await click(session, '[role="tab"]', 2);
       await until('the page strip', async () => (await session.execute(`return !!document.querySelector('.tp-strip > .tp-btn')`)));
       await click(session, '.tp-strip > .tp-btn');
-      await until('a second page', async () => (await session.execute(`return document.querySelectorAll('.tp-thumbs .tp-thumb').length`)) === 2);
+      await pageShown(session, 1);
       await click(session, '.tp-thumbs .tp-thumb', 0);
-      await sleep(300);
+      await pageShown(session, 0);
 
       // Row 1 below row 3: two steps down, then two undos.
       await selectRowAt(session, picture);
       assert.equal(await text(session, '.tp-cut-no'), '001');
-      for (let step = 0; step < 2; step += 1) {
+      await cutsOn(session, [0], 'the cut on row 1');
+      for (let step = 1; step <= 2; step += 1) {
         await click(session, '.tp-grid2 .tp-btn', 1);
-        await until('the row move', async () => (await session.execute(`return !document.querySelector('.lt-hold')`)));
-        await sleep(200);
+        await cutsOn(session, [step], `the cut moved to row ${step + 1}`);
+        await until('the row move to end', async () => (await session.execute(`return !document.querySelector('.lt-hold')`)));
       }
       assert.equal(await text(session, '.tp-cut-no'), '001', 'the selection follows the cut to row 3');
       await selectRowAt(session, picture);
       assert.equal(await text(session, '.tp-cut-no'), '\u2014', 'row 1 is empty after the move');
       await chord(session, CONTROL, 'z');
       await chord(session, CONTROL, 'z');
-      await sleep(1000);
+      await cutsOn(session, [0], 'the cut back on row 1');
+      await until('the undo to end', async () => (await session.execute(`return !document.querySelector('.lt-hold')`)));
       await selectRowAt(session, picture);
       assert.equal(await text(session, '.tp-cut-no'), '001', 'undo brought the cut back to row 1');
     },
@@ -102,14 +99,12 @@ test('Exit with unsaved changes asks first and ends the program only after the r
     for (const pages of [2, 3]) {
       await until('the page strip', async () => session.execute(`return !!document.querySelector('.tp-strip > .tp-btn')`));
       await click(session, '.tp-strip > .tp-btn');
-      await until(`page ${pages}`, async () => (await session.execute(`return document.querySelectorAll('.tp-thumbs .tp-thumb').length`)) === pages);
+      await pageShown(session, pages - 1);
     }
-    await sleep(300);
-    const row5 = await stagePoint(session, ROW5_PICTURE);
-    await pointerPath(session, [-30, 0, 30].map((dx) => ({ x: row5.x + dx, y: row5.y })));
-    await sleep(600);
+    await stroke(session, ROW5_PICTURE);
+    await cutsOn(session, [0, 14], 'cuts on row 1 of page 1 and row 5 of page 3');
     await click(session, '.tp-thumbs .tp-thumb', 0);
-    await sleep(300);
+    await pageShown(session, 0);
     await selectRowAt(session, picture);
 
     // The script's first entry answered the probe. The bridge is frozen, so the page is watched

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 
-import { freshHome, scriptedDialogs, sleep, until, withApp } from './lib/app.mjs';
+import { freshHome, scriptedDialogs, until, withApp } from './lib/app.mjs';
 import {
   CONTROL,
   ROW1_PICTURE,
@@ -17,8 +17,7 @@ import {
   chooseMenuEntry,
   chord,
   editorReady,
-  pointerPath,
-  stagePoint,
+  stroke,
 } from './lib/editor.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'tessaplan-package-'));
@@ -27,12 +26,6 @@ after(() => {
 });
 
 const dirty = (session) => session.execute(`return !!document.querySelector('.lt-dirty')`);
-
-async function stroke(session, fraction) {
-  const c = await stagePoint(session, fraction);
-  await pointerPath(session, [-30, -10, 10, 30].map((dx, i) => ({ x: c.x + dx, y: c.y + (i % 2 ? 5 : -5) })));
-  await until('the dirty dot', () => dirty(session), 20_000);
-}
 
 function digests(session) {
   return session.executeAsync(`const done = arguments[0];
@@ -47,7 +40,6 @@ test('Package Project saves the change, writes the zip as a job, and the unpacke
   const dialogs = scriptedDialogs(home.root);
   await withApp({ home, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } }, async ({ session, screenshot }) => {
     await editorReady(session);
-    await sleep(500);
     await stroke(session, ROW1_PICTURE);
     dialogs.answer([
       { kind: 'save', answer: join(work, 'Board') },

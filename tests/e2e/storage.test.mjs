@@ -10,8 +10,8 @@ import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { after, test } from 'node:test';
 
-import { freshHome, scriptedDialogs, sleep, until, waitForPage, withApp } from './lib/app.mjs';
-import { CONTROL, ROW1_PICTURE, ROW3_PICTURE, chord, pointerPath, stagePoint } from './lib/editor.mjs';
+import { freshHome, scriptedDialogs, until, withApp } from './lib/app.mjs';
+import { CONTROL, ROW1_PICTURE, ROW3_PICTURE, chord, click, editorReady, pageShown, stroke } from './lib/editor.mjs';
 
 const HEX16_PICTURE = /^Pages\/[A-Za-z0-9_-]+\/[A-Za-z0-9_-]+-[0-9a-f]{16}\.png$/;
 
@@ -19,22 +19,6 @@ const work = mkdtempSync(join(tmpdir(), 'tessaplan-storage-'));
 after(() => {
   if (process.env.TESSAPLAN_E2E_KEEP !== '1') rmSync(work, { recursive: true, force: true });
 });
-
-async function stroke(session, fraction) {
-  const c = await stagePoint(session, fraction);
-  const points = [-40, -20, 0, 20, 40].map((dx, i) => ({ x: c.x + dx, y: c.y + (i % 2 ? 6 : -6) }));
-  await pointerPath(session, points);
-  await until('the dirty dot', async () => session.execute(`return !!document.querySelector('.lt-dirty')`), 20_000);
-}
-
-const click = (session, selector, index = 0) =>
-  session.execute(`const el = document.querySelectorAll(arguments[0])[arguments[1]]; if (el) el.click(); return !!el;`, selector, index);
-
-async function editorReady(session) {
-  await waitForPage(session);
-  await until('the editor', async () => session.execute(`return !!document.querySelector('.lt-app canvas[role="img"]')`), 30_000);
-  await sleep(500);
-}
 
 /** Every layer's pixel digest, read back from the page's raster store. */
 function digests(session) {
@@ -58,7 +42,7 @@ test('strokes on two pages are saved into a new folder and come back, pixel for 
     await click(session, '.tp-strip > .tp-btn');
     await until('a second page', async () => (await session.execute(`return document.querySelectorAll('.tp-thumbs .tp-thumb').length`)) === 2, 20_000);
     await click(session, '.tp-thumbs .tp-thumb', 1);
-    await sleep(400);
+    await pageShown(session, 1);
     await stroke(session, ROW3_PICTURE);
 
     dialogs.answer([{ kind: 'save', answer: join(work, 'Board') }]);

@@ -10,8 +10,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { freshHome, scriptedDialogs, sleep, until, withApp } from './lib/app.mjs';
-import { CONTROL, ROW1_PICTURE, ROW3_PICTURE, SHIFT, chord, editorReady, pointerPath, stagePoint } from './lib/editor.mjs';
+import { freshHome, scriptedDialogs, until, withApp } from './lib/app.mjs';
+import { CONTROL, ROW1_PICTURE, ROW3_PICTURE, SHIFT, chord, editorReady, pointerPath, stroke } from './lib/editor.mjs';
 import { encodeTestSound, startSoundServer } from './lib/sound.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'tessaplan-timeline-'));
@@ -26,11 +26,6 @@ after(async () => {
 
 const names = ['Tone.wav', 'Voice.mp3', 'Music.ogg'];
 const project = { dir: join(work, 'Reel'), file: join(work, 'Reel', 'Reel.tspl') };
-
-async function stroke(session, fraction) {
-  const c = await stagePoint(session, fraction);
-  await pointerPath(session, [-40, -20, 0, 20, 40].map((dx, i) => ({ x: c.x + dx, y: c.y + (i % 2 ? 6 : -6) })));
-}
 
 const q = (session, script, ...args) => session.execute(script, ...args);
 
@@ -102,7 +97,6 @@ test('sound files dropped on a saved project are copied, play, keep gain and mut
   const dialogs = scriptedDialogs(home.root);
   await withApp({ home, extraEnv: { ...dialogs.env, ...sound.env, LANG: 'en_US.UTF-8' } }, async ({ session, screenshot }) => {
     await editorReady(session);
-    await sleep(500);
     await stroke(session, ROW1_PICTURE);
     await stroke(session, ROW3_PICTURE);
     dialogs.answer([{ kind: 'save', answer: project.dir }]);

@@ -49,16 +49,28 @@ test('host events reach the listening page, and stop after unlisten', async () =
     const heard = await session.executeAsync(`const done = arguments[0];
       const ipc = window.__TESSAPLAN_IPC__;
       const got = [];
+      const marks = [];
       const handler = ipc.transformCallback((event) => got.push(event));
+      // Events reach a page in the order they were sent: once a later mark has arrived, every
+      // event sent before it that was going to arrive has arrived.
+      const markHandler = ipc.transformCallback((event) => marks.push(event.payload));
+      const mark = async (n) => {
+        await ipc.invoke('plugin:event|emit', { event: 'test:mark', payload: n });
+        for (const end = Date.now() + 20000; marks.length < n; ) {
+          if (Date.now() > end) throw new Error('mark ' + n + ' never arrived');
+          await new Promise((r) => setTimeout(r, 20));
+        }
+      };
       (async () => {
+        await ipc.invoke('plugin:event|listen', { event: 'test:mark', target: { kind: 'Any' }, handler: markHandler });
         const eventId = await ipc.invoke('plugin:event|listen', { event: 'test:ping', target: { kind: 'Any' }, handler });
         await ipc.invoke('plugin:event|emit', { event: 'test:ping', payload: { text: '日本語' } });
         await ipc.invoke('plugin:event|emit_to', { target: 'main', event: 'test:ping', payload: 2 });
         await ipc.invoke('plugin:event|emit_to', { target: 'hub', event: 'test:ping', payload: 3 });
-        await new Promise((r) => setTimeout(r, 300));
+        await mark(1);
         await ipc.invoke('plugin:event|unlisten', { event: 'test:ping', eventId });
         await ipc.invoke('plugin:event|emit', { event: 'test:ping', payload: 4 });
-        await new Promise((r) => setTimeout(r, 300));
+        await mark(2);
         done({ eventId, got });
       })().catch((e) => done({ error: String(e) }));`);
     assert.equal(heard.error, undefined, heard.error);

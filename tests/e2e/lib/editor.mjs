@@ -4,7 +4,7 @@
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { freshHome, sleep, until, waitForPage } from './app.mjs';
+import { freshHome, until, waitForPage } from './app.mjs';
 
 // The page's pixel size at resolution 8, and the centres of picture cells as fractions of A4.
 export const PAGE_PX = { w: 4762, h: 6735 };
@@ -58,12 +58,95 @@ export async function chord(session, ...keys) {
   await session.command('DELETE', '/actions');
 }
 
-/** Waits until the page and the editor's sheet are there. */
+// The stage canvas's backing size and its box in the viewport; the canvas is sized to its
+// stage, and the sheet fitted into it, once the stage has been laid out.
+const STAGE_STATE = `const canvas = document.querySelector('.lt-stagecol canvas[role="img"]');
+  if (!canvas) return null;
+  const stage = canvas.parentElement;
+  const r = stage.getBoundingClientRect();
+  const ratio = window.devicePixelRatio || 1;
+  const fitted = canvas.width === Math.max(1, Math.round(stage.clientWidth * ratio)) &&
+    canvas.height === Math.max(1, Math.round(stage.clientHeight * ratio));
+  return fitted && r.width > 0 ? [r.left, r.top, r.width, r.height].join() : null;`;
+
+/**
+ * Waits until the sheet's stage is laid out, sized and fitted, and its box has stayed the same
+ * between two looks (the window may still be settling to its size).
+ */
+export async function stageSettled(session, timeoutMs = 30_000) {
+  let last = null;
+  await until(
+    'the fitted sheet stage',
+    async () => {
+      const now = await session.execute(STAGE_STATE);
+      const same = now !== null && now === last;
+      last = now;
+      return same;
+    },
+    timeoutMs,
+  );
+}
+
+/** Waits until the page and the editor's sheet are there, with the sheet fitted to its stage. */
 export async function editorReady(session) {
   await waitForPage(session);
-  await until('the editor', async () => session.execute(`return !!document.querySelector('.lt-app canvas[role="img"]')`), 30_000);
-  // The stage fits the sheet once it has been laid out.
-  await sleep(500);
+  await stageSettled(session);
+}
+
+/** The stage's pixels in a small square about a viewport point, in short. */
+export function stagePixels(session, point, radius = 4) {
+  return session.execute(
+    `const [x, y, radius] = arguments;
+     const canvas = document.querySelector('.lt-stagecol canvas[role="img"]');
+     const r = canvas.getBoundingClientRect();
+     const sx = canvas.width / r.width;
+     const sy = canvas.height / r.height;
+     const cx = Math.round((x - r.left) * sx);
+     const cy = Math.round((y - r.top) * sy);
+     const data = canvas.getContext('2d').getImageData(cx - radius, cy - radius, 2 * radius + 1, 2 * radius + 1).data;
+     let hash = 0x811c9dc5;
+     for (const byte of data) hash = Math.imul(hash ^ byte, 0x01000193);
+     return hash >>> 0;`,
+    point.x,
+    point.y,
+    radius,
+  );
+}
+
+/**
+ * A short zigzag brush stroke about a page point (moved down by `dy` viewport pixels); waits
+ * until it counts as an unsaved change and shows on the stage. Answers the stroke's centre.
+ */
+export async function stroke(session, fraction, dy = 0) {
+  const at = await stagePoint(session, fraction);
+  const centre = { x: at.x, y: at.y + dy };
+  const points = [-40, -20, 0, 20, 40].map((dx, i) => ({ x: centre.x + dx, y: centre.y + (i % 2 ? 6 : -6) }));
+  const middle = points[2];
+  const before = await stagePixels(session, middle);
+  await pointerPath(session, points);
+  await until('the dirty dot', async () => session.execute(`return !!document.querySelector('.lt-dirty')`), 20_000);
+  await until('the stroke on the stage', async () => (await stagePixels(session, middle)) !== before, 20_000);
+  return centre;
+}
+
+/** The slot (row from 0, across pages) of every cut of the open project. */
+export const cutSlots = (session) => session.execute(`return window.__tsplCutSlots()`);
+
+/** Waits until the cuts lie on exactly these slots. */
+export async function cutsOn(session, slots, what) {
+  await until(what, async () => JSON.stringify(await cutSlots(session)) === JSON.stringify(slots));
+}
+
+/** Waits until page `index` (from 0) of the page strip is the page shown. */
+export async function pageShown(session, index) {
+  await until(`page ${index + 1} shown`, () =>
+    session.execute(
+      `const thumb = document.querySelectorAll('.tp-thumbs .tp-thumb')[arguments[0]];
+       return !!thumb && thumb.classList.contains('active');`,
+      index,
+    ),
+  );
+  await stageSettled(session);
 }
 
 /**
