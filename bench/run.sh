@@ -11,6 +11,7 @@ build=$(cd "$top/${1:-build/test}" && pwd)
 export TESSAPLAN_BIN="$build/tessaplan" MINIMAL_WEBVIEW_BIN="$build/bench/minimal_webview"
 cd "$top"
 node bench/ipc_throughput.mjs
+node bench/small_call_wait.mjs
 node bench/first_paint.mjs
 node bench/autosave_e2e.mjs
 node bench/storage_e2e.mjs
