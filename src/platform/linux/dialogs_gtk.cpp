@@ -133,10 +133,18 @@ struct Pending {
   std::promise<DialogAnswer> promise;
 };
 
+// A box is destroyed with its owner window without any response: the waiting worker gets "no
+// choice", so that the page's call is answered.
+void on_destroyed(GtkWidget* dialog, gpointer data) {
+  g_signal_handlers_disconnect_by_data(dialog, data);
+  static_cast<Pending*>(data)->promise.set_value(DialogAnswer{});
+}
+
 void on_response(GtkDialog* dialog, gint response, gpointer data) {
   auto* pending = static_cast<Pending*>(data);
   DialogAnswer answer;
   if (!finish(GTK_WIDGET(dialog), pending->request, response, answer)) return;
+  // Both handlers go: the destruction below answers nothing more.
   g_signal_handlers_disconnect_by_data(dialog, data);
   // Destroyed once the chooser's own response handling has finished with it.
   gtk_widget_hide(GTK_WIDGET(dialog));
@@ -163,6 +171,7 @@ public:
     app_.post_to_main([this, &pending] {
       GtkWidget* dialog = build(pending.request, main_window_);
       g_signal_connect(dialog, "response", G_CALLBACK(on_response), &pending);
+      g_signal_connect(dialog, "destroy", G_CALLBACK(on_destroyed), &pending);
       gtk_widget_show(dialog);
     });
     return answer.get();
@@ -172,10 +181,14 @@ private:
   // Already on the main thread: a nested loop, as the thread cannot wait for itself.
   DialogAnswer ask_here(const DialogRequest& request) {
     GtkWidget* dialog = build(request, main_window_);
+    // Held, so that a box destroyed with its owner during the run (the run then answers
+    // "none", which is no choice) is still there to be released.
+    g_object_ref(dialog);
     DialogAnswer answer;
     while (!finish(dialog, request, gtk_dialog_run(GTK_DIALOG(dialog)), answer)) {
     }
     gtk_widget_destroy(dialog);
+    g_object_unref(dialog);
     return answer;
   }
 

@@ -100,6 +100,35 @@ TEST_F(GtkDialogsTest, AQuestionBoxBelongsToMainAndAnswersOkOrCancel) {
   EXPECT_FALSE(finish(answer).accepted);
 }
 
+TEST_F(GtkDialogsTest, ABoxDestroyedWithItsOwnerAnswersNoChoice) {
+  for (bool confirm : {true, false}) {
+    auto answer = ask_from_worker(confirm ? dialogs::confirm_request("Close the project?")
+                                          : dialogs::message_request("Saved.", false));
+    ASSERT_NE(wait_for_dialog(GTK_TYPE_MESSAGE_DIALOG), nullptr);
+    gtk_widget_destroy(std::exchange(main_window_, gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+    // Without an answer the worker would wait for ever: give up long before the test runner.
+    const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+    while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
+           g_get_monotonic_time() < deadline)
+      while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "no answer";
+    EXPECT_FALSE(answer.get().accepted);
+  }
+
+  // Asked on the main thread itself, in a nested loop.
+  GtkWidget* next = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  g_idle_add(
+      [](gpointer window) -> gboolean {
+        if (wait_for_dialog(GTK_TYPE_MESSAGE_DIALOG)) gtk_widget_destroy(GTK_WIDGET(window));
+        return G_SOURCE_REMOVE;
+      },
+      main_window_);
+  ASSERT_TRUE(g_main_context_acquire(nullptr));
+  EXPECT_FALSE(service_->ask(dialogs::confirm_request("Close the project?")).accepted);
+  g_main_context_release(nullptr);
+  main_window_ = next;
+}
+
 TEST_F(GtkDialogsTest, AnOpenChooserShowsTheFiltersInOrder) {
   auto answer = ask_from_worker(dialogs::pick_project_json_request(i18n::Lang::Ko));
   GtkWidget* chooser = wait_for_dialog(GTK_TYPE_FILE_CHOOSER_DIALOG);
