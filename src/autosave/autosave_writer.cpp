@@ -11,6 +11,7 @@
 #include "src/export/base64.h"
 #include "src/i18n/messages.h"
 #include "src/storage/path_rules.h"
+#include "src/storage/save_files.h"
 
 namespace tp::autosave {
 
@@ -113,11 +114,13 @@ Status autosave_put_bytes(AutosaveWriter& writer, std::string_view rel_path, std
 
 Status autosave_put_ref(AutosaveWriter& writer, const std::filesystem::path& dir, std::string_view rel_path) {
   if (!storage::check_rel_path_lenient(rel_path)) return Error{i18n::text("file.invalid_path", {rel_path})};
-  // The page may separate folders with "\" as well; on this system only "/" does.
+  // Found as saving and opening find it: "\" separates folders too, and letter case is
+  // ignored where the exact spelling is not on disk.
   std::string portable(rel_path);
   std::replace(portable.begin(), portable.end(), '\\', '/');
+  const std::filesystem::path source = storage::find_existing(dir, rel_path).value_or(dir / portable);
   std::vector<std::uint8_t> bytes;
-  if (std::error_code ec = read_whole_file(dir / portable, bytes))
+  if (std::error_code ec = read_whole_file(source, bytes))
     return Error{i18n::text("file.read_failed_at", {rel_path, ec.message()})};
   return append_autosave_entry(writer, rel_path, base64::encode(bytes));
 }

@@ -114,11 +114,15 @@ TEST_F(AutosaveWriterTest, RefusedEntriesLeaveTheStreamUsable) {
   }
   write_file(project / "Refs" / "r.jpg", "AB");
   ASSERT_TRUE(autosave_put_ref(writer, project, "Refs\\r.jpg").ok());
+  // Found in another letter case, as saving and opening find it.
+  write_file(project / "Pages" / "P1" / "l.png", "C");
+  ASSERT_TRUE(autosave_put_ref(writer, project, "Pages/p1/L.png").ok());
   ASSERT_TRUE(append_autosave_entry(writer, "pages/a.png", "=QQ").ok());  // only the alphabet is checked
   const auto path = autosave_end(writer, "");
   ASSERT_TRUE(path.ok());
   EXPECT_EQ(read_file(path.value()), std::string(kHead.substr(0, kHead.size() - 1)) +
                                          R"(,"files":[{"relPath":"Refs\\r.jpg","base64":"QUI="},)"
+                                         R"({"relPath":"Pages/p1/L.png","base64":"Qw=="},)"
                                          R"({"relPath":"pages/a.png","base64":"=QQ"}],"manifest":""})");
 }
 
