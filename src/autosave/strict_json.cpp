@@ -14,8 +14,16 @@ std::string describe_parse_error(const nlohmann::detail::exception& error) {
     const std::size_t end = text.find("] ");
     if (end != std::string::npos) text.erase(0, end + 2);
   }
-  // The library quotes the bytes it read last, which may cut a character in two or be no
-  // UTF-8 at all; the message must stay text.
+  // The library quotes the token it read last whole: in a file cut off inside its Base64 text
+  // that is megabytes. A short excerpt names the place well enough.
+  constexpr std::string_view kLastRead = "; last read: '";
+  if (const std::size_t at = text.find(kLastRead); at != std::string::npos && text.ends_with('\'')) {
+    const std::size_t start = at + kLastRead.size();
+    const std::string token = text.substr(start, text.size() - 1 - start);
+    text = text.substr(0, start) + storage::short_excerpt(token) + "'";
+  }
+  // The quoted bytes may cut a character in two or be no UTF-8 at all; the message must
+  // stay text.
   return storage::utf8_lossy(text);
 }
 

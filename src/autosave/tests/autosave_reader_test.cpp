@@ -72,6 +72,24 @@ TEST_F(AutosaveReaderTest, OnlyBakFilesOpenAndFailuresKeepTheOpenedOne) {
   EXPECT_EQ(read_text(path, "Refs/Ä.png"), "AB");
 }
 
+TEST_F(AutosaveReaderTest, AFaultQuotesOnlyAShortExcerptOfWhatItReadLast) {
+  const std::string base64(4 << 20, 'Q');
+  const std::string head = R"({"kind":"k","files":[{"relPath":"Pages/p/l.png","base64":")";
+  const std::string manifest = "\"" + std::string(1 << 20, 'm') + "\"";
+  const std::string cases[] = {
+      head + base64,  // cut off inside the Base64 text
+      head + base64 + R"("}],"manifest":"m"})" + manifest,  // trailing text after the value
+      head + base64 + R"("}],"manifest":)" + manifest + manifest,
+  };
+  int n = 10;
+  for (const std::string& text : cases) {
+    const auto result = autosave_open(reader, make("Film-" + std::to_string(n++) + ".bak", text));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().rfind("Cannot read the auto save file (it may be damaged): ", 0), 0u);
+    EXPECT_LT(result.error().size(), 400u) << result.error().substr(0, 400);
+  }
+}
+
 TEST_F(AutosaveReaderTest, CloseAndAnotherOpenForgetTheFirstFile) {
   const std::string first = make("Film-01.bak", kFile);
   const std::string second = make("Film-02.bak", R"({"kind":"k"})");
