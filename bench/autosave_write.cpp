@@ -1,7 +1,9 @@
 // Host side of an autosave of a 20-page project with four layers per page (resolution 8, so
 // each layer picture is a few megabytes): begin, one put per layer, end. The figure that
 // matters is the ratio to writing a file of the same size with plain writes and one flush
-// in the same run. Opening the autosave again for recovery is measured the same way.
+// in the same run. Opening the autosave again for recovery is measured the same way. The
+// manifest is shaped as the page writes it (indented JSON with Japanese text), so that the
+// autosave holds it as a string full of escapes, as every real one does.
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "src/autosave/autosave_reader.h"
 #include "src/autosave/autosave_writer.h"
@@ -71,6 +75,39 @@ double plain_read(const fs::path& path) {
   return seconds_since(start);
 }
 
+// A manifest as the page serializes it: pages with their layers, 300 cuts with dialogue, the
+// picture table; about 200 kB.
+std::string real_manifest() {
+  nlohmann::ordered_json pages = nlohmann::ordered_json::array();
+  nlohmann::ordered_json layer_files = nlohmann::ordered_json::object();
+  for (int page = 1; page <= kPages; ++page) {
+    const std::string page_id = "p" + std::to_string(page);
+    nlohmann::ordered_json layers = nlohmann::ordered_json::array();
+    for (int layer = 1; layer <= kLayersPerPage; ++layer) {
+      const std::string layer_id = "l" + std::to_string(layer);
+      layers.push_back({{"id", layer_id}, {"name", "レイヤー " + std::to_string(layer)}, {"visible", true},
+                        {"opacity", 1}, {"locked", false}});
+      layer_files[page_id + "/" + layer_id] = "Pages/" + page_id + "/" + layer_id + "-0123456789abcdef.png";
+    }
+    pages.push_back({{"id", page_id}, {"index", page - 1}, {"layers", layers}});
+  }
+  nlohmann::ordered_json cuts = nlohmann::ordered_json::array();
+  for (int cut = 1; cut <= 300; ++cut)
+    cuts.push_back({{"id", "c" + std::to_string(cut)},
+                    {"pageId", "p" + std::to_string(1 + cut % kPages)},
+                    {"row", cut % 5},
+                    {"seconds", 2.5},
+                    {"action", "走る少年、カメラは \"ゆっくり\" パン。"},
+                    {"dialogue", "「待って！」 セリフ " + std::to_string(cut)},
+                    {"notes", "SE: 足音\\雨"}});
+  const nlohmann::ordered_json project = {{"formatVersion", 4},
+                                          {"name", "絵コンテ 第1話"},
+                                          {"sheet", {{"resolution", 8}, {"pages", pages}}},
+                                          {"cuts", cuts},
+                                          {"layerFiles", layer_files}};
+  return project.dump(2);
+}
+
 void report(const char* what, double seconds, double baseline, std::size_t bytes) {
   const double mb = static_cast<double>(bytes) / 1e6;
   std::printf("%-28s %8.3f s  %8.1f MB/s   plain %8.3f s  %8.1f MB/s   ratio %.2f\n", what, seconds, mb / seconds,
@@ -96,7 +133,7 @@ int main() {
       raw += layers.back().second.size();
     }
   }
-  const std::string manifest(200'000, 'm');
+  const std::string manifest = real_manifest();
   const std::string head = R"({"kind":"tessaplan.autosave","version":1,"savedAt":"2025-03-01T10:15:00.000Z","projectFile":null})";
 
   tp::autosave::AutosaveWriter writer;

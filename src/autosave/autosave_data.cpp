@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <memory>
 #include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -39,55 +40,57 @@ private:
 // is mapped (no copy, and the pages are the page cache's); anything else, or a file that
 // cannot be mapped, is read into memory. Either is released when this object goes away,
 // before the reader returns.
+// Fresh memory is faulted in page by page, which for a file of hundreds of megabytes costs
+// more than reading it: ask for huge pages over the buffer (only advice).
+void advise_huge_pages(char* data, std::size_t size) {
+  constexpr std::uintptr_t kPage = 4096;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kPage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 class FileContent {
 public:
+  // Reads the whole file. Not mapped into memory: a file cut short by another program while
+  // it is read would end the program with SIGBUS; read, it is just shorter, and then damaged.
   explicit FileContent(int fd) {
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-      const auto size = static_cast<std::size_t>(status.st_size);
-      void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (map != MAP_FAILED) {
-        map_ = map;
-        map_size_ = size;
-        // One pass from start to end: let the kernel read ahead far and drop pages behind.
-        ::madvise(map_, map_size_, MADV_SEQUENTIAL);
-        bytes_ = {static_cast<const char*>(map_), map_size_};
-        return;
+    std::size_t expected = 0;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+      expected = static_cast<std::size_t>(status.st_size);
+    // One byte more than the size told, so that a file that grew meanwhile is noticed.
+    std::size_t capacity = expected + 1;
+    buffer_ = std::make_unique_for_overwrite<char[]>(capacity);
+    advise_huge_pages(buffer_.get(), capacity);
+    // One pass from start to end: let the kernel read ahead far.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::size_t used = 0;
+    for (;;) {
+      if (used == capacity) {
+        capacity *= 2;
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+        std::memcpy(larger.get(), buffer_.get(), used);
+        buffer_ = std::move(larger);
       }
+      const ssize_t n = ::read(fd, buffer_.get() + used, std::min<std::size_t>(capacity - used, kPiece));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error_ = std::error_code(errno, std::generic_category());
+      if (n <= 0) break;
+      used += static_cast<std::size_t>(n);
     }
-    read_all(fd);
+    bytes_ = {buffer_.get(), used};
   }
   FileContent(const FileContent&) = delete;
   FileContent& operator=(const FileContent&) = delete;
-  ~FileContent() {
-    if (map_ != nullptr) ::munmap(map_, map_size_);
-  }
 
   std::string_view bytes() const { return bytes_; }
   // Set when reading stopped early; bytes() then holds what was read before.
   const std::error_code& error() const { return error_; }
 
 private:
-  void read_all(int fd) {
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    for (;;) {
-      const std::size_t used = copy_.size();
-      copy_.resize(used + kPiece);
-      const ssize_t n = ::read(fd, copy_.data() + used, kPiece);
-      if (n < 0 && errno == EINTR) {
-        copy_.resize(used);
-        continue;
-      }
-      copy_.resize(used + (n > 0 ? static_cast<std::size_t>(n) : 0));
-      if (n < 0) error_ = std::error_code(errno, std::generic_category());
-      if (n <= 0) break;
-    }
-    bytes_ = copy_;
-  }
+  static constexpr std::size_t kPiece = std::size_t{8} << 20;
 
-  void* map_ = nullptr;
-  std::size_t map_size_ = 0;
-  std::string copy_;
+  std::unique_ptr<char[]> buffer_;
   std::string_view bytes_;
   std::error_code error_;
 };
@@ -311,11 +314,11 @@ private:
   FileEntry entry_;
 };
 
-// A reader for the common case only: well-formed text whose strings hold printable ASCII
-// without escapes, which is what the writer produces. It feeds the same events to the same
-// DataReader as the JSON library would, but scans a string with a tight loop instead of the
-// library's byte-by-byte token building, which dominates the time on Base64 texts of
-// megabytes. On anything else, and on any fault, it gives up (returns false) and the caller
+// A reader for the common case only: well-formed text, which is what the writer produces. It
+// feeds the same events to the same DataReader as the JSON library would, but scans a plain
+// ASCII string with a tight loop instead of the library's byte-by-byte token building, which
+// dominates the time on Base64 texts of megabytes; a string with escapes or text beyond ASCII
+// (the manifest) is handed to the library alone. On any fault it gives up (returns false) and the caller
 // reads the file again with the library, so every fault text stays the library's and the
 // DataReader's own, with their positions.
 class QuickParser {
@@ -424,11 +427,30 @@ private:
         ++at_;
         return true;
       }
-      // Escapes, control bytes and anything beyond ASCII are left to the library.
-      if (byte < 0x20 || byte > 0x7E || byte == '\\') return false;
+      if (byte < 0x20) return false;  // no JSON: the library names the fault
+      // Escapes and text beyond ASCII (the manifest is JSON inside a string, full of \")
+      // are decoded by the library, this one string only.
+      if (byte > 0x7E || byte == '\\') return library_string(begin - 1, out);
       ++at_;
     }
     return false;
+  }
+
+  // The string token that starts at the quote `open`, decoded by the library.
+  bool library_string(const char* open, std::string& out) {
+    const char* at = open + 1;
+    while (at != end_ && *at != '"') {
+      if (static_cast<unsigned char>(*at) < 0x20) return false;
+      if (*at == '\\' && ++at == end_) return false;
+      ++at;
+    }
+    if (at == end_) return false;
+    ++at;
+    nlohmann::json value = nlohmann::json::parse(open, at, nullptr, false);
+    if (!value.is_string()) return false;
+    out = std::move(value.get_ref<std::string&>());
+    at_ = at;
+    return true;
   }
 
   bool literal(std::string_view word) {

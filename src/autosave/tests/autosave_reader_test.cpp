@@ -1,5 +1,10 @@
 // Opening an autosave for recovery and reading its files: the case and path rules.
 
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "src/autosave/autosave_reader.h"
@@ -88,6 +93,32 @@ TEST_F(AutosaveReaderTest, AFaultQuotesOnlyAShortExcerptOfWhatItReadLast) {
     EXPECT_EQ(result.error().rfind("Cannot read the auto save file (it may be damaged): ", 0), 0u);
     EXPECT_LT(result.error().size(), 400u) << result.error().substr(0, 400);
   }
+}
+
+TEST_F(AutosaveReaderTest, AFileCutShortWhileItIsReadIsAnErrorNeverACrash) {
+  const std::string text = std::string(R"({"kind":"k","files":[{"relPath":"Pages/p/l.png","base64":")") +
+                           std::string(32 << 20, 'Q') + R"("}],"manifest":"m"})";
+  const std::string path = make("Film-20.bak", text);
+  // In a child process: a fault there cannot take the test program with it.
+  EXPECT_EXIT(
+      {
+        std::atomic<bool> stop{false};
+        std::thread cutter([&] {
+          const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+          // Cut short, then whole again, over and over, while the file is being read.
+          while (!stop) {
+            (void)::ftruncate(fd, 4096);
+            ::usleep(1000);
+            (void)::pwrite(fd, text.data(), text.size(), 0);
+          }
+          ::close(fd);
+        });
+        for (int i = 0; i < 40; ++i) (void)autosave_open(reader, path);
+        stop = true;
+        cutter.join();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AutosaveReaderTest, CloseAndAnotherOpenForgetTheFirstFile) {
