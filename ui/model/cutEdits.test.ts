@@ -41,6 +41,19 @@ function session(project: Project) {
   } satisfies CutEditContext;
 }
 
+describe('edits that change nothing', () => {
+  it.each([
+    ['an empty text on a row without a cut', 'scene', ''],
+    ['an empty duration on a row without a cut', 'dur', ''],
+  ] as const)('%s is no edit: no cut, no undo step', (_name, kind, text) => {
+    const p = twoPageProject();
+    const ctx = session(p);
+    expect(editCutField(ctx, p.sheet.pages[0].id, 2, kind, text, () => undefined)).toBe(true);
+    expect(ctx.project()).toBe(p);
+    expect(ctx.undo.canUndo).toBe(false);
+  });
+});
+
 describe('cuts kept in step with ink', () => {
   it('gives a newly inked row a TODO manual cut and answers the same project when nothing changes', () => {
     const p = twoPageProject();
@@ -197,6 +210,7 @@ describe('reference images', () => {
       showRefUnsupported: vi.fn(),
       projectFolder: () => '/proj',
       importRefImage: vi.fn(async () => 'Refs/x.png'),
+      stillOpen: () => true,
       ...over,
       undo: base.undo,
     };
@@ -240,6 +254,21 @@ describe('reference images', () => {
     expect(await setRefImage(ctx, p.sheet.pages[0].id, 0, 'data:x', 'x')).toBe(false);
     expect(ctx.logError).toHaveBeenCalledWith('ref image', expect.any(Error));
     expect(ctx.showRefUnsupported).toHaveBeenCalledOnce();
+    expect(ctx.project()).toBe(p);
+  });
+
+  it('drops an image prepared while another project was opened: nothing is set or stored', async () => {
+    const p = twoPageProject();
+    let open = true;
+    const ctx = refContext(p, {
+      prepareRefImage: async (u) => {
+        open = false;
+        return u;
+      },
+      stillOpen: () => open,
+    });
+    expect(await setRefImage(ctx, p.sheet.pages[0].id, 0, 'data:image/png;base64,AA', 'd.png')).toBe(false);
+    expect(ctx.importRefImage).not.toHaveBeenCalled();
     expect(ctx.project()).toBe(p);
   });
 

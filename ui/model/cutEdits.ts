@@ -36,7 +36,8 @@ export function editCutRecord(
   const base = current ?? (stone ? { ...stone, pageId, row } : createCut(pageId, row));
   const next = change(base);
   if (!next) return false;
-  if (current && JSON.stringify(next) === JSON.stringify(current)) return true;
+  // An edit that changes nothing is no edit, also on a row without a cut.
+  if (JSON.stringify(next) === JSON.stringify(current ?? base)) return true;
   ctx.tombstones.delete(key);
   const redo = () => ctx.commit(replaceCut(ctx.project(), next.id, next));
   const undo = () => ctx.commit(replaceCut(ctx.project(), next.id, current));
@@ -109,6 +110,8 @@ export interface RefImageContext extends CutEditContext {
   projectFolder(): string | null;
   /** Stores the image in the project folder at once. */
   importRefImage(dir: string, dataUrl: string, refName: string, cutId: string): Promise<unknown>;
+  /** Whether the project the image was given to is still the one open. */
+  stillOpen(): boolean;
 }
 
 /** Makes an image the row's reference image; false when the image cannot be used. */
@@ -127,6 +130,8 @@ export async function setRefImage(
     await ctx.showRefUnsupported();
     return false;
   }
+  // Another project may have been opened while the image was prepared: it is not for that one.
+  if (!ctx.stillOpen()) return false;
   const before = findCutAt(ctx.project(), pageId, row);
   patchCut(ctx, pageId, row, {
     refImage: prepared,

@@ -109,7 +109,9 @@ describe('deleting layers', () => {
 
     await f.undo.undo();
     expect(f.project().sheet.pages[0].layers).toEqual(page.layers);
-    const back = await store.getLayerCanvas(page.id, middle.id);
+    // The page is live: the layer comes back at full size at once, not only as its mip.
+    const back = store.peekLayerCanvas(page.id, middle.id)!;
+    expect(back).not.toBeNull();
     expect([...context2d(back).getImageData(20, 20, 1, 1).data]).toEqual([255, 0, 0, 255]);
   });
 

@@ -242,11 +242,13 @@ export class PageRasterStore {
     this.notify();
   }
 
-  /** Adds a blank layer at the end of the page's layer order. */
+  /** Adds a blank layer at the end of the page's layer order; a live page gives it a full-size canvas. */
   addLayer(pageId: string, layerId: string): void {
     const page = this.page(pageId);
     if (page.layers.has(layerId)) throw new Error(`layer already exists: ${layerId}`);
-    page.layers.set(layerId, this.emptySlot());
+    const slot = this.emptySlot();
+    if (this.liveOrder.includes(pageId)) slot.canvas = createCanvas(this.pagePx.w, this.pagePx.h);
+    page.layers.set(layerId, slot);
     page.layerOrder.push(layerId);
     this.bump(page, true, null);
   }

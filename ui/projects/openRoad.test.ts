@@ -5,7 +5,7 @@ import { autosaveKind } from './autosaveWriter';
 import { installFakeSaveHost } from './fakeSaveHost';
 import { layerKey, serializeManifest } from './manifest';
 import { fileErrorText } from './manifestReader';
-import { openProject, unreadableValues } from './openRoad';
+import { openProject, unreadableInOrder, unreadableValues } from './openRoad';
 import { loadRecent } from './recentProjects';
 import { memoryStorage, testRoot, testSession, twoPageProject, type BytesStore, type TestRoot } from './roadTestKit';
 import { saveProject } from './saveProject';
@@ -155,6 +155,35 @@ describe('opening a project folder', () => {
   });
 });
 
+describe('the editor while a project opens', () => {
+  test('the pictures load under the busy overlay, with their progress', async () => {
+    installDisk({ files: goodFolder() });
+    const root = testRoot(twoPageProject('Old'));
+    expect(await open(root, film)).toBe(true);
+    expect(root.busy[0]).toBe('app.busy.opening {"name":"Film"}');
+    expect(root.busy.at(-2)).toBe('app.busy.opening {"name":"Film"} 100%');
+    expect(root.busy.at(-1)).toBeNull();
+  });
+
+  test.each([
+    ['opens after OK', true],
+    ['keeps the edited project after Cancel', false],
+  ])('an edit made while the project loaded is asked about again: %s', async (_what, answer) => {
+    const fake = installDisk({ files: goodFolder(), confirms: [answer] });
+    const root = testRoot(twoPageProject('Old'));
+    const edited = { ...root.current.project, name: 'Edited' };
+    root.showBusy = (label) => {
+      root.busy.push(label);
+      if (root.busy.length === 1) root.current = { ...root.current, project: edited };
+    };
+    root.documentDirty = () => root.current.project === edited;
+    expect(await open(root, film)).toBe(answer);
+    expect(questions(fake)).toEqual(['app.confirmOpenOther']);
+    expect(root.current.project.name).toBe(answer ? 'Film' : 'Edited');
+    expect(root.busy.at(-1)).toBeNull();
+  });
+});
+
 describe('a manifest that cannot be read', () => {
   const damaged = () => ({ ...goodFolder(), [film]: '{ "formatVersion": 4, ', [`${film}.prev`]: manifestText() });
 
@@ -255,6 +284,21 @@ describe('the old format and unreadable files', () => {
     expect(await open(root, film)).toBe(true);
     expect(questions(fake)[0]).toMatch(/^app\.unreadableFiles \{"n":1,/);
     expect(inkOf(root)).toEqual(['p1/a']);
+  });
+
+  test('unreadable files are listed in page and layer order, then the others, whatever order they failed in', () => {
+    const project = twoPageProject();
+    const rel = (pageId: string, layerId: string) => `Pages/${pageId}/${layerId}.png`;
+    const failed = ['Refs/b.png', rel('p2', 'c'), 'Audio/a.wav', rel('p1', 'b'), rel('p1', 'a')];
+    const layers = project.sheet.pages.flatMap((p) => p.layers.map((l) => rel(p.id, l.id)));
+    expect(layers.slice(0, 3)).toEqual([rel('p1', 'a'), rel('p1', 'b'), rel('p2', 'c')]);
+    expect(unreadableInOrder({ unreadable: failed, layerRel: rel }, project)).toEqual([
+      rel('p1', 'a'),
+      rel('p1', 'b'),
+      rel('p2', 'c'),
+      'Audio/a.wav',
+      'Refs/b.png',
+    ]);
   });
 
   test('more than eight unreadable files list the first eight and "…"', () => {

@@ -7,7 +7,7 @@ import type { PageRasterStore } from '../model/rasterStore';
 import type { Project } from '../model/records';
 import { bytesToBase64, invokeForBytes } from '../shell/bytes';
 import type { EditorRootApi } from '../shell/editor/editorServices';
-import { formatClockTime } from '../shell/editor/editorState';
+import { busyProgressLabel, formatClockTime } from '../shell/editor/editorState';
 import { createSession, type EditSession } from '../shell/editor/session';
 import { logError } from '../shell/errorLog';
 import { invoke } from '../shell/host';
@@ -156,8 +156,15 @@ async function putLayerBytes(store: LayerSink, loaded: LoadedProject, pageId: st
  * read a few layers ahead and handed over without waiting for the previous picture, so
  * reading, decoding and building mips overlap; the store still applies them in order.
  */
-export async function loadLayerFiles(store: LayerSink, loaded: LoadedProject, project: Project): Promise<void> {
+export async function loadLayerFiles(
+  store: LayerSink,
+  loaded: LoadedProject,
+  project: Project,
+  progress?: (fraction: number) => void,
+): Promise<void> {
   const layers = project.sheet.pages.flatMap((page) => page.layers.map((layer) => ({ pageId: page.id, layerId: layer.id })));
+  let done = 0;
+  const settled = () => progress?.(++done / layers.length);
   const reads: Promise<Uint8Array | null>[] = [];
   const read = (i: number) => {
     if (i >= layers.length || i < reads.length) return;
@@ -168,7 +175,7 @@ export async function loadLayerFiles(store: LayerSink, loaded: LoadedProject, pr
   const puts: Promise<void>[] = [];
   for (const [i, { pageId, layerId }] of layers.entries()) {
     for (let k = i; k <= i + layerReadsAhead; k += 1) read(k);
-    puts.push(putLayerBytes(store, loaded, pageId, layerId, await reads[i]));
+    puts.push(putLayerBytes(store, loaded, pageId, layerId, await reads[i]).finally(settled));
     // Bytes handed over wait in the store; keep only a few of them waiting.
     if (i >= layerReadsAhead) await puts[i - layerReadsAhead];
   }
@@ -214,6 +221,23 @@ export async function decodeSounds(session: EditSession, sounds: readonly KeptSo
   }
 }
 
+/**
+ * The unreadable files in a fixed order, whatever order the parallel reads failed in: layer
+ * pictures in page and layer order, then the other files by path.
+ */
+export function unreadableInOrder(loaded: Pick<LoadedProject, 'unreadable' | 'layerRel'>, project: Project): string[] {
+  const rank = new Map<string, number>();
+  for (const page of project.sheet.pages) {
+    for (const layer of page.layers) {
+      const rel = loaded.layerRel(page.id, layer.id);
+      if (rel !== null && !rank.has(rel)) rank.set(rel, rank.size);
+      if (!rank.has(layer.id)) rank.set(layer.id, rank.size);
+    }
+  }
+  const key = (rel: string) => rank.get(rel) ?? Number.POSITIVE_INFINITY;
+  return [...loaded.unreadable].sort((a, b) => key(a) - key(b) || (a < b ? -1 : a > b ? 1 : 0));
+}
+
 /** The values of the unreadable-files question. */
 export function unreadableValues(list: readonly string[]): { n: number; list: string } {
   const shown = list.slice(0, unreadableListed).join('\n');
@@ -257,6 +281,9 @@ export interface OpenRoadOptions {
  * previous project stays current.
  */
 export async function openProject(root: EditorRootApi, path: string | null, options: OpenRoadOptions = {}): Promise<boolean> {
+  // The document as it was when the user chose to leave it.
+  const left = { project: root.state().project, history: root.state().session.undo.getVersion() };
+  let busy = false;
   try {
     const picked = path ?? (await pickProjectFile());
     if (picked === null) return false;
@@ -268,18 +295,30 @@ export async function openProject(root: EditorRootApi, path: string | null, opti
       return false;
     }
     const session = (options.newSession ?? createSession)(loaded.project);
+    // The overlay holds the editor while the pictures load, so no edit is made to a document
+    // about to be left, and the old sheet is never taken for the one being opened.
+    const label = root.t('app.busy.opening', { name: loaded.project.name });
+    busy = true;
+    root.showBusy(label);
     try {
-      await loadLayerFiles(session.store, loaded, loaded.project);
+      await loadLayerFiles(session.store, loaded, loaded.project, (fraction) =>
+        root.showBusy(busyProgressLabel(label, fraction)),
+      );
       if (!converted) seedLayerCache(session.store, loaded, loaded.project);
       const sounds = await readSoundFiles(loaded, loaded.project);
       if (loaded.unreadable.length > 0) {
-        if (!(await askConfirm(root.t('app.unreadableFiles', unreadableValues(loaded.unreadable))))) return false;
+        const listed = unreadableInOrder(loaded, loaded.project);
+        if (!(await askConfirm(root.t('app.unreadableFiles', unreadableValues(listed))))) return false;
       }
       await decodeSounds(session, sounds, loaded.unreadable);
     } finally {
       await loaded.release();
     }
     session.unreadable = converted || (loaded.fromAutosave && loaded.dir === null) ? [] : [...loaded.unreadable];
+    // Edits made while the project loaded (keys still reach the editor) are asked about again.
+    const state = root.state();
+    const edited = state.project !== left.project || state.session.undo.getVersion() !== left.history;
+    if (edited && root.documentDirty() && !(await askConfirm(root.t('app.confirmOpenOther')))) return false;
     await root.switchProject({
       project: loaded.project,
       session,
@@ -294,5 +333,7 @@ export async function openProject(root: EditorRootApi, path: string | null, opti
     logError('open failed', error);
     await showMessage(root.t('app.openFailed', { error: failureText(error) }), true).catch(() => undefined);
     return false;
+  } finally {
+    if (busy) root.showBusy(null);
   }
 }

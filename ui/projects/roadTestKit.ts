@@ -59,6 +59,8 @@ export function testSession(): EditSession & { store: BytesStore } {
 export interface TestRoot extends EditorRootApi {
   switches: ProjectSwitch[];
   saves: SaveOutcome[];
+  /** Every label the busy overlay showed, null for each time it was hidden. */
+  busy: (string | null)[];
   /** The state as a plain object, for tests that change it between calls. */
   current: EditorState;
 }
@@ -69,6 +71,7 @@ export function testRoot(project: Project, file: string | null = null): TestRoot
   const root: TestRoot = {
     switches: [],
     saves: [],
+    busy: [],
     current: { project, session: testSession(), currentPageId: project.sheet.pages[0].id, file },
     state: () => root.current,
     documentDirty: () => false,
@@ -88,6 +91,7 @@ export function testRoot(project: Project, file: string | null = null): TestRoot
       running = value;
     },
     rerender: () => undefined,
+    showBusy: (label) => void root.busy.push(label),
     t: (key, values) => (values ? `${key} ${JSON.stringify(values)}` : key),
   };
   return root;

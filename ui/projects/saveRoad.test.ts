@@ -118,6 +118,7 @@ describe('the save in the lane', () => {
     expect(await first).toBe('/w/Film/Film.tspl');
     expect(parseManifest(host!.manifest!).name).toBe('Renamed');
     expect(root.saveRunning()).toBe(false);
+    expect(root.busy).toEqual(['app.busy.saving {"name":"Film"}', null]);
   });
 
   test('files unreadable at opening are protected only when saving into the same file', async () => {
@@ -155,5 +156,6 @@ describe('the save in the lane', () => {
     expect(root.saves).toEqual([]);
     expect(loadRecent()).toEqual([]);
     expect(root.saveRunning()).toBe(false);
+    expect(root.busy.at(-1)).toBeNull();
   });
 });

@@ -68,11 +68,14 @@ export async function saveCurrentProject(
 ): Promise<string | null> {
   if (root.saveRunning()) return null;
   root.setSaveRunning(true);
+  let busy = false;
   try {
     const hadFile = root.state().file !== null;
     const target = await chooseTarget(root, saveAs);
     if (target === null) return null;
     const session = root.state().session;
+    busy = true;
+    root.showBusy(root.t('app.busy.saving', { name: root.state().project.name }));
     const outcome = await session.exclusive(async (): Promise<SaveOutcome> => {
       const state = root.state();
       if (state.session !== session) throw new Error('the project was closed before it could be saved');
@@ -99,6 +102,7 @@ export async function saveCurrentProject(
     await showMessage(root.t('app.saveFailed', { error: failureText(error) }), true).catch(() => undefined);
     return null;
   } finally {
+    if (busy) root.showBusy(null);
     root.setSaveRunning(false);
   }
 }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { commands } from 'vitest/browser';
+import { commands, userEvent } from 'vitest/browser';
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { context2d, createCanvas } from '../model/canvas';
@@ -216,6 +216,22 @@ describe('sheet stage input', () => {
     expect(scales[scales.length - 1]).toBe(4);
   });
 
+  it.each([
+    ['Enter applies', '{Enter}', 3],
+    ['Escape reverts', '{Escape}', null],
+  ] as const)('zoom field: 300 typed, then %s', async (_name, key, expected) => {
+    const scales: number[] = [];
+    await mount({ onScaleChange: (s) => scales.push(s) });
+    const fitted = scales[scales.length - 1];
+    const field = host.querySelector<HTMLInputElement>('input[aria-label]')!;
+    field.focus();
+    await userEvent.keyboard('{Control>}a{/Control}300');
+    await userEvent.keyboard(key);
+    await frames();
+    expect(scales[scales.length - 1]).toBe(expected ?? fitted);
+    expect(document.activeElement).not.toBe(field);
+  });
+
   it('hands an image dropped on the action cell of row 2 to the row', async () => {
     const onImageDrop = vi.fn();
     await mount({ onImageDrop });
@@ -246,6 +262,7 @@ describe('sheet stage input', () => {
     await frames();
     const box = host.querySelector('textarea')!;
     expect(box).not.toBeNull();
+    expect(document.activeElement).toBe(box);
     await act(async () => {
       const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')!.set!;
       set.call(box, '<b>Hi</b>');

@@ -147,6 +147,12 @@ export function SheetStage(props: SheetStageProps) {
   const [textDraft, setTextDraft] = useState<TextDraft | null>(null);
   const textDraftRef = useRef(textDraft);
   textDraftRef.current = textDraft;
+  const textBoxRef = useRef<HTMLTextAreaElement>(null);
+  // A new text box takes the keyboard, so typed letters never reach the tool shortcuts.
+  const textBoxOpen = textDraft !== null;
+  useEffect(() => {
+    if (textBoxOpen) textBoxRef.current?.focus();
+  }, [textBoxOpen]);
   const [dropRow, setDropRow] = useState<number | null>(null);
   const dropRowRef = useRef(dropRow);
   dropRowRef.current = dropRow;
@@ -580,6 +586,8 @@ export function SheetStage(props: SheetStageProps) {
         stampText();
         break;
       case 'openText':
+        // The press's own mouse-down would move the focus off the new box again.
+        e.preventDefault();
         setTextDraft({ x: fx.x, y: fx.y, value: '' });
         break;
       case 'strokeStart':
@@ -726,7 +734,7 @@ export function SheetStage(props: SheetStageProps) {
         )}
         {textDraft && cam && (
           <textarea
-            autoFocus
+            ref={textBoxRef}
             rows={1}
             value={textDraft.value}
             placeholder={t('sheet.stage.textPlaceholder')}

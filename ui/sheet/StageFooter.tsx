@@ -85,6 +85,8 @@ function ZoomField(props: { link: CameraLink; setZoomPercent: (p: number) => voi
   const percent = cam ? Math.round(cam.scale * 100 * 100) / 100 : 100;
   const { focused, props: scrub } = useScrubInput(percent, (p) => props.setZoomPercent(p), 1);
   const [typed, setTyped] = useState('');
+  // Escape leaves the field without applying; the blur it causes still sees the typed text.
+  const cancelled = useRef(false);
   return (
     <input
       aria-label={t('sheet.stage.zoom')}
@@ -97,7 +99,9 @@ function ZoomField(props: { link: CameraLink; setZoomPercent: (p: number) => voi
       }}
       onBlur={(e) => {
         scrub.onBlur(e);
-        const p = parseZoomPercent(typed);
+        const keep = cancelled.current;
+        cancelled.current = false;
+        const p = keep ? null : parseZoomPercent(typed);
         if (p !== null) props.setZoomPercent(p);
       }}
       onChange={(e) => setTyped(e.target.value)}
@@ -105,6 +109,7 @@ function ZoomField(props: { link: CameraLink; setZoomPercent: (p: number) => voi
         e.stopPropagation();
         if (e.key === 'Enter') e.currentTarget.blur();
         if (e.key === 'Escape') {
+          cancelled.current = true;
           setTyped(String(percent));
           e.currentTarget.blur();
         }

@@ -109,6 +109,22 @@ function Chevron() {
   );
 }
 
+// Stops the click that ends the press which closed a menu; the next press clears the watch.
+function swallowNextClick(): void {
+  const stop = (e: Event) => {
+    e.stopPropagation();
+    e.preventDefault();
+    done();
+  };
+  const done = () => {
+    window.removeEventListener('click', stop, true);
+    window.removeEventListener('pointerdown', done, true);
+  };
+  window.addEventListener('click', stop, true);
+  // Registered after this press has passed, so only a later press clears it.
+  setTimeout(() => window.addEventListener('pointerdown', done, true), 0);
+}
+
 /** The bar: title, menus in order, the view switcher, and content pushed to the right end. */
 export function MenuBar({
   menus,
@@ -121,12 +137,27 @@ export function MenuBar({
 }) {
   const [openMenu, setOpenMenu] = useState<string | null>(null);
   const close = () => setOpenMenu(null);
+  const barRef = useRef<HTMLDivElement>(null);
 
+  // A press outside the bar while a menu is open only closes the menu: it never reaches what
+  // lies under it, so it cannot draw on the sheet, select a row or press a button.
   useEffect(() => {
     if (openMenu === null) return;
+    const outside = (e: Event) => !(e.target instanceof Node && barRef.current?.contains(e.target));
+    const onPointerDown = (e: PointerEvent) => {
+      if (!outside(e)) return;
+      e.stopPropagation();
+      e.preventDefault();
+      swallowNextClick();
+      setOpenMenu(null);
+    };
     const onWindowClick = () => setOpenMenu(null);
+    window.addEventListener('pointerdown', onPointerDown, true);
     window.addEventListener('click', onWindowClick);
-    return () => window.removeEventListener('click', onWindowClick);
+    return () => {
+      window.removeEventListener('pointerdown', onPointerDown, true);
+      window.removeEventListener('click', onWindowClick);
+    };
   }, [openMenu]);
 
   const labelProps = (id: string) => ({
@@ -139,7 +170,7 @@ export function MenuBar({
 
   const current = tabSwitcher?.options.find((o) => o.id === tabSwitcher.current);
   return (
-    <div className="mb-bar" role="menubar">
+    <div ref={barRef} className="mb-bar" role="menubar">
       <span className="mb-title">Tessaplan</span>
       {menus.map((menu) => (
         <div key={menu.label} className="mb-menu">

@@ -23,12 +23,16 @@ describe('errorText', () => {
     ['a BigInt by its plain conversion', 10n, '10'],
   ])('%s', (_n, value, text) => expect(errorText(value)).toBe(text));
 
-  test('an Error gives its stack, or its name and message without one', () => {
+  test('an Error gives its name and message, then its stack', () => {
     const withStack = new TypeError('bad');
     expect(errorText(withStack)).toBe(withStack.stack);
     const bare = new RangeError('far');
     bare.stack = '';
     expect(errorText(bare)).toBe('RangeError: far');
+    // A stack of frames only, as WebKit gives it.
+    const framesOnly = new Error('cannot read file');
+    framesOnly.stack = 'open@tessaplan://localhost/assets/index.js:1:200\nload@tessaplan://localhost/assets/index.js:1:90';
+    expect(errorText(framesOnly)).toBe(`Error: cannot read file\n${framesOnly.stack}`);
   });
 });
 

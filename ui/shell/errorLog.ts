@@ -7,9 +7,17 @@ export const errorLogCap = 200;
 const repeatWindowMs = 5000;
 const maxChars = 8000;
 
-/** The description of any thrown value: an Error's stack (or name and message), a string itself, else JSON. */
+/**
+ * The description of any thrown value: an Error's name and message followed by its stack,
+ * a string itself, else JSON. Some engines' stacks hold only frames, without the message.
+ */
 export function errorText(value: unknown): string {
-  if (value instanceof Error) return value.stack || `${value.name}: ${value.message}`;
+  if (value instanceof Error) {
+    const head = `${value.name}: ${value.message}`;
+    const stack = value.stack ?? '';
+    if (stack.startsWith(head)) return stack;
+    return stack ? `${head}\n${stack}` : head;
+  }
   if (typeof value === 'string') return value;
   try {
     const json = JSON.stringify(value);

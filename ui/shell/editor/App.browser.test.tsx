@@ -5,6 +5,7 @@ import { setLanguage } from '../../i18n/language';
 import { App } from '../App';
 import { installFakeBridge, type FakeBridge, type RecordedCall } from '../fakeBridge';
 import { installAutosaveTestHost } from '../../projects/autosaveTestHost';
+import { defaultPreferences, loadPreferences, savePreferences } from '../../projects/prefs';
 import { provideEditorServices, type EditorRootApi } from './editorServices';
 
 const settle = (ms = 0) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -384,5 +385,19 @@ describe('autosave', () => {
     await globalThis.__tsplAutosaveNow?.();
     await waitFor(() => document.querySelector('.lt-autosave-bad') === null, 'the badge gone');
     expect(host.autosaves()).toHaveLength(2);
+  });
+
+  test('reads the preferences at each autosave, so a changed count of files to keep counts at once', async () => {
+    bridge.remove();
+    const host = installAutosaveTestHost('/data');
+    bridge = host.bridge;
+    render(<App />);
+    await makeDirty();
+    const keeps = () => host.bridge.calls.filter((c) => c.command === 'autosave_begin').map((c) => (c.args as { keep: number }).keep);
+    await globalThis.__tsplAutosaveNow?.();
+    savePreferences({ ...loadPreferences(), autosaveKeep: 7 });
+    await globalThis.__tsplAutosaveNow?.();
+    expect(keeps()).toEqual([defaultPreferences.autosaveKeep, 7]);
+    savePreferences({ ...defaultPreferences });
   });
 });

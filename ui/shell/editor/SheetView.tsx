@@ -61,7 +61,11 @@ export function SheetView({ root, commands, onExportPng }: EditorViewProps) {
         onChanged={root.rerender}
       />
       <div className="lt-stagecol">
-        {engine.tool === 'shape' && <ShapeOptions engine={engine} onChanged={root.rerender} onSample={onSample} />}
+        {engine.tool === 'shape' && (
+          <div className="lt-stageopts">
+            <ShapeOptions engine={engine} onChanged={root.rerender} onSample={onSample} />
+          </div>
+        )}
         <SheetStage
           ref={root.refs.stageRef}
           store={store}

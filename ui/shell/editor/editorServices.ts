@@ -47,6 +47,8 @@ export interface EditorRootApi {
   setSaveRunning(running: boolean): void;
   /** Draws the menus again (the recent list changed). */
   rerender(): void;
+  /** Shows the busy overlay with a label (which blocks the editor's pointer input), or hides it with null. */
+  showBusy(label: string | null): void;
   t(key: string, values?: Record<string, unknown>): string;
 }
 

@@ -50,3 +50,17 @@ test('a failing redo is logged and shown, and the target is set again', async ()
     'refresh',
   ]);
 });
+
+test.each([
+  ['an entry that waits runs under the busy overlay', true, ['app.busy.undo undefined', null]],
+  ['an entry done at once shows no overlay', false, []],
+] as const)('%s', async (_name, waits, shown) => {
+  const undo = new UndoManager();
+  const { ctx } = context(undo);
+  const busy: (string | null)[] = [];
+  ctx.showBusy = (label) => void busy.push(label);
+  const wait = () => new Promise<void>((done) => setTimeout(done, 5));
+  undo.push({ label: 'x', bytes: 0, undo: waits ? wait : () => undefined, redo: () => undefined });
+  await expect(runHistory(ctx, 'undo')).resolves.toBe(true);
+  expect(busy).toEqual(shown);
+});

@@ -14,15 +14,35 @@ export interface HistoryContext {
   logError(tag: string, error: unknown): void;
   t(key: string, values?: Record<string, unknown>): string;
   showMessage(message: string, error?: boolean): Promise<void>;
+  /** Shows the busy overlay with a label, or hides it with null. */
+  showBusy?(label: string | null): void;
 }
 
-/** Undoes or redoes one entry; answers whether an entry ran. Failures are reported here. */
+// Microtask turns within which an entry that does not wait for anything has finished.
+const quickTurns = 3;
+
+/**
+ * Undoes or redoes one entry; answers whether an entry ran. Failures are reported here.
+ * An entry that waits (for page pictures, a restored page, rows to move) runs under the
+ * busy overlay, so the user sees that the step is still coming.
+ */
 export async function runHistory(ctx: HistoryContext, direction: 'undo' | 'redo'): Promise<boolean> {
   try {
     return await ctx.lane(async () => {
-      const ran = direction === 'undo' ? await ctx.undo.undo() : await ctx.undo.redo();
-      if (ran) await ctx.refreshTarget();
-      return ran;
+      let settled = false;
+      const step = (direction === 'undo' ? ctx.undo.undo() : ctx.undo.redo()).finally(() => {
+        settled = true;
+      });
+      for (let turn = 0; turn < quickTurns && !settled; turn++) await Promise.resolve();
+      const busy = !settled && !!ctx.showBusy;
+      if (busy) ctx.showBusy!(ctx.t(`app.busy.${direction}`));
+      try {
+        const ran = await step;
+        if (ran) await ctx.refreshTarget();
+        return ran;
+      } finally {
+        if (busy) ctx.showBusy!(null);
+      }
     });
   } catch (error) {
     ctx.logError(`${direction} failed`, error);

@@ -13,7 +13,6 @@ import type { EditorRoot } from './useEditorRoot';
 export function useAutosave(root: EditorRoot): AutosaveController {
   const latest = useRef(root);
   latest.current = root;
-  const prefs = useMemo(() => loadPreferences(), []);
 
   const controller = useMemo(() => {
     // The session the autosave last read; a result arriving after a project switch belongs
@@ -37,7 +36,8 @@ export function useAutosave(root: EditorRoot): AutosaveController {
           saveRunning: r.refs.saveRunningRef.current,
           rowPlanRunning: r.refs.rowPlanHoldRef.current,
           stroking: session.engine.isStroking,
-          preferences: prefs,
+          // Read at every check, so a change made in the preferences counts from the next one.
+          preferences: loadPreferences(),
           lastSaveActivityAt: r.refs.lastActivityAtRef.current,
           autosaveError: r.refs.autosaveErrorRef.current,
         };
@@ -51,7 +51,7 @@ export function useAutosave(root: EditorRoot): AutosaveController {
         latest.current.noteAutosave(at, text);
       },
     });
-  }, [prefs]);
+  }, []);
 
   const native = root.native;
   useEffect(() => {

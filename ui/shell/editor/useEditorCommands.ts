@@ -76,7 +76,7 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
       undo: session.undo,
       lane: session.exclusive,
       closeCellEditor: () => root.setCellEdit(null),
-      focusSlot: root.goToSlot,
+      focusSlot: (slot) => void root.selectSlot(slot),
       refreshTarget: root.refreshTarget,
       setBusy: root.holdForRowPlan,
       logError,
@@ -120,6 +120,7 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
             showRefUnsupported: () => showMessage(t('app.refUnsupported'), true).catch(() => undefined),
             projectFolder: () => (fileRef.current === null ? null : dirName(fileRef.current)),
             importRefImage: refImportInLane(session.exclusive, services.importRefImage),
+            stillOpen: () => stateRef.current.session === session,
           },
           pageId,
           row,
@@ -206,7 +207,15 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
         }),
       runHistory: (direction: 'undo' | 'redo') =>
         runHistoryWith(
-          { undo: session.undo, lane: session.exclusive, refreshTarget: root.refreshTarget, logError, t, showMessage },
+          {
+            undo: session.undo,
+            lane: session.exclusive,
+            refreshTarget: root.refreshTarget,
+            logError,
+            t,
+            showMessage,
+            showBusy: root.api.showBusy,
+          },
           direction,
         ),
       openProject: services.openProject ? openProject : undefined,

@@ -257,15 +257,24 @@ export function useEditorRoot(t: Translate) {
     [t, refreshTarget],
   );
 
-  const goToSlot = useCallback(
+  /** Makes the slot's page current and selects its row, in whichever view is shown. */
+  const selectSlot = useCallback(
     (slot: number) => {
       const at = slotPosition(projectRef.current, slot);
-      if (!at) return;
-      setEditorView('sheet');
+      if (!at) return false;
       setCurrentPage(at.pageId);
       setSelectedRow(at);
+      return true;
     },
     [setCurrentPage],
+  );
+
+  /** Shows the sheet with the slot's page current and its row selected. */
+  const goToSlot = useCallback(
+    (slot: number) => {
+      if (selectSlot(slot)) setEditorView('sheet');
+    },
+    [selectSlot],
   );
 
   /** Holds editing input while a row plan is requested or running. */
@@ -294,6 +303,7 @@ export function useEditorRoot(t: Translate) {
         saveRunningRef.current = running;
       },
       rerender: () => setRenderTick((n) => n + 1),
+      showBusy: setBusyLabel,
       t,
     }),
     [switchProject, completeSave, t],
@@ -359,6 +369,7 @@ export function useEditorRoot(t: Translate) {
     switchProject,
     completeSave,
     runBusy,
+    selectSlot,
     goToSlot,
     api,
   };

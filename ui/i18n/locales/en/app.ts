@@ -82,6 +82,12 @@ export const app: TextShape<typeof ja> = {
     cropping: 'Cropping cut images',
     generatingCuts: 'Generating cuts',
   },
+  busy: {
+    opening: 'Opening {{name}}',
+    saving: 'Saving {{name}}',
+    undo: 'Undoing',
+    redo: 'Redoing',
+  },
   info: {
     project: 'Project',
     fps: 'fps',

@@ -79,6 +79,12 @@ export const app = {
     cropping: 'カット画像を切り出しています',
     generatingCuts: 'カットの生成',
   },
+  busy: {
+    opening: '{{name}} を開いています',
+    saving: '{{name}} を保存しています',
+    undo: '元に戻しています',
+    redo: 'やり直しています',
+  },
   info: {
     project: 'プロジェクト',
     fps: 'fps',

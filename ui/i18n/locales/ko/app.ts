@@ -78,6 +78,12 @@ export const app: TextShape<typeof ja> = {
     cropping: '컷 이미지를 잘라내는 중',
     generatingCuts: '컷 생성',
   },
+  busy: {
+    opening: '{{name}} 여는 중',
+    saving: '{{name}} 저장 중',
+    undo: '실행 취소 중',
+    redo: '다시 실행 중',
+  },
   info: {
     project: '프로젝트',
     fps: 'fps',
