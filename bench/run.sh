@@ -18,3 +18,4 @@ node bench/storage_e2e.mjs
 node bench/ae_handoff.mjs
 "$build/bench/bench_autosave_write"
 "$build/bench/bench_package_zip"
+node bench/exports_e2e.mjs

@@ -11,6 +11,7 @@ import { after, test } from 'node:test';
 
 import { freshHome, scriptedDialogs, sleep, until, waitForPage, withApp } from './lib/app.mjs';
 import { ROW1_PICTURE, ROW3_PICTURE, pointerPath, stagePoint } from './lib/editor.mjs';
+import { closeJob, finishedJob, jobView, menu } from './lib/jobs.mjs';
 import { darkPixels, pdfFonts, pdfLinks, pdfRenderErrors, pdfText } from './lib/pdfTools.mjs';
 import { inkCount, readPng } from './lib/png.mjs';
 
@@ -48,42 +49,6 @@ async function typeAction(session, text) {
   );
   await until('the cell editor closed', async () => session.execute(`return !document.querySelector('.lt-stagecol textarea')`), 10_000);
 }
-
-/** Opens the File menu and clicks through the entries with these labels. */
-async function menu(session, ...labels) {
-  await session.execute(`document.querySelector('.mb-bar .mb-menu:not(.mb-switcher) > .mb-label').click()`);
-  for (const label of labels) {
-    await until(`the menu entry ${label}`, async () =>
-      session.execute(
-        `const entry = [...document.querySelectorAll('.mb-drop .mb-entry')].find((e) => e.firstChild && e.firstChild.textContent === arguments[0]);
-         if (!entry || entry.disabled) return false;
-         entry.click();
-         return true;`,
-        label,
-      ),
-      10_000,
-    );
-  }
-}
-
-/** The job view's state: status badge, error and hint texts, log path line. */
-const jobView = (session) =>
-  session.execute(`const w = document.querySelector('.job-window');
-    if (!w) return null;
-    return { status: w.dataset.status, hint: w.querySelector('.job-hint')?.textContent ?? null,
-             error: w.querySelector('.job-error pre')?.textContent ?? null,
-             log: w.querySelector('.job-foot .job-path')?.textContent ?? '' };`);
-
-async function finishedJob(session, timeoutMs = 120_000) {
-  let view = null;
-  await until('the job to end', async () => (view = await jobView(session)) !== null && view.status !== 'running', timeoutMs);
-  return view;
-}
-
-const closeJob = async (session) => {
-  await session.execute(`[...document.querySelectorAll('.job-foot button')].pop().click()`);
-  await until('the job view to close', async () => (await jobView(session)) === null, 10_000);
-};
 
 test('cuts go out as PNG files and PDFs through the menus; a PDF into a missing folder fails with the hint', async () => {
   const home = freshHome(join(work, 'run'));
