@@ -57,6 +57,30 @@ GtkWidget* wait_for_dialog(GType type, GtkWidget* except = nullptr) {
   return nullptr;
 }
 
+// Turns the loop until `done` holds; false when it still does not after 30 s.
+template <typename Done>
+bool pump_until(Done done) {
+  const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+  while (!done()) {
+    if (g_get_monotonic_time() > deadline) return false;
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1'000);
+  }
+  return true;
+}
+
+// Shows `folder` in a chooser and waits until the chooser has it as its current folder: a
+// chooser answers a response only once the folder it was given has loaded.
+bool show_folder(GtkWidget* chooser, const fs::path& folder) {
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.c_str());
+  return pump_until([&] {
+    gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+    const bool there = current && folder == current;
+    g_free(current);
+    return there;
+  });
+}
+
 // Keeps the loop turning until the worker's answer is there.
 DialogAnswer finish(std::future<DialogAnswer>& answer) {
   while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
@@ -151,7 +175,7 @@ TEST_F(GtkDialogsTest, ASaveChooserAddsTheExtensionAndAsksBeforeReplacing) {
   GtkWidget* chooser = wait_for_dialog(GTK_TYPE_FILE_CHOOSER_DIALOG);
   ASSERT_NE(chooser, nullptr);
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Save project (a folder with this name will be created)");
-  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), dir_.path().c_str());
+  ASSERT_TRUE(show_folder(chooser, dir_.path()));
   gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
   EXPECT_EQ(finish(answer).path, (dir_ / "Film.tspl").string());
 
@@ -159,17 +183,29 @@ TEST_F(GtkDialogsTest, ASaveChooserAddsTheExtensionAndAsksBeforeReplacing) {
   answer = ask_from_worker(request);
   chooser = wait_for_dialog(GTK_TYPE_FILE_CHOOSER_DIALOG);
   ASSERT_NE(chooser, nullptr);
-  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), dir_.path().c_str());
-  // The response runs the replace question in a nested loop: answer it from an idle call.
-  g_idle_add(
-      [](gpointer) -> gboolean {
-        GtkWidget* question = wait_for_dialog(GTK_TYPE_MESSAGE_DIALOG);
-        if (question) gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
+  ASSERT_TRUE(show_folder(chooser, dir_.path()));
+  // The chooser checks the name before it answers, and the replace question then runs in a
+  // nested loop: a timer looks for it there and declines it.
+  static std::string asked;
+  asked.clear();
+  g_timeout_add(10, [](gpointer) -> gboolean {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* question = nullptr;
+    for (GList* w = windows; w && !question; w = w->next)
+      if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) question = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    if (!question) return G_SOURCE_CONTINUE;
+    gchar* text = nullptr;
+    g_object_get(question, "text", &text, nullptr);
+    asked = text ? text : "";
+    g_free(text);
+    gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
   gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-  EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);  // still choosing
+  ASSERT_TRUE(pump_until([] { return !asked.empty(); })) << "no replace question";
+  EXPECT_NE(asked.find("Film.tspl"), std::string::npos) << asked;
+  EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);  // still choosing
   EXPECT_TRUE(gtk_widget_get_visible(chooser));
   gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
   EXPECT_EQ(finish(answer).path, std::nullopt);
