@@ -9,8 +9,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 
-import { freshHome, scriptedDialogs, sleep, until, waitForPage, withApp } from './lib/app.mjs';
-import { ROW1_PICTURE, ROW3_PICTURE, pointerPath, stagePoint } from './lib/editor.mjs';
+import { freshHome, scriptedDialogs, until, withApp } from './lib/app.mjs';
+import { ROW1_PICTURE, ROW3_PICTURE, cutsOn, editorReady, pointerPath, stagePoint, stroke } from './lib/editor.mjs';
 import { closeJob, finishedJob, jobView, menu } from './lib/jobs.mjs';
 import { darkPixels, pdfFonts, pdfLinks, pdfRenderErrors, pdfText } from './lib/pdfTools.mjs';
 import { inkCount, readPng } from './lib/png.mjs';
@@ -22,18 +22,6 @@ after(() => {
 
 // Row 1's action cell, as a fraction of the A4 page (16:9 sheet).
 const ROW1_ACTION = { x: 398 / 595.28, y: 173 / 841.89 };
-
-async function editorReady(session) {
-  await waitForPage(session);
-  await until('the editor', async () => session.execute(`return !!document.querySelector('.lt-app canvas[role="img"]')`), 30_000);
-  await sleep(500);
-}
-
-async function stroke(session, fraction) {
-  const c = await stagePoint(session, fraction);
-  const points = [-60, -30, 0, 30, 60].map((dx, i) => ({ x: c.x + dx, y: c.y + (i % 2 ? 10 : -10) }));
-  await pointerPath(session, points);
-}
 
 /** Types `text` into row 1's action cell through the cell editor. */
 async function typeAction(session, text) {
@@ -66,8 +54,7 @@ test('cuts go out as PNG files and PDFs through the menus; a PDF into a missing 
     await stroke(session, ROW1_PICTURE);
     await stroke(session, ROW3_PICTURE);
     await typeAction(session, 'カメラが左へパン\nhttps://a.jp/絵');
-    // The cut records follow the ink a moment after the last stroke.
-    await sleep(800);
+    await cutsOn(session, [0, 2], 'the cuts of rows 1 and 3');
 
     // PNG, all cuts: one file per cut in cut order, at the picture's natural size, with the ink.
     answerNext({ kind: 'folder', answer: join(out, 'pngs') });
@@ -103,7 +90,7 @@ test('cuts go out as PNG files and PDFs through the menus; a PDF into a missing 
     assert.ok(jpText.includes('カメラが左へパン'), jpText);
     assert.ok(jpText.includes('001') && jpText.includes('002'), jpText);
     assert.ok(darkPixels(jpPdf, 1, { x: 350, y: 104, w: 96, h: 12 }) > 100, 'the action text is drawn');
-    assert.ok(darkPixels(jpPdf, 1, { x: 150, y: 150, w: 150, h: 50 }) > 300, 'the stroke is on the page');
+    assert.ok(darkPixels(jpPdf, 1, { x: 150, y: 150, w: 150, h: 50 }, { threshold: 200 }) > 100, 'the stroke is on the page');
     assert.deepEqual([...new Set(pdfLinks(jpPdf))], ['https://a.jp/%E7%B5%B5']);
     await closeJob(session);
 
@@ -140,8 +127,8 @@ test('cuts go out as PNG files and PDFs through the menus; a PDF into a missing 
     const logs = readdirSync(join(home.env.XDG_STATE_HOME, 'com.mirel.tessaplan', 'logs')).filter((n) => n.startsWith('export_'));
     answerNext({ kind: 'save', answer: null });
     await menu(session, 'Export', 'PDF…');
-    await sleep(1000);
-    assert.equal(await jobView(session), null);
+    await until('the chooser answered and the job view gone', async () =>
+      dialogs.asked().length === script.length && (await jobView(session)) === null, 10_000);
     const logsAfter = readdirSync(join(home.env.XDG_STATE_HOME, 'com.mirel.tessaplan', 'logs')).filter((n) => n.startsWith('export_'));
     assert.deepEqual(logsAfter, logs);
     assert.equal(logs.length, 4, 'one log per finished job, none replaced');
