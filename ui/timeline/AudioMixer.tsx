@@ -27,11 +27,10 @@ export interface LevelMeterProps {
   playing: boolean;
 }
 
-// Draws both bars of the meter.
-function drawMeter(canvas: HTMLCanvasElement, channels: readonly MeterChannel[]): void {
+// Draws both bars of the meter at its displayed size (read by an observer: reading it here
+// would force a layout of the whole view in every frame).
+function drawMeter(canvas: HTMLCanvasElement, W: number, H: number, channels: readonly MeterChannel[]): void {
   const ratio = Math.round(window.devicePixelRatio || 1) || 1;
-  const W = canvas.clientWidth;
-  const H = canvas.clientHeight;
   if (canvas.width !== W * ratio || canvas.height !== H * ratio) {
     canvas.width = W * ratio;
     canvas.height = H * ratio;
@@ -66,6 +65,18 @@ function drawMeter(canvas: HTMLCanvasElement, channels: readonly MeterChannel[])
 export function LevelMeter({ readLevels, playing }: LevelMeterProps) {
   const canvas = useRef<HTMLCanvasElement>(null);
   const channels = useRef<MeterChannel[]>([restingChannel(), restingChannel()]);
+  const size = useRef({ w: 0, h: 0 });
+
+  useEffect(() => {
+    const el = canvas.current;
+    if (!el) return;
+    const observer = new ResizeObserver(() => {
+      size.current = { w: el.clientWidth, h: el.clientHeight };
+      drawMeter(el, size.current.w, size.current.h, channels.current);
+    });
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
 
   useEffect(() => {
     let frame = 0;
@@ -80,7 +91,7 @@ export function LevelMeter({ readLevels, playing }: LevelMeterProps) {
         active ||= moving;
         return next;
       });
-      if (canvas.current) drawMeter(canvas.current, channels.current);
+      if (canvas.current) drawMeter(canvas.current, size.current.w, size.current.h, channels.current);
       if (active) frame = requestAnimationFrame(step);
       else previous = null;
     };

@@ -229,16 +229,21 @@ export function Timeline({ store, audio, onCutDoubleClick, onDropAudio }: Timeli
     };
   }, []);
 
-  // While playing, the time area follows the playhead.
-  const scaleRef = useRef(scale);
-  scaleRef.current = scale;
+  // While playing, the time area follows the playhead. The window is the one last measured:
+  // reading the element's scroll box here would force a layout in every frame.
+  const follow = useRef({ scale, win });
+  follow.current = { scale, win };
   useEffect(
     () =>
       audio.playhead.subscribe(() => {
         const el = timeArea.current;
         if (!el || !audio.getState().isPlaying) return;
-        const to = followScroll(audio.playhead.get() * scaleRef.current, el.scrollLeft, el.clientWidth);
-        if (to !== null) el.scrollLeft = to;
+        const { scale: s, win: w } = follow.current;
+        const to = followScroll(audio.playhead.get() * s, w.left, w.width);
+        if (to !== null && to !== w.left) {
+          el.scrollLeft = to;
+          follow.current = { scale: s, win: { left: to, width: w.width } };
+        }
       }),
     [audio],
   );

@@ -2,7 +2,7 @@
 // waveform per sound track. Canvases cover only the visible part of the axis, since a canvas
 // wider than the web view's limit turns blank on long timelines.
 
-import { useEffect, useRef, useState, type PointerEvent, type ReactNode } from 'react';
+import { useLayoutEffect, useRef, useState, type PointerEvent, type ReactNode } from 'react';
 import { useT } from '../i18n/useT';
 import { Icon } from '../shell/Icon';
 import type { DecodedSound } from './audioEngine';
@@ -41,7 +41,8 @@ function useWindowCanvas(
   deps: readonly unknown[],
 ) {
   const ref = useRef<HTMLCanvasElement>(null);
-  useEffect(() => {
+  // Drawn in the same commit that moves the canvas, so a scroll never shows a stale window.
+  useLayoutEffect(() => {
     const canvas = ref.current;
     const ctx = canvas?.getContext('2d');
     if (!canvas || !ctx) return;

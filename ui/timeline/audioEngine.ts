@@ -284,9 +284,10 @@ export function createAudioEngine(decodeOrOptions: AudioDecoder | AudioEngineOpt
     frame = clock.requestFrame(tick);
   };
 
-  const load = async (id: string, fileName: string, bytes: Uint8Array, muted: boolean, gainDb: number) => {
+  // `owned` bytes were read for this track alone and are kept as they are; others are copied.
+  const load = async (id: string, fileName: string, bytes: Uint8Array, muted: boolean, gainDb: number, owned = false) => {
     const started = generation;
-    const kept = new Uint8Array(bytes);
+    const kept = owned ? bytes : new Uint8Array(bytes);
     // The decoder takes its buffer over (detaches it), so it gets a copy of its own.
     const buffer = await decode(kept.slice().buffer);
     if (started !== generation) throw new StaleAudioError();
@@ -318,7 +319,7 @@ export function createAudioEngine(decodeOrOptions: AudioDecoder | AudioEngineOpt
   };
 
   return {
-    addFile: async (file) => load(crypto.randomUUID(), file.name, new Uint8Array(await file.arrayBuffer()), false, 0),
+    addFile: async (file) => load(crypto.randomUUID(), file.name, new Uint8Array(await file.arrayBuffer()), false, 0, true),
     addBytes: (id, fileName, bytes, muted = false, gainDb = 0) => load(id, fileName, bytes, muted === true, gainDb),
     clearTracks() {
       generation += 1;
