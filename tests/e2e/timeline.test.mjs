@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { freshHome, scriptedDialogs, until, withApp } from './lib/app.mjs';
+import { freshHome, scriptedDialogs, sleep, until, waitForPage, withApp } from './lib/app.mjs';
 import { CONTROL, ROW1_PICTURE, ROW3_PICTURE, SHIFT, chord, editorReady, pointerPath, stroke } from './lib/editor.mjs';
 import { encodeTestSound, startSoundServer } from './lib/sound.mjs';
 
@@ -160,15 +160,33 @@ test('sound files dropped on a saved project are copied, play, keep gain and mut
       ['Music.ogg', 'Audio/Music.ogg', false, 0],
     ]);
     await screenshot('timeline-en');
-    await session.execute('localStorage.setItem("tessaplan.lang.v1", "ja")');
+
+    // A double-click on a cut shows its row in the sheet.
+    const second = await q(session, `const r = document.querySelectorAll('[data-role="cut-block"]')[1].getBoundingClientRect(); return { x: Math.round(r.left + 20), y: Math.round(r.top + r.height / 2) };`);
+    await session.command('POST', '/actions', {
+      actions: [
+        {
+          type: 'pointer',
+          id: 'mouse',
+          parameters: { pointerType: 'mouse' },
+          actions: [{ type: 'pointerMove', duration: 0, origin: 'viewport', ...second }, ...[0, 1].flatMap(() => [{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }])],
+        },
+      ],
+    });
+    await until('the sheet', () => q(session, `return !!document.querySelector('.lt-app canvas[role="img"]') && !document.querySelector('[data-role="timeline"]')`), 20_000);
   });
 
-  // The same home keeps the language each run stores for the next.
-  for (const [lang, next] of [
-    ['ja', 'ko'],
-    ['ko', null],
-  ]) {
-    await withApp({ home, args: [project.file], extraEnv: { ...sound.env, LANG: 'en_US.UTF-8' } }, async ({ session, screenshot }) => {
+  // A home of its own for each language, its choice stored by a first start.
+  for (const lang of ['ja', 'ko']) {
+    const langHome = freshHome(join(work, `run-${lang}`));
+    const env = { ...sound.env, LANG: 'en_US.UTF-8' };
+    await withApp({ home: langHome, extraEnv: env }, async ({ session }) => {
+      await waitForPage(session);
+      await session.execute('localStorage.setItem("tessaplan.lang.v1", arguments[0])', lang);
+      // Local storage reaches the disk shortly after the write.
+      await sleep(2_000);
+    });
+    await withApp({ home: langHome, args: [project.file], extraEnv: env }, async ({ session, screenshot }) => {
       await editorReady(session);
       await until('the reopened project', () => q(session, `return document.documentElement.lang === arguments[0]`, lang), 20_000);
       await showTimeline(session);
@@ -183,7 +201,6 @@ test('sound files dropped on a saved project are copied, play, keep gain and mut
       );
       await playAndHear(session, 'the reopened mix');
       await screenshot(`timeline-${lang}`);
-      if (next) await session.execute(`localStorage.setItem("tessaplan.lang.v1", ${JSON.stringify(next)})`);
     });
   }
 });

@@ -1,7 +1,7 @@
 // The preview monitor: the cut under the playhead in a frame of the picture's proportions,
 // zoomed and panned, with framing guides and a head-up display above and below the frame.
 
-import { useEffect, useRef, useState, type PointerEvent } from 'react';
+import { memo, useEffect, useRef, useState, type PointerEvent } from 'react';
 import { useT } from '../i18n/useT';
 import { hudDateText, hudItems, type HudData } from './hud';
 import type { VideoCut } from './records';
@@ -15,11 +15,6 @@ export interface MonitorView {
   showGrid: boolean;
   onPanChange(pan: { x: number; y: number }): void;
   onZoom(direction: 1 | -1): void;
-}
-
-/** The zoom after a wheel step, within 0.2 .. 8. */
-export function monitorZoomStep(zoom: number, direction: 1 | -1): number {
-  return Math.min(8, Math.max(0.2, direction > 0 ? zoom * 1.1 : zoom / 1.1));
 }
 
 /** Properties of `PreviewMonitor`. */
@@ -45,6 +40,57 @@ function MonitorHud({ items, width, large }: { items: string[]; width: number; l
     </div>
   );
 }
+
+/** The picture and guides; drawn again only when the cut or the view changes, not with every playhead step. */
+const MonitorContent = memo(function MonitorContent({
+  cut,
+  zoom,
+  pan,
+  showSafe,
+  showGrid,
+}: {
+  cut: VideoCut | null;
+  zoom: number;
+  pan: { x: number; y: number };
+  showSafe: boolean;
+  showGrid: boolean;
+}) {
+  const refShown = cut?.refImage && (cut.refOpacity ?? 100) > 0;
+  return (
+    <div
+      className="tl-monitor-content"
+      style={{ transform: `translate(${pan.x}px, ${pan.y}px) scale(${zoom})` }}
+    >
+      {cut && refShown && (
+        <img className="tl-monitor-layer" src={cut.refImage} alt="" style={{ opacity: (cut.refOpacity ?? 100) / 100 }} />
+      )}
+      {cut &&
+        videoCutLayers(cut)
+          .filter((layer) => layer.visible && layer.data)
+          .map((layer) => (
+            <img key={layer.id} className="tl-monitor-layer" src={layer.data} alt="" style={{ opacity: layer.opacity / 100 }} />
+          ))}
+      {(showGrid || showSafe) && (
+        <svg className="tl-guides" viewBox="0 0 100 100" preserveAspectRatio="none">
+          {showGrid && (
+            <>
+              <line x1="33.33" y1="0" x2="33.33" y2="100" />
+              <line x1="66.66" y1="0" x2="66.66" y2="100" />
+              <line x1="0" y1="33.33" x2="100" y2="33.33" />
+              <line x1="0" y1="66.66" x2="100" y2="66.66" />
+            </>
+          )}
+          {showSafe && (
+            <>
+              <rect x="5" y="5" width="90" height="90" />
+              <rect x="10" y="10" width="80" height="80" />
+            </>
+          )}
+        </svg>
+      )}
+    </div>
+  );
+});
 
 /** The monitor. */
 export function PreviewMonitor({ cut, ratio, view, hud, large }: PreviewMonitorProps) {
@@ -95,8 +141,6 @@ export function PreviewMonitor({ cut, ratio, view, hud, large }: PreviewMonitorP
   const items = hudItems(hud, cut?.cutNo ?? null, (no) => t('sheet.tl.cutNo', { no }), hudDateText(new Date(), t('sheet.tl.days')));
   const [w, h] = ratio.split('/').map((part) => Number(part.trim()));
   const aspect = w > 0 && h > 0 ? w / h : 16 / 9;
-  const refShown = cut?.refImage && (cut.refOpacity ?? 100) > 0;
-
   return (
     <div
       ref={box}
@@ -110,38 +154,7 @@ export function PreviewMonitor({ cut, ratio, view, hud, large }: PreviewMonitorP
       {hud.show && <MonitorHud items={items.top} width={frameWidth} large={large} />}
       <div className="tl-monitor-stage">
         <div ref={frame} className="tl-monitor-frame" style={{ aspectRatio: `${aspect}`, width: `min(100cqw, calc(100cqh * ${aspect}))` }} data-cut-id={cut?.id ?? ''}>
-          <div
-            className="tl-monitor-content"
-            style={{ transform: `translate(${view.pan.x}px, ${view.pan.y}px) scale(${view.zoom})` }}
-          >
-            {cut && refShown && (
-              <img className="tl-monitor-layer" src={cut.refImage} alt="" style={{ opacity: (cut.refOpacity ?? 100) / 100 }} />
-            )}
-            {cut &&
-              videoCutLayers(cut)
-                .filter((layer) => layer.visible && layer.data)
-                .map((layer) => (
-                  <img key={layer.id} className="tl-monitor-layer" src={layer.data} alt="" style={{ opacity: layer.opacity / 100 }} />
-                ))}
-            {(view.showGrid || view.showSafe) && (
-              <svg className="tl-guides" viewBox="0 0 100 100" preserveAspectRatio="none">
-                {view.showGrid && (
-                  <>
-                    <line x1="33.33" y1="0" x2="33.33" y2="100" />
-                    <line x1="66.66" y1="0" x2="66.66" y2="100" />
-                    <line x1="0" y1="33.33" x2="100" y2="33.33" />
-                    <line x1="0" y1="66.66" x2="100" y2="66.66" />
-                  </>
-                )}
-                {view.showSafe && (
-                  <>
-                    <rect x="5" y="5" width="90" height="90" />
-                    <rect x="10" y="10" width="80" height="80" />
-                  </>
-                )}
-              </svg>
-            )}
-          </div>
+          <MonitorContent cut={cut} zoom={view.zoom} pan={view.pan} showSafe={view.showSafe} showGrid={view.showGrid} />
         </div>
       </div>
       {hud.show && <MonitorHud items={items.bottom} width={frameWidth} large={large} />}

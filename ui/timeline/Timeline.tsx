@@ -11,7 +11,7 @@ import { AudioHead } from './AudioHead';
 import { AudioMixer } from './AudioMixer';
 import type { AudioEngine } from './audioEngine';
 import { isAudioFile, markIn, markOut, toAudioTrackRecord } from './laneEdits';
-import { PreviewMonitor, monitorZoomStep, type MonitorView } from './PreviewMonitor';
+import { PreviewMonitor, type MonitorView } from './PreviewMonitor';
 import type { TimeDisplayMode } from './records';
 import { formatTimecode, nextTimeDisplayMode, parseTimecode } from './timeFormat';
 import { CutLane, InOutBar, MarkerLane, Ruler, WaveformLane, type AxisProps, type AxisWindow } from './TimelineLanes';
@@ -26,6 +26,7 @@ import {
   followScroll,
   markerLaneHeight,
   monitorHeight,
+  monitorZoomStep,
   monitorRatioKey,
   readMonitorRatio,
   readSnap,

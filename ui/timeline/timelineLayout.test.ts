@@ -6,6 +6,7 @@ import {
   cutBlocks,
   followScroll,
   monitorHeight,
+  monitorZoomStep,
   pointerTime,
   readMonitorRatio,
   readSnap,
@@ -108,6 +109,12 @@ describe('the monitor and the view settings', () => {
         throw new Error('denied');
       }),
     ).toBe(true);
+  });
+
+  test('the monitor zooms by 1.1 per wheel step within 0.2 to 8', () => {
+    expect(monitorZoomStep(1, 1)).toBeCloseTo(1.1, 12);
+    expect(monitorZoomStep(7.9, 1)).toBe(8);
+    expect(monitorZoomStep(0.21, -1)).toBe(0.2);
   });
 
   test('following the playhead scrolls only near or past the edges', () => {

@@ -153,3 +153,8 @@ export function followScroll(playheadX: number, scrollLeft: number, viewWidth: n
   if (playheadX >= scrollLeft + 40 && playheadX <= scrollLeft + viewWidth - 40) return null;
   return Math.max(0, playheadX - viewWidth / 2);
 }
+
+/** The monitor's zoom after a wheel step, within 0.2 .. 8. */
+export function monitorZoomStep(zoom: number, direction: 1 | -1): number {
+  return Math.min(8, Math.max(0.2, direction > 0 ? zoom * 1.1 : zoom / 1.1));
+}
