@@ -87,10 +87,10 @@ export async function writeAeFiles<Store>(
     }
   }
 
-  if (soundBytes && audioRel) {
+  if (track && soundBytes && audioRel) {
     const bytes = soundBytes instanceof Uint8Array ? soundBytes : new Uint8Array(soundBytes);
     files.push({ relPath: audioRel, base64: bytesToBase64(bytes) });
-    job.log(exportText('logAudio', { name: track!.fileName }));
+    job.log(exportText('logAudio', { name: track.fileName }));
   } else if (track) {
     job.log(exportText('logAudioSkipped', { name: track.fileName }));
   }
