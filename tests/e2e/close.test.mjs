@@ -11,6 +11,9 @@ const QUESTION = 'The window is not responding. Exit Tessaplan?\nUnsaved changes
 const ACK_DELAY_MS = 4_000;
 // A bound for a loaded machine, not a speed measure.
 const LATE_MS = 10_000;
+// How long the first native box stays on screen: long enough that the watchdogs of requests
+// sent one after another wake while it is open, however slowly a loaded machine sends them.
+const BOX_OPEN_MS = 12_000;
 
 // Calls made by the test carry this header; the page's own calls do not.
 const AS_TEST = { headers: { 'x-tessaplan-e2e': 'test' } };
@@ -91,7 +94,7 @@ test('a silent page: close requests are held, asked natively once after 4 s, and
   await withDialogs(
     [
       // The user takes a while to answer, so the later watchdogs find the box on screen.
-      { kind: 'confirm', answer: false, delayMs: 2_000 },
+      { kind: 'confirm', answer: false, delayMs: BOX_OPEN_MS },
       { kind: 'confirm', answer: true },
     ],
     async ({ session, program }, dialogs) => {
@@ -99,15 +102,19 @@ test('a silent page: close requests are held, asked natively once after 4 s, and
       await hearCloseRequests(session);
       assert.deepEqual(await call(session, 'set_dirty', { dirty: true }), { ok: true, value: null });
 
-      // Three requests within a second: three ids, one native question, Cancel keeps the window.
+      // Three requests in a row: three ids, one native question, Cancel keeps the window.
       const first = Date.now();
       for (let i = 0; i < 3; i += 1) await closeMain(session);
-      await until('three close requests in the page', async () => (await heard(session)).length === 3, 5_000);
+      const sent = Date.now() - first;
+      assert.ok(sent < BOX_OPEN_MS - 2_000, `the three requests took ${sent} ms to send`);
+      await until('three close requests in the page', async () => (await heard(session)).length === 3, LATE_MS);
       assert.deepEqual(await heard(session), [1, 2, 3].map((payload) => ({ event: 'app:confirm-close', payload })));
-      assert.equal(watchdogQuestions(dialogs).length, 0, 'nothing is asked natively before 4 s');
+      assert.ok(watchdogQuestions(dialogs).every((q) => q.timeMs >= first + ACK_DELAY_MS), 'nothing is asked natively before 4 s');
 
       await until('the native question', () => watchdogQuestions(dialogs).length > 0, ACK_DELAY_MS + LATE_MS);
-      await sleep(2_500); // the box is answered, and the later watchdogs have stayed quiet
+      // Proving that the later watchdogs stay quiet takes waiting until the box is answered.
+      const shownAt = watchdogQuestions(dialogs)[0].timeMs;
+      await sleep(Math.max(0, shownAt + BOX_OPEN_MS + 500 - Date.now()));
       const asked = watchdogQuestions(dialogs);
       assert.equal(asked.length, 1, JSON.stringify(asked));
       assert.equal(asked[0].kind, 'confirm');
