@@ -1,7 +1,8 @@
 // Input and view in the real program: the text box keeps the keyboard, a click that closes a
 // menu only closes it, an unchanged cell is no edit, the shape options leave the sheet where
 // it is, a reordered shot list stays in view, an undone layer deletion shows at once, and the
-// operations the user waits on run under the busy overlay.
+// operations the user waits on (undo of a page deletion, Save As, opening) run under the busy
+// overlay.
 
 import assert from 'node:assert/strict';
 import { existsSync, writeFileSync } from 'node:fs';
@@ -180,5 +181,15 @@ test('a reordered shot list stays in view, an undone layer deletion shows at onc
     await until('the saved manifest', () => existsSync(join(home.root, 'Board', 'Board.tspl')), 30_000);
     await until('the overlay gone', async () => !(await session.execute(`return !!document.querySelector('.lt-busy')`)));
     assert.ok((await busySeen(session)).some((label) => label.startsWith('Saving')), 'the save showed the busy overlay');
+
+    // Opening it again: the pictures load under the overlay, with their progress.
+    answers.push({ kind: 'open', answer: join(home.root, 'Board', 'Board.tspl') });
+    writeFileSync(script, JSON.stringify(answers));
+    await watchBusy(session);
+    await chord(session, CONTROL, 'o');
+    await until('the overlay shown and gone', async () => (await busySeen(session)).length > 0 && !(await session.execute(`return !!document.querySelector('.lt-busy')`)));
+    const seen = await busySeen(session);
+    assert.ok(seen.some((label) => label.startsWith('Opening ')), `the open showed the busy overlay: ${JSON.stringify(seen)}`);
+    assert.ok(seen.some((label) => / 100%$/.test(label)), `with its progress: ${JSON.stringify(seen)}`);
   });
 });

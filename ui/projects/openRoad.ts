@@ -287,6 +287,10 @@ export async function openProject(root: EditorRootApi, path: string | null, opti
   try {
     const picked = path ?? (await pickProjectFile());
     if (picked === null) return false;
+    // From here the editor is held and says what it opens, so the current sheet is never
+    // taken for the project being read.
+    busy = true;
+    root.showBusy(root.t('app.busy.opening', { name: fileBaseName(picked) }));
     const chosen = await preferNewerAutosave(root, picked);
     const loaded = await readWithFallback(root, chosen);
     const converted = loaded.oldFormat && loaded.file !== null && !loaded.fromAutosave;
@@ -295,10 +299,8 @@ export async function openProject(root: EditorRootApi, path: string | null, opti
       return false;
     }
     const session = (options.newSession ?? createSession)(loaded.project);
-    // The overlay holds the editor while the pictures load, so no edit is made to a document
-    // about to be left, and the old sheet is never taken for the one being opened.
+    // The pictures load under the overlay, so no edit is made to a document about to be left.
     const label = root.t('app.busy.opening', { name: loaded.project.name });
-    busy = true;
     root.showBusy(label);
     try {
       await loadLayerFiles(session.store, loaded, loaded.project, (fraction) =>

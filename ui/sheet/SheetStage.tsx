@@ -753,7 +753,7 @@ export function SheetStage(props: SheetStageProps) {
               position: 'absolute',
               left: toStage(textDraft.x, textDraft.y).x,
               top: toStage(textDraft.x, textDraft.y).y,
-              minWidth: 180,
+              minWidth: `${oneLineWidthEm(t('sheet.stage.textPlaceholder'))}em`,
               fontSize: Math.max(11, engine.textSize * cam.scale),
               fontFamily: textFontStack,
               lineHeight: 1.3,
@@ -773,6 +773,13 @@ export function SheetStage(props: SheetStageProps) {
       )}
     </div>
   );
+}
+
+/** The width in em a line of text needs: East Asian wide characters take 1 em, others about 0.6, plus the box's edges. */
+export function oneLineWidthEm(text: string): number {
+  let em = 1;
+  for (const ch of text) em += /[\u1100-\u11ff\u2e80-\ua4cf\uac00-\ud7af\uf900-\ufaff\uff00-\uff60]/.test(ch) ? 1 : 0.6;
+  return Math.ceil(em);
 }
 
 function CellEditor(props: {

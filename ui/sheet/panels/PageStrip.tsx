@@ -1,9 +1,12 @@
-// The pages tab's strip of page thumbnails, drawn from the layers' 1/8 mips.
+// The pages tab's strip of page thumbnails, drawn from the layers' 1/8 mips so that thin
+// lines stay visible (`maxAlphaDownscale`).
 
 import { useCallback, useEffect, useRef, useSyncExternalStore } from 'react';
 import { useT } from '../../i18n/useT';
+import { context2d, createCanvas } from '../../model/canvas';
 import type { PageRasterStore } from '../../model/rasterStore';
 import { rowsPerPage, type Page, type Project } from '../../model/records';
+import { maxAlphaDownscale } from '../thumbnail';
 import './panels.css';
 
 /** Width of a page thumbnail in px. */
@@ -12,7 +15,10 @@ export const pageThumbWidth = 48;
 const paper = '#fdfdfb';
 
 /** The raster-store methods the strip reads. */
-export type StripStore = Pick<PageRasterStore, 'subscribe' | 'getVersion' | 'getMip' | 'pagePx'>;
+export type StripStore = Pick<PageRasterStore, 'subscribe' | 'getVersion' | 'getMip' | 'pagePx' | 'revision'>;
+
+/** Quiet time after the last change of a page before its thumbnail is drawn again. */
+const thumbRedrawDelayMs = 150;
 
 /** Properties of `PageStrip`. */
 export interface PageStripProps {
@@ -50,18 +56,41 @@ function PageThumb({ store, page, active, deletable, onSelect, onDelete }: PageT
   const h = pageThumbHeight(store.pagePx);
   const n = page.index + 1;
 
+  // Each layer's reduced picture, kept until the page's pixels change.
+  const reduced = useRef(new Map<string, { revision: number; picture: HTMLCanvasElement }>());
+  const drawnRevision = useRef<number | null>(null);
   useEffect(() => {
-    const ctx = canvas.current?.getContext('2d');
-    if (!ctx) return;
-    ctx.globalAlpha = 1;
-    ctx.fillStyle = paper;
-    ctx.fillRect(0, 0, w, h);
-    for (const layer of page.layers) {
-      if (!layer.visible) continue;
-      ctx.globalAlpha = layer.opacity / 100;
-      ctx.drawImage(store.getMip(page.id, layer.id), 0, 0, w, h);
+    const draw = () => {
+      const ctx = canvas.current?.getContext('2d');
+      if (!ctx) return;
+      const revision = store.revision(page.id);
+      drawnRevision.current = revision;
+      ctx.globalAlpha = 1;
+      ctx.fillStyle = paper;
+      ctx.fillRect(0, 0, w, h);
+      for (const layer of page.layers) {
+        if (!layer.visible) continue;
+        let kept = reduced.current.get(layer.id);
+        if (!kept || kept.revision !== revision) {
+          const mip = store.getMip(page.id, layer.id);
+          const picture = kept?.picture ?? createCanvas(w, h);
+          const pixels = maxAlphaDownscale(context2d(mip).getImageData(0, 0, mip.width, mip.height), w, h);
+          context2d(picture).putImageData(new ImageData(pixels, w, h), 0, 0);
+          kept = { revision, picture };
+          reduced.current.set(layer.id, kept);
+        }
+        ctx.globalAlpha = layer.opacity / 100;
+        ctx.drawImage(kept.picture, 0, 0);
+      }
+      ctx.globalAlpha = 1;
+    };
+    // The first picture at once; while the page changes (a stroke under way) only after a pause.
+    if (drawnRevision.current === null || drawnRevision.current === store.revision(page.id)) {
+      draw();
+      return;
     }
-    ctx.globalAlpha = 1;
+    const timer = setTimeout(draw, thumbRedrawDelayMs);
+    return () => clearTimeout(timer);
   }, [store, page, version, w, h]);
 
   useEffect(() => {

@@ -195,6 +195,23 @@ describe('layers tab', () => {
 });
 
 describe('PageStrip', () => {
+  test('keeps a thin pen line visible in the 48-pixel thumbnail', async () => {
+    const project = createProject('strip', 24, '16:9', 8);
+    const [page] = project.sheet.pages;
+    const store = new PageRasterStore(pagePixelSize(8));
+    store.registerPage(page.id, page.layers.map((l) => l.id));
+    const ink = await store.getLayerCanvas(page.id, page.layers[0].id);
+    const ctx = context2d(ink);
+    ctx.fillStyle = '#000000';
+    ctx.fillRect(2000, 1000, 4, 4000);
+    store.markDirty(page.id, page.layers[0].id, { x: 2000, y: 1000, w: 4, h: 4000 });
+    render(<PageStrip store={store} project={project} currentPageId={page.id} usedCount={1} onSelect={() => {}} onAdd={() => {}} onDelete={() => {}} />);
+    const thumb = screen.getByRole('button', { name: 'Page 1' }).querySelector('canvas') as HTMLCanvasElement;
+    const row = [...thumb.getContext('2d')!.getImageData(0, 30, 48, 1).data];
+    const darkest = Math.min(...row.filter((_, i) => i % 4 === 0));
+    expect(darkest).toBeLessThan(160);
+  });
+
   test('counts used rows, draws each page from its mips and selects or deletes pages', async () => {
     const project = createProject('strip', 24, '16:9', 1);
     const second = { id: 'second', index: 1, layers: [createLayer('Layer 1')] };
