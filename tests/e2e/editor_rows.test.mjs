@@ -19,6 +19,7 @@ import {
   pointerPath,
   selectRowAt,
   stagePoint,
+  stageSettled,
   text,
 } from './lib/editor.mjs';
 
@@ -39,8 +40,7 @@ async function shotListNumbers(session) {
   await until('the shot list', async () => session.execute(`return !!document.querySelector('.sl-cutno, .sl-empty')`));
   const numbers = await session.execute(`return [...document.querySelectorAll('.sl-cutno')].map((el) => el.textContent)`);
   await chord(session, SHIFT, '1');
-  await until('the sheet', async () => session.execute(`return !!document.querySelector('.lt-stagecol')`));
-  await sleep(300);
+  await stageSettled(session);
   return numbers;
 }
 
@@ -48,7 +48,6 @@ async function shotListNumbers(session) {
 async function rowButton(session, index) {
   await click(session, '.tp-grid2 .tp-btn', index);
   await until('the row move', async () => !(await held(session)));
-  await sleep(200);
 }
 
 test('fills mark only their cell, and row moves and their undo keep one cut per row and every pixel', async () => {
