@@ -1,8 +1,7 @@
 #pragma once
 // The bodies of the 53 commands: what each does once its arguments are read. The command
 // layer reads the arguments (and the headers of the byte transfers) and answers what a body
-// returns; each area defines its bodies in its own folder. Bodies not built yet live in
-// unbuilt_bodies.cpp, which answers that they are not available.
+// returns; each area defines its bodies in its own folder.
 //
 // Parameters come in reading order, by value. A body that can fail returns Outcome<T>
 // (Status for "nothing or an error text"); the error text reaches the page unchanged. The

@@ -20,6 +20,9 @@ public:
 
   // Asks the event loop to end the process with `code` once it next runs.
   virtual void request_exit(int code) = 0;
+  // Ends the event loop and starts this program again with the same command line, once the
+  // windows and the single-instance guard are gone. Main thread only.
+  virtual void request_restart() = 0;
   // Emits an event to every page ("area:name", payload as JSON). Failures are ignored.
   virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
   // Emits an event to the pages of the window `label` only. Failures are ignored.

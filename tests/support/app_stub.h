@@ -15,6 +15,7 @@ namespace tp::test {
 class AppStub : public App {
 public:
   void request_exit(int) override {}
+  void request_restart() override { ++restarts; }
   void emit(std::string_view, const nlohmann::json&) override {}
   void emit_to(std::string_view, std::string_view, const nlohmann::json&) override {}
   void post_to_main(std::function<void()> fn) override { fn(); }
@@ -25,6 +26,7 @@ public:
 
   AppContext context_ = identity();
   std::vector<std::string> args_{"tessaplan"};
+  int restarts = 0;
 
 private:
   static AppContext identity() {

@@ -91,7 +91,7 @@ public:
   // The plug-in registered under `name`, or nullptr.
   const Plugin* plugin(std::string_view name) const;
   // Ends the application so that the program starts again (the process-control plug-in).
-  void request_restart();
+  void request_restart() override;
   bool restart_requested() const { return restart_; }
 
 private:

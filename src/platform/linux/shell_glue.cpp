@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "src/platform/dialogs.h"
 #include "src/platform/linux/gtk_app.h"
@@ -25,11 +26,13 @@ dialogs::DialogService& app_dialogs(App& app) {
 Plugin single_instance_plugin(std::vector<std::string> args, SecondStartHandler on_second_start) {
   Plugin plugin;
   plugin.name = "single-instance";
-  plugin.setup = [args = std::move(args), on_second_start = std::move(on_second_start)](App& app) -> std::optional<int> {
+  // The guard listens as long as the plug-in lives: it goes with the application, before a
+  // restart starts the program again.
+  auto guard = std::make_shared<platform::AcquireResult>();
+  plugin.setup = [guard, args = std::move(args), on_second_start = std::move(on_second_start)](App& app) -> std::optional<int> {
     std::error_code ec;
     const std::string working_dir = std::filesystem::current_path(ec).string();
-    // Kept for the whole run: the guard listens as long as it lives.
-    static platform::AcquireResult held;
+    platform::AcquireResult& held = *guard;
     held = platform::acquire_single_instance(
         platform::instance_dir(static_cast<gtk::GtkApp&>(app).context().identifier), {working_dir, args},
         [&app, on_second_start](platform::InstanceMessage message) {
