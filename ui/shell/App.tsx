@@ -20,6 +20,7 @@ import { TimelineView } from './editor/TimelineView';
 import type { EditorView } from './editor/appKeys';
 import { useAppShell } from './editor/useAppShell';
 import { useAutosave } from './editor/useAutosave';
+import { useUpdates } from './editor/useUpdates';
 import { useDialogs } from './editor/useDialogs';
 import { useEditorCommands } from './editor/useEditorCommands';
 import { useEditorRoot } from './editor/useEditorRoot';
@@ -33,6 +34,7 @@ export function App() {
   const commands = useEditorCommands(root, t);
   const jobs = useJobRunner(root.refreshTarget);
   const dialogs = useDialogs();
+  const updates = useUpdates(root, jobs, t);
   useAppShell(root, commands, t, dialogs, jobs.view !== null);
   useAutosave(root);
   const timeline = useTimelineRoot(root, commands);
@@ -51,12 +53,13 @@ export function App() {
           () => refChooser.current?.click(),
           () => audioChooser.current?.click(),
           dialogs,
-          packageProjectOp(root, commands, jobs, t),
           {
             exportPdf: exports.exportPdfJob,
             exportSelectedPng: exports.exportSelectedCutPngJob,
             exportAllPngs: exports.exportAllCutPngsJob,
             ...aeHandOffOps(root, commands, jobs, t),
+            packageProject: packageProjectOp(root, commands, jobs, t),
+            checkUpdate: updates.checkUpdate,
           },
         )}
         tabSwitcher={{
@@ -86,6 +89,7 @@ export function App() {
       {editorView === 'timeline' && <TimelineView root={root} commands={commands} timeline={timeline} />}
       <EditorDialogs root={root} dialogs={dialogs} t={t} />
       <Overlays root={root} />
+      {updates.notice}
       {jobs.view && <ExportProgressDialog view={jobs.view} onCancel={jobs.cancel} onClose={jobs.close} />}
       <AudioChooser inputRef={audioChooser} onFiles={(files) => void commands.addAudioFiles(files)} />
       <RefImageChooser

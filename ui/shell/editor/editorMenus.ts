@@ -21,8 +21,7 @@ export function editorMenus(
   chooseRefImage: () => void,
   chooseAudio?: () => void,
   dialogs?: EditorDialogs,
-  packageProject?: () => void,
-  /** Operations wired outside this file (the export jobs). */
+  /** Operations wired outside the root\'s commands (jobs, updates); they win over the rest. */
   moreOps: MenuOps = {},
 ): MenuDef[] {
   const { project, page, selectedRow } = root;
@@ -56,7 +55,6 @@ export function editorMenus(
       closeProject: () => commands.closeProject().catch(failed('close project')),
       showProjectFolder: commands.showProjectFolder,
       save: save && ((saveAs: boolean) => save(saveAs).catch(failed('save'))),
-      packageProject,
       importAudio: chooseAudio,
       importRef: chooseRefImage,
       generateFromMarkers: () => void commands.runCutsFromMarkers(),

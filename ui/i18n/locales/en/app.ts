@@ -115,6 +115,7 @@ export const app: TextShape<typeof ja> = {
     current: "You're on version {{version}}. Please save before updating.",
     downloading: 'Downloading…',
     install: 'Update and restart',
+    jobRunning: 'An export or hand-off is running. Update once it has finished.',
   },
   terms: {
     title: 'Terms of Use',

@@ -112,6 +112,7 @@ export const app = {
     current: '現在のバージョンは {{version}} です。アップデートの前に保存してください。',
     downloading: 'ダウンロード中…',
     install: 'アップデートして再起動',
+    jobRunning: '書き出しまたは受け渡しの実行中です。終わってからアップデートしてください。',
   },
   terms: {
     title: '利用規約',

@@ -111,6 +111,7 @@ export const app: TextShape<typeof ja> = {
     current: '현재 버전은 {{version}}입니다. 업데이트하기 전에 저장하세요.',
     downloading: '다운로드 중…',
     install: '업데이트 후 다시 시작',
+    jobRunning: '내보내기 또는 전달 작업이 진행 중입니다. 끝난 뒤에 업데이트하세요.',
   },
   terms: {
     title: '이용 약관',
