@@ -19,7 +19,7 @@ void answer_package_project(Reply reply, TaskRuntime& runtime, std::string file,
         }
         try {
           std::rethrow_exception(fault);
-        } catch (const Rejection& rejection) {  // a body that is not built yet says so
+        } catch (const Rejection& rejection) {  // a body that refuses says so in its own words
           pending->error(rejection.text());
         } catch (...) {
           pending->error(TaskRuntime::describe_fault(fault));
