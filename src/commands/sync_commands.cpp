@@ -15,6 +15,11 @@ constexpr TextUse plain = TextUse::plain;
 
 void quit_app(CommandContext& c) {
   App& app = c.app();
+  if (c.call.window_label != "main") {
+    c.reply.null();
+    bodies::quit_app_from_other_window(app, c.state.close_guard);
+    return;
+  }
   bodies::quit_app(app);
   c.reply.null();
 }

@@ -80,4 +80,10 @@ std::optional<std::string> app_relative_url(std::string_view url) {
   return out;
 }
 
+bool event_sender_allowed(std::string_view event, std::string_view sender) {
+  if (event == "aux:call") return sender == "hub";
+  if (event == "aux:reply") return sender == "main";
+  return true;
+}
+
 }  // namespace tp

@@ -21,6 +21,11 @@ bool is_own_page(std::string_view uri);
 bool ipc_caller_allowed(bool created_by_host, std::string_view page_uri,
                         const std::string* origin_header);
 
+// Whether the window `sender` may emit `event`. The Hub's requests to the editor ("aux:call")
+// come only from the window labelled "hub", and only the editor ("main") answers them
+// ("aux:reply"); every other event may come from any of our windows.
+bool event_sender_allowed(std::string_view event, std::string_view sender);
+
 // Decodes "%XX" escapes; nothing when an escape is malformed.
 std::optional<std::string> percent_decode(std::string_view text);
 

@@ -64,5 +64,20 @@ TEST(IpcGate, NewWindowsLoadOnlyAppRelativeUrls) {
     EXPECT_EQ(app_relative_url(refused), std::nullopt) << refused;
 }
 
+
+TEST(IpcGate, OnlyTheHubCallsTheEditorAndOnlyTheEditorAnswers) {
+  struct Case {
+    const char* event;
+    const char* sender;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"aux:call", "hub", true},     {"aux:call", "main", false},  {"aux:call", "other", false},
+      {"aux:reply", "main", true},   {"aux:reply", "hub", false},  {"lang:changed", "hub", true},
+      {"lang:changed", "main", true}, {"aux:callx", "main", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(event_sender_allowed(c.event, c.sender), c.allowed) << c.event << " from " << c.sender;
+}
+
 }  // namespace
 }  // namespace tp

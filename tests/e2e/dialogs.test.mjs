@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, test } from 'node:test';
 
 import { freshHome, scriptedDialogs, until, withApp } from './lib/app.mjs';
-import { CONTROL, chooseMenuEntry, chord, editorReady } from './lib/editor.mjs';
+import { CONTROL, chooseMenuEntry, chord, editorReady, setFieldValue } from './lib/editor.mjs';
 
 const ESCAPE = '\uE00C';
 const MENU = { file: 0, project: 1, edit: 2, help: 3 };
@@ -33,18 +33,6 @@ async function closeWithEscape(session, className) {
   await until(`the ${className} dialog to close`, async () => !(await dialogOpen(session, className)));
 }
 
-/** Sets a form control's value the way a user's choice does, so React sees the change. */
-function setField(session, selector, value) {
-  return session.execute(
-    `const el = document.querySelector(arguments[0]);
-     const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
-     Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, arguments[1]);
-     el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));`,
-    selector,
-    value,
-  );
-}
-
 const fieldValue = (session, selector) => session.execute(`return document.querySelector(arguments[0]).value`, selector);
 
 test('every dialog is drawn in Japanese, English and Korean', async () => {
@@ -53,7 +41,7 @@ test('every dialog is drawn in Japanese, English and Korean', async () => {
     for (const lang of ['ja', 'en', 'ko']) {
       await chooseMenuEntry(session, MENU.edit, 0);
       await waitForDialog(session, 'tp-prefs');
-      await setField(session, '#tp-pref-lang', lang);
+      await setFieldValue(session, '#tp-pref-lang', lang);
       await until(`the UI in ${lang}`, async () => (await session.execute('return document.documentElement.lang')) === lang);
       assert.ok(existsSync(await screenshot(`dialog-preferences-${lang}`)));
       await closeWithEscape(session, 'tp-prefs');
@@ -84,7 +72,7 @@ test('the autosave interval and the creator name are kept across a restart', asy
     await editorReady(session);
     await chooseMenuEntry(session, MENU.edit, 'Preferences');
     await waitForDialog(session, 'tp-prefs');
-    await setField(session, '#tp-pref-interval', '5');
+    await setFieldValue(session, '#tp-pref-interval', '5');
     await session.execute(`document.querySelector('.tp-prefs .tp-button.primary').click()`);
     await until('the preferences stored', async () =>
       (await session.execute(`return localStorage.getItem('tessaplan.prefs.v1')`)) ===
@@ -93,7 +81,7 @@ test('the autosave interval and the creator name are kept across a restart', asy
 
     await chooseMenuEntry(session, MENU.project, 'Project Settings');
     await waitForDialog(session, 'tp-settings');
-    await setField(session, '#tp-set-creator', '  Aoi Tanaka ');
+    await setFieldValue(session, '#tp-set-creator', '  Aoi Tanaka ');
     await session.execute(`document.querySelector('.tp-settings .tp-button.primary').click()`);
     await until('the unsaved mark', () => session.execute(`return !!document.querySelector('.lt-dirty')`));
 

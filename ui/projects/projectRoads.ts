@@ -2,7 +2,10 @@
 // reference picture into a saved project's folder.
 
 import { slotOfCut } from '../model/records';
+import { closeAuxWindow, openAuxWindow } from '../shell/auxWindows';
 import { provideEditorServices, type EditorRootApi } from '../shell/editor/editorServices';
+import { logError } from '../shell/errorLog';
+import { isNativeHost } from '../shell/host';
 import { importAudioFile, importRefImage } from './imports';
 import { layerDigests, type LayerDigest } from './layerReadBack';
 import { openProject } from './openRoad';
@@ -38,5 +41,14 @@ export function installProjectRoads(): void {
     openProject: (root, path) => openProject(remember(root), path),
     importRefImage,
     importAudioFile,
+    // The Hub exists only beside the host's main window.
+    hub: isNativeHost()
+      ? {
+          open: (mode, onClosed) => {
+            openAuxWindow('hub', { mode }, onClosed).catch((error: unknown) => logError('hub', error));
+          },
+          close: () => void closeAuxWindow('hub'),
+        }
+      : undefined,
   });
 }

@@ -6,6 +6,7 @@ import { useT } from '../i18n/useT';
 import { ExportProgressDialog } from '../jobs/ExportProgressDialog';
 import { useJobRunner } from '../jobs/useJobRunner';
 import { MenuBar } from './MenuBar';
+import { RenderFailureProbe } from './RenderFailureProbe';
 import { editorMenus } from './editor/editorMenus';
 import { EditorDialogs } from './editor/EditorDialogs';
 import { exportJobs } from './editor/exportJobs';
@@ -22,6 +23,7 @@ import { useAppShell } from './editor/useAppShell';
 import { useAutosave } from './editor/useAutosave';
 import { useUpdates } from './editor/useUpdates';
 import { useDialogs } from './editor/useDialogs';
+import { useHubActions } from './editor/useHubActions';
 import { useEditorCommands } from './editor/useEditorCommands';
 import { useEditorRoot } from './editor/useEditorRoot';
 import { useTimelineRoot } from './editor/useTimelineRoot';
@@ -38,6 +40,7 @@ export function App() {
   useAppShell(root, commands, t, dialogs, jobs.view !== null);
   useAutosave(root);
   const timeline = useTimelineRoot(root, commands);
+  useHubActions(root, commands);
   const refChooser = useRef<HTMLInputElement>(null);
   const audioChooser = useRef<HTMLInputElement>(null);
   const { project, editorView } = root;
@@ -88,6 +91,7 @@ export function App() {
       )}
       {editorView === 'timeline' && <TimelineView root={root} commands={commands} timeline={timeline} />}
       <EditorDialogs root={root} dialogs={dialogs} t={t} />
+      <RenderFailureProbe />
       <Overlays root={root} />
       {updates.notice}
       {jobs.view && <ExportProgressDialog view={jobs.view} onCancel={jobs.cancel} onClose={jobs.close} />}

@@ -1,27 +1,91 @@
-// Keeps a render failure from leaving a blank window: everything below is replaced by a plain
-// notice until the page is reloaded.
+// Keeps a render failure from losing the user's work or leaving a blank window: the failure
+// is logged, the editor's rescue autosave is asked to keep the unsaved work (at most a
+// minute), and a crash screen says truthfully whether that worked until the page is reloaded.
 
-import { Component, type ReactNode } from 'react';
+import { Component, type ErrorInfo, type ReactNode } from 'react';
+import { t } from '../i18n/language';
+import { logError, revealErrorLog } from './errorLog';
+import { isNativeHost } from './host';
+
+/** What became of the unsaved work. */
+export type RescueState = 'saving' | 'saved' | 'notSaved' | 'nothing';
+
+/** How long the crash screen waits for the rescue autosave. */
+export const rescueLimitMs = 60_000;
 
 interface ErrorBoundaryState {
-  error: unknown;
-  failed: boolean;
+  error: Error | null;
+  rescue: RescueState;
 }
 
-/** Renders its children until one of them fails while rendering, then a notice in their place. */
-export class ErrorBoundary extends Component<{ children: ReactNode }, ErrorBoundaryState> {
-  state: ErrorBoundaryState = { error: undefined, failed: false };
+/** The rescue's outcome: the autosave written, nothing to save, or nothing kept (failure or time-out). */
+export async function runRescue(
+  rescue: (() => Promise<unknown>) | undefined,
+  limitMs: number = rescueLimitMs,
+): Promise<Exclude<RescueState, 'saving'>> {
+  if (!rescue) return 'notSaved';
+  const timeout = new Promise<'timeout'>((done) => setTimeout(() => done('timeout'), limitMs));
+  try {
+    const outcome = await Promise.race([rescue(), timeout]);
+    if (outcome === 'timeout') return 'notSaved';
+    return outcome ? 'saved' : 'nothing';
+  } catch (error) {
+    logError('rescue autosave', error);
+    return 'notSaved';
+  }
+}
 
-  static getDerivedStateFromError(error: unknown): ErrorBoundaryState {
-    return { error, failed: true };
+/** The error's stack, led by its name and message where the engine's stack leaves them out. */
+export function errorDetail(error: Error): string {
+  const stack = error.stack ?? '';
+  if (stack !== '' && stack.includes(error.message)) return stack;
+  return [`${error.name}: ${error.message}`, stack].filter((part) => part !== '').join('\n');
+}
+
+/** Renders its children until one fails while rendering, then the crash screen in their place. */
+export class ErrorBoundary extends Component<{ children: ReactNode }, ErrorBoundaryState> {
+  state: ErrorBoundaryState = { error: null, rescue: 'saving' };
+
+  static getDerivedStateFromError(error: unknown): Partial<ErrorBoundaryState> {
+    return { error: error instanceof Error ? error : new Error(String(error)) };
+  }
+
+  componentDidCatch(error: unknown, info: ErrorInfo): void {
+    logError('render', error);
+    if (info.componentStack) logError('render: component stack', info.componentStack);
+    void runRescue(globalThis.__tsplRescue).then((rescue) => this.setState({ rescue }));
   }
 
   render(): ReactNode {
-    if (!this.state.failed) return this.props.children;
+    const { error, rescue } = this.state;
+    if (error === null) return this.props.children;
     return (
       <div className="crash-screen" role="alert">
-        <p>Tessaplan stopped because of an error. Reload the window to go on.</p>
-        <pre>{this.state.error instanceof Error ? this.state.error.message : String(this.state.error)}</pre>
+        <div className="crash-box">
+          <h1>{t('app.crash.title')}</h1>
+          <p data-rescue={rescue} className={rescue === 'notSaved' ? 'bad' : undefined}>
+            {t(`app.crash.${rescue}`)}
+          </p>
+          <details>
+            <summary>{t('app.crash.detail')}</summary>
+            <pre>{errorDetail(error)}</pre>
+          </details>
+          <div className="crash-buttons">
+            {isNativeHost() && (
+              <button type="button" className="xs-btn" onClick={() => revealErrorLog().catch(() => undefined)}>
+                {t('app.crash.openLog')}
+              </button>
+            )}
+            <button
+              type="button"
+              className="xs-btn primary crash-reload"
+              disabled={rescue === 'saving'}
+              onClick={() => window.location.reload()}
+            >
+              {t('app.crash.reload')}
+            </button>
+          </div>
+        </div>
       </div>
     );
   }

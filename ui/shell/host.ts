@@ -13,7 +13,7 @@ export interface HostBridge {
   transformCallback(callback: (data: unknown) => void, once?: boolean): number;
   unregisterCallback(id: number): void;
   runCallback(id: number, data: unknown): void;
-  metadata: { currentWindow: { label: string }; currentWebview: { label: string } };
+  metadata: { currentWindow: { label: string }; currentWebview: { label: string }; testHooks?: boolean };
 }
 
 declare global {
@@ -26,6 +26,11 @@ declare global {
 /** True when the page runs inside the desktop host rather than in a plain browser. */
 export function isNativeHost(): boolean {
   return globalThis.__TESSAPLAN_IPC__ !== undefined && !globalThis.__TESSAPLAN_BROWSER__;
+}
+
+/** True only inside a test build of the host, which lets the page install its test hooks. */
+export function testHooksEnabled(): boolean {
+  return isNativeHost() && globalThis.__TESSAPLAN_IPC__?.metadata.testHooks === true;
 }
 
 function bridge(): HostBridge {

@@ -1,5 +1,6 @@
 // The host bridge, injected by the host into every page of its own scheme before the
-// page's scripts run. "__TESSAPLAN_LABELS__" is replaced with {"window":…,"webview":…}.
+// page's scripts run. "__TESSAPLAN_LABELS__" is replaced with {"window":…,"webview":…} (and
+// "testHooks": true in test builds).
 (() => {
   if (window.__TESSAPLAN_IPC__) return;
   const labels = __TESSAPLAN_LABELS__;
@@ -48,7 +49,11 @@
   Object.defineProperty(window, '__TESSAPLAN_IPC__', {
     value: Object.freeze({
       invoke, transformCallback, unregisterCallback, runCallback,
-      metadata: Object.freeze({ currentWindow: { label: labels.window }, currentWebview: { label: labels.webview } }),
+      metadata: Object.freeze({
+        currentWindow: { label: labels.window },
+        currentWebview: { label: labels.webview },
+        testHooks: labels.testHooks === true,
+      }),
     }),
     writable: false,
     configurable: false,

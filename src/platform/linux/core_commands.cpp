@@ -71,6 +71,10 @@ void event_command(GtkApp& app, Call& call, std::string_view command) {
     if (auto id = args.optional_u64("eventId")) app.events().unlisten(event, *id);
     answer(call, nullptr);
   } else if (command == "emit" || command == "emit_to") {
+    if (!event_sender_allowed(event, call.window_label)) {
+      refuse(call, "the window " + call.window_label + " may not send " + event);
+      return;
+    }
     std::optional<std::string> to;
     if (command == "emit_to") to = target_label(args);
     auto payload = args.any("payload");

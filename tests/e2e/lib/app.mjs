@@ -103,6 +103,9 @@ export function programEnv(base, extraEnv, display, busAddress) {
   const env = { ...base };
   for (const name of [...LOCALE_VARIABLES, 'WAYLAND_DISPLAY', 'DBUS_SESSION_BUS_ADDRESS']) delete env[name];
   env.LANG = 'C.UTF-8';
+  // The program starts on the Hub; tests of the editor ask the test build to skip it, tests of
+  // the Hub pass TESSAPLAN_TEST_SKIP_HUB: '0'.
+  env.TESSAPLAN_TEST_SKIP_HUB = '1';
   return { ...env, DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: busAddress, ...extraEnv };
 }
 

@@ -21,7 +21,7 @@ export function EditorDialogs({ root, dialogs, t }: { root: EditorRoot; dialogs:
           onSubmit={(settings) => {
             closeSettings();
             if (mode === 'edit') applyProjectSettings(root, settings);
-            else void newProjectFromSettings(root, settings, t);
+            else void newProjectFromSettings(root, settings);
           }}
           onClose={closeSettings}
         />

@@ -9,7 +9,7 @@ import { buildMenus, type MenuOps } from './menus';
 import { invoke } from '../host';
 import { showMessage } from '../messageBoxes';
 import { openRecentEntry, recentMenuLabels } from './recentMenu';
-import type { EditorDialogs } from './useDialogs';
+import { startNewProject, type EditorDialogs } from './useDialogs';
 import type { EditorCommands } from './useEditorCommands';
 import type { EditorRoot, Translate } from './useEditorRoot';
 
@@ -58,7 +58,7 @@ export function editorMenus(
       importAudio: chooseAudio,
       importRef: chooseRefImage,
       generateFromMarkers: () => void commands.runCutsFromMarkers(),
-      newProject: dialogs && !root.native ? () => dialogs.setSettingsDialogMode('new') : undefined,
+      newProject: dialogs && (() => void startNewProject(root, dialogs, t)),
       projectSettings: dialogs && (() => dialogs.setSettingsDialogMode('edit')),
       preferences: dialogs && (() => dialogs.setPrefsOpen(true)),
       shortcuts: dialogs && (() => dialogs.setShortcutsOpen(true)),

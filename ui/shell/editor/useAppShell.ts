@@ -13,7 +13,7 @@ import { appKeyAction, isFieldTarget, takesKey, type AppKeyAction } from './appK
 import { answerCloseRequest } from './closeProtocol';
 import { editorServices } from './editorServices';
 import { runStartupSequence } from './startup';
-import type { EditorDialogs } from './useDialogs';
+import { startNewProject, type EditorDialogs } from './useDialogs';
 import type { EditorCommands } from './useEditorCommands';
 import type { EditorRoot, Translate } from './useEditorRoot';
 
@@ -47,8 +47,7 @@ function perform(action: AppKeyAction, root: EditorRoot, commands: EditorCommand
       dialogs.setShortcutsOpen(true);
       return;
     case 'new':
-      // Inside the host new projects are made in the Hub.
-      if (!root.native) dialogs.setSettingsDialogMode('new');
+      void startNewProject(root, dialogs, root.api.t);
       return;
     case 'play':
       root.session.audio.togglePlay();

@@ -15,6 +15,7 @@ import {
 } from '../../dialogs/projectSettings';
 import { loadPreferences, savePreferences, type Preferences } from '../../projects/prefs';
 import { logError } from '../errorLog';
+import { askConfirm } from '../messageBoxes';
 import { createSession } from './session';
 import type { EditorRoot, Translate } from './useEditorRoot';
 
@@ -75,9 +76,21 @@ export function applyProjectSettings(root: EditorRoot, settings: ProjectSettings
   return true;
 }
 
-/** Makes a new unsaved project of the settings current, after asking when the open one has changes. */
-export async function newProjectFromSettings(root: EditorRoot, settings: ProjectSettings, t: Translate): Promise<void> {
-  if (!(await root.confirmLeave(t('app.confirmOpenOther')))) return;
+/**
+ * New Project: the Hub in its menu mode inside the host; outside it, after asking when the open
+ * project has changes, the project settings dialog for a new project.
+ */
+export async function startNewProject(root: EditorRoot, dialogs: EditorDialogs, t: Translate): Promise<void> {
+  if (root.native) {
+    root.setHubMode('menu');
+    return;
+  }
+  if (root.refs.dirtyRef.current && !(await askConfirm(t('app.confirmNew')))) return;
+  dialogs.setSettingsDialogMode('new');
+}
+
+/** Makes a new unsaved project of the settings current (outside the host). */
+export async function newProjectFromSettings(root: EditorRoot, settings: ProjectSettings): Promise<void> {
   const project = withValues(
     createProject(settings.name, settings.fps, settings.aspectRatio, root.project.resolutionK),
     editedValues(settings),
