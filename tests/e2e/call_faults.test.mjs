@@ -24,7 +24,8 @@ function postRaw(session, command, text, headers = {}) {
 }
 
 async function assertAlive(session, after) {
-  assert.deepEqual(await invoke(session, 'hub_skipped', {}), { ok: true, value: false }, `alive after ${after}`);
+  const answer = await invoke(session, 'hub_skipped', {});
+  assert.ok(answer.ok === true && typeof answer.value === 'boolean', `alive after ${after}: ${JSON.stringify(answer)}`);
 }
 
 test('wrong argument types and deep nesting are argument errors, never the end of the program', async () => {

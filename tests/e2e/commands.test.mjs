@@ -6,7 +6,8 @@ import { test } from 'node:test';
 import { invoke, waitForPage, withApp } from './lib/app.mjs';
 
 test('program commands answer, reject bad arguments and unknown names', async () => {
-  await withApp({}, async ({ session }) => {
+  // Without the test build's request to skip it, the program never skips the Hub.
+  await withApp({ extraEnv: { TESSAPLAN_TEST_SKIP_HUB: '0' } }, async ({ session }) => {
     await waitForPage(session);
     assert.deepEqual(await invoke(session, 'hub_skipped', {}), { ok: true, value: false });
 

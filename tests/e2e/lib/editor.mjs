@@ -196,6 +196,8 @@ export function dialogHome() {
   const log = join(home.root, 'dialogs.log');
   writeFileSync(script, '[]');
   return { home, script, log, env: { TESSAPLAN_DIALOG_SCRIPT: script, TESSAPLAN_DIALOG_LOG: log, LANG: 'en_US.UTF-8' } };
+}
+
 /** Sets a form control's value the way a user's choice or typing does, so React sees the change. */
 export function setFieldValue(session, selector, value) {
   return session.execute(
