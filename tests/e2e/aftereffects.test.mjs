@@ -72,7 +72,11 @@ test('Send to After Effects writes the hand-off folder and runs its launcher in 
     });
 
     assert.deepEqual(readdirSync(join(folder, 'Pictures')).sort(), ['CUT_01.png', 'CUT_02.png', 'CUT_03.png', 'CUT_04.png', 'CUT_05.png']);
+    const picture = readFileSync(join(folder, 'Pictures', 'CUT_01.png'));
+    assert.deepEqual([...picture.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'a PNG file');
+    assert.ok(picture.readUInt32BE(16) > 1000, 'the picture at its full size');
     assert.deepEqual(readdirSync(join(folder, 'Audio')), ['tone.wav']);
+    assert.deepEqual(readFileSync(join(folder, 'Audio', 'tone.wav')), readFileSync(join(home.root, 'Board', 'Audio', 'tone.wav')));
     for (const name of ['Board.cutlist.json', 'Tessaplan_CutSync.jsx', 'Tessaplan_Run.jsx']) assert.ok(existsSync(join(folder, name)), name);
     const cutlist = JSON.parse(readFileSync(join(folder, 'Board.cutlist.json'), 'utf8'));
     assert.equal(cutlist.audio.file, 'Audio/tone.wav');

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { setLanguage } from '../i18n/language';
 import type { JobContext } from '../jobs/jobRunner';
 import { createProject, type Cut, type Project } from '../model/records';
-import { base64ToBytes } from '../shell/bytes';
+import { base64ToBytes, bytesToBase64 } from '../shell/bytes';
 import { installFakeBridge, type FakeBridge, type RecordedCall } from '../shell/fakeBridge';
 import { exportForAe, sendToAe, writeAeFiles } from './handOff';
 
@@ -12,13 +12,13 @@ await setLanguage('en', false);
 const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47]);
 const sound = new Uint8Array([1, 2, 3]);
 
-/** A canvas as far as the hand-off uses one: it encodes to PNG bytes and can be released. */
-function pictureOf(cut: Cut): HTMLCanvasElement {
+/** A canvas as far as the hand-off uses one: it encodes to PNG and can be released. */
+function pictureOf(cut: Cut, encodes = true): HTMLCanvasElement {
   return {
     id: cut.id,
     width: 1920,
     height: 1080,
-    toBlob: (done: (blob: Blob | null) => void) => done(new Blob([png])),
+    toDataURL: () => (encodes ? `data:image/png;base64,${bytesToBase64(png)}` : 'data:,'),
   } as unknown as HTMLCanvasElement;
 }
 
@@ -124,6 +124,12 @@ describe('writeAeFiles', () => {
       expect(lines).toContain(`Audio ${fileName} isn't loaded, so it was left out`);
       expect(outcome.runScriptPath).toBe('D:\\P\\AfterEffects\\Tessaplan_Run.jsx');
     }
+  });
+
+  it('should fail with the encoder\'s message when a picture gives no PNG, before writing anything', async () => {
+    const broken = async (_store: null, _project: Project, cut: Cut) => pictureOf(cut, false);
+    await expect(writeAeFiles(project(2), null, () => null, '/p', recordingJob().job, broken)).rejects.toThrow('toBlob failed');
+    expect(calls('write_files_to_dir')).toEqual([]);
   });
 });
 

@@ -4,7 +4,6 @@
 // folder, and the script matches compositions to cuts by id, so a later run updates After
 // Effects instead of duplicating.
 
-import { canvasToPngBytes } from '../export/cutPictures';
 import { writeFilesToDir, type FileEntry } from '../export/exportFiles';
 import { exportText } from '../jobs/jobTexts';
 import type { JobContext } from '../jobs/jobRunner';
@@ -39,9 +38,17 @@ export function manualHandOffDir(chosen: string, projectName: string): string {
   return joinPath(chosen, `${safeProjectName(projectName)} AfterEffects`);
 }
 
-/** Base64 of the canvas as PNG; fails with "toBlob failed" when the canvas gives none. */
+const pngDataUrlHead = 'data:image/png;base64,';
+
+/**
+ * Base64 of the canvas as PNG; fails with "toBlob failed" when the canvas gives none. Taken
+ * from the data URL: the web view encodes that way about twice as fast as through a Blob, and
+ * the hand-off needs the Base64 text anyway.
+ */
 export async function canvasToPngBase64(canvas: HTMLCanvasElement): Promise<string> {
-  return bytesToBase64(await canvasToPngBytes(canvas));
+  const url = canvas.toDataURL('image/png');
+  if (!url.startsWith(pngDataUrlHead)) throw new Error('toBlob failed');
+  return url.slice(pngDataUrlHead.length);
 }
 
 /** True to go on: fails without cuts, asks once when cuts will get a temporary length. */
