@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
 
 // The real elevation: pkexec, handing on the program-files roots the elevated copy searches.
 Elevator& system_elevator();
+
+// The argument vector of the real elevation: pkexec runs `env` with the program-files
+// variables that are set (pkexec clears the environment) and then `exe` with the install-only
+// switch.
+std::vector<std::string> elevated_install_command(const std::filesystem::path& exe);
 
 // The state of each Scripts folder's copy compared with `expected`, in the same order.
 std::vector<AeScriptStatus> ae_script_states(std::span<const AeScriptsDir> dirs, std::string_view expected);

@@ -81,17 +81,19 @@ Outcome<fs::path> Elevator::own_executable() {
   return exe;
 }
 
-std::optional<int> Elevator::run_install_only(const fs::path& exe) {
-  // pkexec gives the elevated copy a clean environment; the program-files roots it searches
-  // are handed on explicitly, as the only variables.
+std::vector<std::string> elevated_install_command(const fs::path& exe) {
   std::vector<std::string> argv{kPkexec, kEnv};
   for (const char* variable : {"ProgramW6432", "ProgramFiles"})
     if (const char* value = std::getenv(variable); value != nullptr && *value != '\0')
       argv.push_back(std::string(variable) + "=" + value);
   argv.push_back(exe.string());
   argv.emplace_back(kInstallOnlySwitch);
+  return argv;
+}
+
+std::optional<int> Elevator::run_install_only(const fs::path& exe) {
   pid_t pid = 0;
-  if (spawn(argv, pid)) return std::nullopt;
+  if (spawn(elevated_install_command(exe), pid)) return std::nullopt;
   return wait_for(pid);
 }
 
