@@ -43,13 +43,32 @@ std::optional<fs::path> existing_file(const fs::path& dir, std::string_view rel)
   return path;
 }
 
-// True when the folder that `name` names below `dir` lists at least one entry.
-bool folder_has_entries(const fs::path& dir, std::string_view name) {
+// True when `folder` (project-relative key `prefix`) holds an entry that no save of this
+// process stored there: any file or link, or a folder holding one. Folders are entered
+// without following links.
+bool holds_others(ActiveSave& save, const std::string& dir, const fs::path& folder, const std::string& prefix) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; it != end; it.increment(ec)) {
+    if (ec) return true;
+    const std::string rel = prefix + "/" + utf8_lossy(it->path().filename().native());
+    std::error_code status_error;
+    const fs::file_status status = it->symlink_status(status_error);
+    if (status_error) return true;
+    if (fs::is_directory(status)) {
+      if (holds_others(save, dir, it->path(), rel)) return true;
+    } else if (!was_written(save, dir, normalize_ref_path(rel))) {
+      return true;
+    }
+  }
+  return static_cast<bool>(ec);
+}
+
+// True when the folder that `name` names below `dir` holds entries other than those saves
+// of this process stored there (a save that failed half-way is tried again into the folder).
+bool folder_has_others(ActiveSave& save, const std::string& dir, std::string_view name) {
   const std::optional<fs::path> folder = find_existing(dir, name);
   if (!folder) return false;
-  std::error_code ec;
-  const fs::directory_iterator it(*folder, ec);
-  return !ec && it != fs::directory_iterator();
+  return holds_others(save, dir, *folder, std::string(name));
 }
 
 // The text of the file at `path` when it can be read and is UTF-8.
@@ -147,7 +166,7 @@ Status save_begin(ActiveSave& save, const std::string& dir, const std::string& m
     std::vector<std::string> guarded = clean_dirs;
     guarded.emplace_back("Audio");
     for (const std::string& name : guarded)
-      if (folder_has_entries(root, name)) return Error{i18n::text("save.foreign_folder", {name, dir})};
+      if (folder_has_others(save, dir, name)) return Error{i18n::text("save.foreign_folder", {name, dir})};
   }
 
   std::error_code ec;
@@ -170,7 +189,9 @@ Outcome<std::string> save_put_bytes(ActiveSave& save, const std::string& dir, co
   if (Status started = ensure_save_started(save, dir); !started.ok()) return Error{started.error()};
   Outcome<Bytes> bytes = take_raw_bytes(std::move(payload));
   if (!bytes.ok()) return Error{bytes.error()};
-  return write_project_file(dir, rel, bytes.value(), file_system);
+  Outcome<std::string> stored = write_project_file(dir, rel, bytes.value(), file_system);
+  if (stored.ok()) note_written(save, dir, normalize_ref_path(stored.value()));
+  return stored;
 }
 
 Status save_commit(ActiveSave& save, const SaveCommit& commit, FileSystem& file_system) {

@@ -183,6 +183,31 @@ TEST_F(SaveProtocol, AMissingKeptFileFailsTheCommitBeforeAnythingIsWritten) {
   EXPECT_EQ(commit("{}", {"Pages/p"}).error(), "Invalid path: Pages/p");
 }
 
+TEST_F(SaveProtocol, AFirstSaveThatFailedHalfWayIsTriedAgainIntoTheFolderItFilled) {
+  // The project's folder was deleted while it was open: the first attempt stores the
+  // pictures it has, then misses one that was only on disk.
+  ASSERT_TRUE(begin(dir).ok());
+  const std::string ref = put("Refs/r.png", "ref").value();
+  const std::string layer = put("Pages/p1/l.png", "layer").value();
+  ASSERT_TRUE(put("Audio/take.wav", "take").ok());
+  EXPECT_EQ(commit("{}", {ref, layer, "Pages/p2/gone-0123456789abcdef.png"}).error().rfind("[missing]", 0), 0u);
+
+  // The retry sends everything and succeeds.
+  ASSERT_TRUE(begin(dir).ok());
+  const std::string gone = put("Pages/p2/gone.png", "again").value();
+  ASSERT_TRUE(commit(R"({"layerFiles": {}})", {ref, layer, gone}).ok());
+  EXPECT_EQ(read_file(dir / "Film.tspl"), R"({"layerFiles": {}})");
+
+  // Files no save of this process wrote still make a folder foreign.
+  const fs::path other = tmp / "Other";
+  ASSERT_TRUE(save_begin(save, other.string(), "Film.tspl", kCleanDirs).ok());
+  ASSERT_TRUE(save_put_bytes(save, other.string(), "Refs/r.png", raw("ref")).ok());
+  write_file(other / "Refs" / "someone-else.png", "x");
+  EXPECT_EQ(save_begin(save, other.string(), "Film.tspl", kCleanDirs).error(),
+            "This folder is not a Tessaplan project, so nothing was saved (Refs contains other files): " +
+                other.string());
+}
+
 TEST_F(SaveProtocol, MissingMessageKeepsItsTagInEveryLanguage) {
   EXPECT_EQ(i18n::text("save.picture_missing", i18n::Lang::Ja, {"Pages/a.png"}),
             "[missing] 絵のファイルが見つかりません: Pages/a.png");

@@ -19,6 +19,20 @@ void close_save(ActiveSave& save) {
   save.dir.reset();
 }
 
+void note_written(ActiveSave& save, const std::string& dir, std::string key) {
+  const std::lock_guard lock(save.mutex);
+  if (save.written_dir != dir) {
+    save.written.clear();
+    save.written_dir = dir;
+  }
+  save.written.insert(std::move(key));
+}
+
+bool was_written(ActiveSave& save, const std::string& dir, const std::string& key) {
+  const std::lock_guard lock(save.mutex);
+  return save.written_dir == dir && save.written.contains(key);
+}
+
 Status ensure_save_started(ActiveSave& save, std::string_view dir) {
   bool started = false;
   {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "src/commands/outcome.h"
 
@@ -14,6 +15,10 @@ namespace tp::storage {
 struct ActiveSave {
   std::mutex mutex;
   std::optional<std::string> dir;
+  // The files that saves of this process stored in `written_dir` (reference keys), kept
+  // across a failed attempt: what a save wrote itself never makes its folder foreign.
+  std::string written_dir;
+  std::unordered_set<std::string> written;
 };
 
 // The process's one save session.
@@ -24,6 +29,13 @@ void open_save(ActiveSave& save, std::string dir);
 
 // Forgets the session, whichever folder it held.
 void close_save(ActiveSave& save);
+
+// Notes that a save stored `key` (a reference key) in `dir`; forgets what was noted for
+// another folder.
+void note_written(ActiveSave& save, const std::string& dir, std::string key);
+
+// True when a save of this process stored `key` in `dir`.
+bool was_written(ActiveSave& save, const std::string& dir, const std::string& key);
 
 // Success when the session holds exactly `dir` (byte for byte); else "The save was not started: ".
 Status ensure_save_started(ActiveSave& save, std::string_view dir);
