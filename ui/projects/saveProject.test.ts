@@ -286,7 +286,7 @@ describe('sound files of a save', () => {
     expect(savedSound(host, 1)).toEqual([2, 2]);
   });
 
-  test('unreadable sound files stay in the folder; a deleted file already written is not sent again', async () => {
+  test('unreadable sound files stay in the folder; a sound file deleted from outside is sent again from the engine', async () => {
     const dir = folder();
     host = installFakeSaveHost(dir);
     host.files.set('Audio/Broken.wav', Uint8Array.of(0));
@@ -297,7 +297,12 @@ describe('sound files of a save', () => {
     host.files.delete('Audio/a.wav');
     host.bridge.calls.length = 0;
     await saveProject(`${dir}/Film.tspl`, project(tracks), inkedStore(), sounds({ ta: 1 }));
-    expect(host.log().some((line) => line.startsWith('save_put_bytes Audio/'))).toBe(false);
+    expect(host.log().filter((line) => /^save_(put_bytes Audio\/|commit)/.test(line))).toEqual([
+      'save_commit',
+      'save_put_bytes Audio/a.wav',
+      'save_commit',
+    ]);
+    expect(host.files.get('Audio/a.wav')).toEqual(Uint8Array.of(1, 1));
   });
 });
 

@@ -11,7 +11,7 @@ import type { AudioTrack } from '../timeline/records';
 import { assignAudioPaths, type AudioBytesSource } from './audioNames';
 import { layerKey, serializeManifest, type RefFile } from './manifest';
 import { pathKey, splitPath } from './paths';
-import { isAudioWritten, markAudioWritten, trimWrittenAudio } from './writtenAudio';
+import { forgetFolderAudio, isAudioWritten, markAudioWritten, trimWrittenAudio } from './writtenAudio';
 
 /** The content folders every save cleans of files the manifest no longer names. */
 export const saveCleanDirs = ['Pages', 'Refs'];
@@ -125,21 +125,30 @@ function toBytes(bytes: Uint8Array | ArrayBuffer): Uint8Array {
   return bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
 }
 
-/** Sends each track's sound unless the folder already holds it under the track's path. */
+/**
+ * Sends each track's sound unless the folder already holds it under the track's path; answers
+ * the paths taken as already there, which the commit checks, so that a file deleted from
+ * outside is reported missing and the retry sends it again from the engine's bytes.
+ */
 export async function writeAudioFiles(
   dir: string,
   tracks: readonly AudioTrack[],
   getBytes: AudioBytesSource,
   put: PutFile,
-): Promise<void> {
+): Promise<string[]> {
+  const relied: string[] = [];
   for (const track of tracks) {
     const relPath = track.relPath!;
-    if (isAudioWritten(dir, relPath, track.id)) continue;
     const bytes = getBytes(track.id);
+    if (isAudioWritten(dir, relPath, track.id)) {
+      if (bytes !== null) relied.push(relPath);
+      continue;
+    }
     if (bytes === null) continue;
     await put({ relPath, bytes: toBytes(bytes) });
     markAudioWritten(dir, relPath, track.id);
   }
+  return relied;
 }
 
 /** What a save stored. */
@@ -181,13 +190,13 @@ export async function writeProjectFolder(
   const usable = useCache && cache !== undefined && cache.dir === pathKey(dir) ? cache.layers : undefined;
   const { layerFiles, next } = await writeLayerFiles(project, store, usable, put);
 
-  await writeAudioFiles(dir, tracks, getBytes, put);
+  const reliedAudio = await writeAudioFiles(dir, tracks, getBytes, put);
 
   await invoke('save_commit', {
     dir,
     manifestName,
     projectJson: serializeManifest(manifestProject, { layerFiles, refs }).json,
-    keep: [...layerFiles.values(), ...refs.values()],
+    keep: [...layerFiles.values(), ...refs.values(), ...reliedAudio],
     protect: [...unreadable],
     cleanDirs: saveCleanDirs,
   });
@@ -204,8 +213,9 @@ export async function writeProjectFolder(
 
 /**
  * Saves the project into the manifest path `file`. When the host reports a file the save relied
- * on as missing, the layer-file cache is dropped and the save runs once more, sending every
- * layer; any other failure, or a second one, is thrown as it came.
+ * on as missing, the layer-file cache and what is known of the folder's sound files are dropped
+ * and the save runs once more, sending every layer and every sound the engine holds; any other
+ * failure, or a second one, is thrown as it came.
  */
 export async function saveProject(
   file: string,
@@ -219,6 +229,7 @@ export async function saveProject(
   } catch (error) {
     if (!errorText(error).includes(missingMarker)) throw error;
     layerFileCaches.delete(store);
+    forgetFolderAudio(splitPath(file).dir);
     return writeProjectFolder(file, project, store, getBytes, unreadable, false);
   }
 }

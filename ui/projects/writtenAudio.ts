@@ -51,3 +51,8 @@ export function trimWrittenAudio(dir: string, tracks: readonly AudioTrack[]): vo
   const named = new Set(tracks.flatMap((track) => (track.relPath === undefined ? [] : [pathKey(track.relPath)])));
   for (const key of [...files.keys()]) if (!named.has(key)) files.delete(key);
 }
+
+/** Forgets every sound file known of the folder: the next save sends each sound again. */
+export function forgetFolderAudio(dir: string): void {
+  folders.delete(pathKey(dir));
+}
