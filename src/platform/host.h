@@ -32,9 +32,15 @@ using PluginCommand = std::function<void(Call&)>;
 // tables), and hooks the platform runs in registration order.
 struct Plugin {
   std::string name;
+  // Run first of all, before the display is opened; an exit code ends the process at once
+  // with that code (a second start handing over to the first instance needs no display).
+  std::function<std::optional<int>(const AppContext&)> before_display;
   // Run once the application is built, before any window exists; an exit code ends the
-  // process at once with that code (a second start handing over to the first instance).
+  // process at once with that code.
   std::function<std::optional<int>(App&)> setup;
+  // Run when the event loop has ended, before the application is destroyed: nothing of the
+  // plug-in may reach the application after this.
+  std::function<void(App&)> teardown;
   // Run each time a web view of the application is ready.
   std::function<void(App&, const WebViewRef&)> on_webview_ready;
   std::map<std::string, PluginCommand, std::less<>> commands;

@@ -115,3 +115,29 @@ test('a second start hands the running instance its project file as an absolute 
     rmSync(home.root, { recursive: true, force: true });
   }
 });
+
+test('a second start without a display still hands its project file over and ends with 0', async () => {
+  const home = freshHome();
+  const projects = join(home.root, 'projects');
+  mkdirSync(join(projects, 'Demo'), { recursive: true });
+  writeFileSync(join(projects, 'Demo/Demo.tspl'), '{}');
+  try {
+    await withApp({ home }, async (app) => {
+      await waitForPage(app.session);
+      await hearSecondStarts(app.session);
+      const env = { ...app.env };
+      delete env.DISPLAY;
+      delete env.WAYLAND_DISPLAY;
+      const result = await runSecond(['Demo/Demo.tspl'], { cwd: projects, env });
+      assert.equal(result.code, 0, result.stderr);
+      await until(
+        'the handed-over path',
+        async () => (await app.session.execute('return window.__e2eSecond.slice()')).length === 1,
+        10_000,
+      );
+      assert.deepEqual(await app.session.execute('return window.__e2eSecond.slice()'), [join(projects, 'Demo/Demo.tspl')]);
+    });
+  } finally {
+    rmSync(home.root, { recursive: true, force: true });
+  }
+});

@@ -29,6 +29,10 @@ int AppBuilder::run(AppContext context, const std::vector<std::string>& args) {
   for (const auto& arg : args)
     if (arg == "--automation") automation = true;
 #endif
+  for (const auto& plugin : plugins_)
+    if (plugin.before_display)
+      if (auto code = plugin.before_display(context)) return *code;
+
   // GTK reads no options of ours: it gets the program name only.
   int argc = 1;
   std::string program = args.empty() ? std::string("tessaplan") : args.front();

@@ -156,6 +156,8 @@ GtkApp::GtkApp(AppContext context, std::vector<std::string> args, std::vector<Pl
 }
 
 GtkApp::~GtkApp() {
+  for (const auto& plugin : plugins_)
+    if (plugin.teardown) plugin.teardown(*this);
   // No view may keep the context alive while the engine is told to finish.
   quit(exit_code_);
   // A quit must stay prompt even when the engine does not answer.
