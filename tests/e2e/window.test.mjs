@@ -1,10 +1,11 @@
 // The window "main" of the real program, its page from the embedded assets, and its bridge.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { test } from 'node:test';
 
-import { freshHome, invoke, waitForPage, withApp } from './lib/app.mjs';
+import { freshHome, invoke, until, waitForPage, withApp } from './lib/app.mjs';
 
 test('window "main" is 1280 x 800, titled "Tessaplan", and shows the embedded page', async () => {
   await withApp({}, async ({ session, screenshot }) => {
@@ -97,4 +98,22 @@ test('local storage of our origin persists across restarts', async () => {
   } finally {
     rmSync(home.root, { recursive: true, force: true });
   }
+});
+
+test('the window carries the program icon at the usual sizes', async () => {
+  await withApp({}, async ({ session, display }) => {
+    await waitForPage(session);
+    const tree = execFileSync('xwininfo', ['-display', display, '-root', '-children'], { encoding: 'utf8' });
+    const id = tree.match(/^\s*(0x[0-9a-f]+) "Tessaplan"/m)?.[1];
+    assert.ok(id, 'the window "main" is on the display');
+    // xprop draws each size of _NET_WM_ICON under an "Icon (w x h):" line.
+    let sizes = [];
+    await until('the icon property', async () => {
+      const args = ['-display', display, '-len', '2000000', '-id', id, '_NET_WM_ICON'];
+      const text = execFileSync('xprop', args, { encoding: 'utf8' });
+      sizes = [...text.matchAll(/Icon \((\d+) x (\d+)\)/g)].map((m) => Number(m[1]));
+      return sizes.length > 0;
+    });
+    assert.deepEqual(sizes, [16, 24, 32, 48, 64, 256]);
+  });
 });

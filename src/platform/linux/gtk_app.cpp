@@ -6,6 +6,7 @@
 #include <future>
 #include <string>
 
+#include "config/asset_table.h"
 #include "src/platform/ipc_gate.h"
 #include "src/platform/linux/internal.h"
 #include "src/platform/linux/preferred_languages.h"
@@ -115,6 +116,34 @@ void apply_geometry(GtkWindow* window, const WindowOptions& o) {
   if (mask) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
 }
 
+// The program's icon, drawn from the page's own picture at the sizes window managers ask
+// for. Without it (an asset or a loader missing) the windows simply have no icon.
+void set_default_icon(const AppContext& context) {
+  if (context.assets == nullptr) return;
+  const AssetEntry* entry = context.assets->find("/tessaplan.svg");
+  if (entry == nullptr) return;
+  std::vector<std::uint8_t> svg;
+  try {
+    svg = decompress_asset(*entry);
+  } catch (const std::exception&) {
+    return;
+  }
+  GList* icons = nullptr;
+  for (const int size : {16, 24, 32, 48, 64, 256}) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
+    if (loader == nullptr) break;
+    gdk_pixbuf_loader_set_size(loader, size, size);
+    if (gdk_pixbuf_loader_write(loader, svg.data(), svg.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+      if (GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader)) icons = g_list_append(icons, g_object_ref(picture));
+    } else {
+      gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+  }
+  if (icons != nullptr) gtk_window_set_default_icon_list(icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
 }  // namespace
 
 GtkApp::GtkApp(AppContext context, std::vector<std::string> args, std::vector<Plugin> plugins,
@@ -165,6 +194,7 @@ GtkApp::~GtkApp() {
 }
 
 int GtkApp::run() {
+  set_default_icon(context_);
   for (const auto& plugin : plugins_)
     if (plugin.setup)
       if (auto code = plugin.setup(*this)) return *code;
