@@ -210,7 +210,10 @@ try {
     await measurePlaying(session, '60-minute track at zoom 1');
     for (let i = 0; i < 8; i += 1) await chord(session, '-');
     await measurePlaying(session, '60-minute track fully zoomed out');
-    const precision = await session.execute(`let a = performance.now(), b = a; while (b === a) b = performance.now(); return b - a;`);
+    // The smallest step of the page clock over many tries (a single try may be preempted).
+    const precision = await session.execute(`let best = Infinity;
+      for (let i = 0; i < 200; i += 1) { const a = performance.now(); let b = a; while (b === a) b = performance.now(); best = Math.min(best, b - a); }
+      return best;`);
     console.log(`(the page clock's resolution here is ${precision.toFixed(3)} ms)`);
   });
 } finally {
