@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { act, cleanup, render } from '@testing-library/react';
-import { page } from 'vitest/browser';
+import { commands, page } from 'vitest/browser';
 import { setLanguage } from '../i18n/language';
 import { createAudioEngine, type AudioEngine } from './audioEngine';
 import type { AudioTrack, InOut, Marker, VideoCut, VideoProject } from './records';
@@ -51,13 +51,14 @@ function harness(audio: AudioEngine) {
     creatorName: 'Mina',
   };
   const published: AudioTrack[][] = [];
+  const calls: unknown[][] = [];
   const build = (): TimelineStore =>
     createTimelineStore(project, {
       currentCutId: null,
-      selectCut: () => undefined,
-      moveCut: () => undefined,
-      setCutDurationSec: () => undefined,
-      splitCutAt: () => undefined,
+      selectCut: (id) => void calls.push(['select', id]),
+      moveCut: (from, to) => void calls.push(['move', from, to]),
+      setCutDurationSec: (id, sec) => void calls.push(['length', id, sec]),
+      splitCutAt: (id, at) => void calls.push(['split', id, at]),
       setAudioTracks: (tracks) => void published.push(tracks),
       setInOut: (range: InOut | null | undefined) => update({ inOut: range ?? undefined }),
       setMarkers: (updater: (m: Marker[]) => Marker[]) => update({ markers: updater(project.markers ?? []) }),
@@ -69,7 +70,7 @@ function harness(audio: AudioEngine) {
   };
   const view = render(<Timeline store={build()} audio={audio} />);
   rerender = (store) => view.rerender(<Timeline store={store} audio={audio} />);
-  return { project: () => project, published };
+  return { project: () => project, published, calls };
 }
 
 function press(key: string, code: string, mods: Partial<KeyboardEventInit> = {}) {
@@ -184,5 +185,71 @@ describe('the timeline view', () => {
       area.dispatchEvent(new Event('scroll'));
     });
     await waitFor(() => Math.abs(canvas.getBoundingClientRect().left - area.getBoundingClientRect().left) < 2, 'the canvas to follow');
+  });
+
+  test('pointer gestures on the lanes: move-drag, resize, blade near the playhead, markers', async () => {
+    const audio = createAudioEngine();
+    const host = harness(audio);
+    await waitFor(() => audio.getState().durationSec === 10, 'the fallback length');
+    // The monitor takes its height once the view's own is known.
+    await waitFor(() => q('.tl-monitor-area').style.height !== '210px', 'the monitor height');
+    const lane = q('[data-role="cut-lane"]').getBoundingClientRect();
+    const y = lane.top + lane.height / 2;
+    // 80 px/s: cut 1 spans 0-160 px, cut 2 160-280, cut 3 280-520.
+    const x = (sec: number) => lane.left + sec * 80;
+    await commands.dispatchPointer([
+      { type: 'mousePressed', x: x(0.5), y },
+      { type: 'mouseMoved', x: x(0.5) + 3, y },
+      { type: 'mouseReleased', x: x(0.5) + 3, y },
+    ]);
+    expect(host.calls).toEqual([['select', 'cut1']]);
+    host.calls.length = 0;
+    await commands.dispatchPointer([
+      { type: 'mousePressed', x: x(0.5), y },
+      { type: 'mouseMoved', x: x(2), y },
+      { type: 'mouseMoved', x: x(4), y },
+      { type: 'mouseReleased', x: x(4), y },
+    ]);
+    expect(host.calls).toEqual([['select', 'cut1'], ['move', 0, 2]]);
+    host.calls.length = 0;
+    // The resize handle of cut 2 (its last 8 px).
+    await commands.dispatchPointer([
+      { type: 'mousePressed', x: x(3.5) - 3, y },
+      { type: 'mouseMoved', x: x(4), y },
+      { type: 'mouseReleased', x: x(4), y },
+    ]);
+    expect(host.calls).toEqual([['length', 'cut2', 2]]);
+    host.calls.length = 0;
+    // The blade: 5 px from the playhead cuts at the playhead, 20 px away at the pointer.
+    press('c', 'KeyC');
+    act(() => audio.seek(1));
+    await commands.dispatchPointer([
+      { type: 'mousePressed', x: x(1) + 5, y },
+      { type: 'mouseReleased', x: x(1) + 5, y },
+      { type: 'mousePressed', x: x(1) + 20, y },
+      { type: 'mouseReleased', x: x(1) + 20, y },
+    ]);
+    expect(host.calls).toEqual([
+      ['split', 'cut1', 1],
+      ['split', 'cut1', 1.25],
+    ]);
+    press('v', 'KeyV');
+
+    // Markers: a press adds one, a drag moves it and stops at the span, its button removes it.
+    const markers = q('[data-role="marker-lane"]').getBoundingClientRect();
+    const my = markers.top + markers.height / 2;
+    await commands.dispatchPointer([
+      { type: 'mousePressed', x: markers.left + 200, y: my },
+      { type: 'mouseReleased', x: markers.left + 200, y: my },
+    ]);
+    expect(host.project().markers).toEqual([{ id: expect.any(String), timeSec: 2.5 }]);
+    await waitFor(() => document.querySelector('[data-role="marker"]') !== null, 'the marker');
+    const flag = q('[data-role="marker"]').getBoundingClientRect();
+    await commands.dispatchPointer([
+      { type: 'mousePressed', x: flag.left + 2, y: my },
+      { type: 'mouseMoved', x: markers.left + 5000, y: my },
+      { type: 'mouseReleased', x: markers.left + 5000, y: my },
+    ]);
+    expect(host.project().markers![0].timeSec).toBe(10);
   });
 });
