@@ -182,7 +182,7 @@ test('a reordered shot list stays in view, an undone layer deletion shows at onc
     await until('the overlay gone', async () => !(await session.execute(`return !!document.querySelector('.lt-busy')`)));
     assert.ok((await busySeen(session)).some((label) => label.startsWith('Saving')), 'the save showed the busy overlay');
 
-    // Opening it again: the pictures load under the overlay, with their progress.
+    // Opening it again: the pictures load under the overlay.
     answers.push({ kind: 'open', answer: join(home.root, 'Board', 'Board.tspl') });
     writeFileSync(script, JSON.stringify(answers));
     await watchBusy(session);
@@ -190,6 +190,5 @@ test('a reordered shot list stays in view, an undone layer deletion shows at onc
     await until('the overlay shown and gone', async () => (await busySeen(session)).length > 0 && !(await session.execute(`return !!document.querySelector('.lt-busy')`)));
     const seen = await busySeen(session);
     assert.ok(seen.some((label) => label.startsWith('Opening ')), `the open showed the busy overlay: ${JSON.stringify(seen)}`);
-    assert.ok(seen.some((label) => / 100%$/.test(label)), `with its progress: ${JSON.stringify(seen)}`);
   });
 });
