@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
 import { commands } from 'vitest/browser';
-import { PDFArray, PDFDict, PDFDocument, PDFHexString, PDFName } from 'pdf-lib';
+import { PDFArray, PDFDict, PDFDocument, PDFHexString, PDFName, PDFRawStream } from 'pdf-lib';
 import { setLanguage } from '../i18n/language';
 import { jp5Geometry, pagePixelSize } from '../model/geometry';
 import { PageRasterStore } from '../model/rasterStore';
@@ -172,6 +172,15 @@ describe('PDF export', () => {
     const doc = await PDFDocument.load(bytes);
     expect(doc.getPageCount()).toBe(2);
     expect(pdfLayerPx).toEqual({ w: 2480, h: 3508 });
+    // Every page carries one ink picture of that size with its alpha as a soft mask.
+    for (const page of doc.getPages()) {
+      const xobjects = page.node.Resources()!.lookup(PDFName.of('XObject'), PDFDict);
+      const pictures = xobjects.keys().map((key) => xobjects.lookup(key) as PDFRawStream);
+      expect(pictures).toHaveLength(1);
+      const dict = pictures[0].dict;
+      expect([dict.get(PDFName.of('Width'))?.toString(), dict.get(PDFName.of('Height'))?.toString()]).toEqual(['2480', '3508']);
+      expect(dict.get(PDFName.of('SMask'))).toBeDefined();
+    }
   });
 
   test('the URI of a link is printable ASCII; existing escapes stay', () => {
