@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, describe, expect, test } from 'vitest';
+import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
 import { setLanguage } from '../i18n/language';
 import { pagePixelSize } from '../model/geometry';
 import { PageRasterStore } from '../model/rasterStore';
@@ -157,14 +157,15 @@ describe('PNG export', () => {
     expect(job.lines).toContain('Cropping cuts 1');
   });
 
-  test('closing the folder dialog abandons before anything is written; no cuts fails first', async () => {
+  test('closing the folder or file dialog abandons before anything is written; no cuts fails first', async () => {
     bridge = installFakeBridge(answers(null, null));
     const { project, store } = await fixture();
     expect(await exportAllCutPngs(project, store, recordingJob())).toBe(false);
     await expect(exportAllCutPngs({ ...project, cuts: [] }, store, recordingJob())).rejects.toThrow(
       'There are no cuts to export.',
     );
-    expect(bridge.calls.map((c) => c.command)).toEqual(['pick_export_dir']);
+    expect(await exportCutPng(project, store, project.cuts[0], 1, recordingJob())).toBe(false);
+    expect(bridge.calls.map((c) => c.command)).toEqual(['pick_export_dir', 'pick_export_file']);
   });
 
   test('one cut goes to the chosen file as a raw body with its path header', async () => {
@@ -179,6 +180,26 @@ describe('PNG export', () => {
     const size = pictureSize(project);
     expect(await pngSize(write.args as Uint8Array)).toEqual([size.w, size.h]);
     expect(job.lines).toContain(`CUT002 / ${size.w}×${size.h}`);
+  });
+
+  test('in the browser preview one cut is offered as a download named after the cut', async () => {
+    const { project, store } = await fixture();
+    const clicked: { name: string; href: string }[] = [];
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      clicked.push({ name: this.download, href: this.href });
+    });
+    globalThis.__TESSAPLAN_BROWSER__ = true;
+    try {
+      expect(await exportCutPng(project, store, project.cuts[2], 12)).toBe(true);
+    } finally {
+      globalThis.__TESSAPLAN_BROWSER__ = undefined;
+      click.mockRestore();
+    }
+    expect(clicked).toHaveLength(1);
+    expect(clicked[0].name).toBe('CUT012.png');
+    const bytes = new Uint8Array(await (await fetch(clicked[0].href)).arrayBuffer());
+    const size = pictureSize(project);
+    expect(await pngSize(bytes)).toEqual([size.w, size.h]);
   });
 
   test('large batches are cut into calls of bounded size, a single large file going alone', () => {
