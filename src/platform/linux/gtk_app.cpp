@@ -337,7 +337,17 @@ gboolean GtkApp::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
 
 void GtkApp::request_close(Window& w) {
   auto label = w.label;
-  if (close_handler_ && close_handler_(*this, label)) return;
+  // Runs inside a signal of the main loop, where no exception may go. A close protocol that
+  // failed keeps the window: it may hold unsaved work.
+  try {
+    if (close_handler_ && close_handler_(*this, label)) return;
+  } catch (const std::exception& e) {
+    g_warning("closing the window %s failed: %s", label.c_str(), e.what());
+    return;
+  } catch (...) {
+    g_warning("closing the window %s failed", label.c_str());
+    return;
+  }
   // The handler may have destroyed the window itself.
   if (auto* still = window(label)) gtk_widget_destroy(GTK_WIDGET(still->window));
 }
