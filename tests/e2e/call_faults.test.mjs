@@ -54,7 +54,7 @@ test('wrong argument types and deep nesting are argument errors, never the end o
   });
 });
 
-test('every granted framework command survives fuzzed arguments', { timeout: 600_000 }, async () => {
+test('every granted framework command survives fuzzed arguments', { timeout: 600_000 }, async (t) => {
   await withApp({}, async ({ session }) => {
     await waitForPage(session);
     const granted = await invoke(session, '__test_granted', {});
@@ -96,6 +96,7 @@ test('every granted framework command survives fuzzed arguments', { timeout: 600
     assert.equal(summary.error, undefined, summary.error);
     assert.equal(summary.resolved + summary.rejected, summary.calls, 'every call answered');
     await assertAlive(session, `${summary.calls} fuzzed framework calls`);
+    t.diagnostic(`${summary.calls} calls to ${commands.length} framework commands: ${summary.resolved} answered, ${summary.rejected} refused`);
   });
 });
 
