@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 
-.PHONY: run test deps build-release build-test bench
+.PHONY: run test deps build-release build-test bench fuzz
 
 deps:
 	bash tools/install-deps.sh
@@ -24,6 +24,11 @@ run: build-release
 
 test: build-test
 	bash tools/run-tests.sh $(TEST_DIR)
+
+# The fuzz targets for an hour each (FUZZ_SECONDS=… for another length).
+FUZZ_SECONDS ?= 3600
+fuzz: deps
+	bash tools/run-fuzz.sh $(FUZZ_SECONDS)
 
 bench: build-test
 	bash bench/run.sh $(TEST_DIR)

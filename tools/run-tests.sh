@@ -2,7 +2,7 @@
 # Runs every suite against the test build in $1: host unit tests (ctest), the web
 # document's logic (Vitest), the document in headless Chromium, the cut-sync script in
 # its fake After Effects (node:test), and the real program under Xvfb. Names after $1 run
-# only those suites (host, ui, ae-script, e2e). Every suite runs even when an earlier one
+# only those suites (host, ui, ae-script, fuzz, e2e). Every suite runs even when an earlier one
 # failed; the exit status is non-zero when any failed, or when a process of the run
 # outlived it.
 #
@@ -42,6 +42,8 @@ run_suite() {
 run_suite host ctest --test-dir "$build" --output-on-failure -j "$(cores)" --timeout 300
 run_suite ui bash -c "cd '$top/ui' && npx vitest run"
 run_suite ae-script bash -c "cd '$top' && node --test scripts/aftereffects/tests/"
+# The host's parsers under libFuzzer with the sanitizers, a minute each (`make fuzz` runs longer).
+run_suite fuzz bash "$top/tools/run-fuzz.sh" 60
 # Each end-to-end test runs the real program beside its own X server and driver; a quarter of
 # the cores per running file keeps their timers honest. The time-out only catches a hung test.
 run_suite e2e bash -c "cd '$top' && TESSAPLAN_BIN='$build/tessaplan' node --test --test-concurrency=$(workers_per 4) \
