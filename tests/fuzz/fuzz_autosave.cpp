@@ -7,27 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <variant>
+
 
 #include "src/autosave/autosave_data.h"
 #include "src/export/base64.h"
-
-namespace {
-
-const std::filesystem::path& scratch() {
-  static const std::filesystem::path folder = [] {
-    std::string name = (std::filesystem::temp_directory_path() / "tessaplan-fuzz-XXXXXX").string();
-    if (!mkdtemp(name.data())) __builtin_trap();
-    return std::filesystem::path(name);
-  }();
-  return folder;
-}
-
-}  // namespace
+#include "tests/fuzz/scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto file = scratch() / "board-01.bak";
+  const auto file = scratch_folder() / "board-01.bak";
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

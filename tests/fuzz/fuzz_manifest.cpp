@@ -7,24 +7,11 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
+
 
 #include "src/storage/load_project.h"
 #include "src/storage/manifest_refs.h"
-
-namespace {
-
-// One private folder for the whole run, with the manifest rewritten for every input.
-const std::filesystem::path& scratch() {
-  static const std::filesystem::path folder = [] {
-    std::string name = (std::filesystem::temp_directory_path() / "tessaplan-fuzz-XXXXXX").string();
-    if (!mkdtemp(name.data())) __builtin_trap();
-    return std::filesystem::path(name);
-  }();
-  return folder;
-}
-
-}  // namespace
+#include "tests/fuzz/scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -34,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   tp::storage::collect_manifest_paths(text);
 
-  const auto file = scratch() / "project.json";
+  const auto file = scratch_folder() / "project.json";
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
