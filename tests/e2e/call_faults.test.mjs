@@ -122,5 +122,10 @@ test('a repeated member and a body too large are refused before anything is writ
     assert.equal(undeclared.status, 400);
     assert.match(undeclared.body, /larger than/);
     await assertAlive(session, 'refused bodies');
+
+    // A fault text quotes what the page sent at most as an excerpt.
+    const quoted = await invoke(session, 'prune_dir', { dir: out, sub: 'x'.repeat(100_000), keep: [] });
+    assert.equal(quoted.ok, false);
+    assert.ok(quoted.error.length < 1100, `${quoted.error.length} characters`);
   });
 });

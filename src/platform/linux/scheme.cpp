@@ -17,6 +17,7 @@
 #include "src/platform/ipc_gate.h"
 #include "src/platform/linux/gtk_app.h"
 #include "src/platform/linux/internal.h"
+#include "src/storage/utf8.h"
 
 namespace tp::gtk {
 
@@ -48,6 +49,8 @@ void finish(WebKitURISchemeRequest* request, Answer answer) {
   g_bytes_unref(bytes);
 }
 
+constexpr std::size_t kMaxErrorChars = 1000;
+
 Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 Answer error_answer(int status, std::string_view message) {
@@ -71,7 +74,10 @@ public:
     answer({200, "application/json", text_bytes(json_text), std::nullopt});
   }
   void resolve_bytes(Bytes bytes) override { answer({200, "application/octet-stream", std::move(bytes), std::nullopt}); }
-  void reject(std::string message) override { answer(error_answer(400, message)); }
+  // A fault text may quote what the page sent (a path, a name): never more than an excerpt.
+  void reject(std::string message) override {
+    answer(error_answer(400, storage::short_excerpt(message, kMaxErrorChars)));
+  }
 
 private:
   void answer(Answer a) {
