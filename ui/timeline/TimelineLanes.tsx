@@ -272,10 +272,14 @@ export function CutLane({ blocks, currentCutId, tool, playhead, store, seek, onC
   const lane = useRef<HTMLDivElement>(null);
   const laneX = (clientX: number) => clientX - (lane.current?.getBoundingClientRect().left ?? 0);
 
+  // The target as of the last move: a release can come before React has drawn that move.
+  const targetNow = useRef<number | null>(null);
   const end = () => {
     const g = gesture.current;
+    const to = targetNow.current;
     gesture.current = null;
-    if (g?.kind === 'move' && g.started && target !== null && target !== g.index) store.moveCut(g.index, target);
+    targetNow.current = null;
+    if (g?.kind === 'move' && g.started && to !== null && to !== g.index) store.moveCut(g.index, to);
     setDragging(null);
     setTarget(null);
   };
@@ -323,7 +327,8 @@ export function CutLane({ blocks, currentCutId, tool, playhead, store, seek, onC
           g.started = true;
           setDragging(g.index);
         }
-        setTarget(moveTarget(blocks, x, axis.scale, g.index));
+        targetNow.current = moveTarget(blocks, x, axis.scale, g.index);
+        setTarget(targetNow.current);
       }}
       onPointerUp={end}
       onPointerCancel={end}
