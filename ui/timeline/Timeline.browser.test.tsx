@@ -68,7 +68,11 @@ function harness(audio: AudioEngine) {
     project = { ...project, ...patch };
     rerender(build());
   };
-  const view = render(<Timeline store={build()} audio={audio} />);
+  // A box of fixed height, as the editor's body gives the view.
+  const box = document.createElement('div');
+  box.style.cssText = 'height: 720px; display: flex; flex-direction: column;';
+  document.body.appendChild(box);
+  const view = render(<Timeline store={build()} audio={audio} />, { container: box });
   rerender = (store) => view.rerender(<Timeline store={store} audio={audio} />);
   return { project: () => project, published, calls };
 }
@@ -191,8 +195,8 @@ describe('the timeline view', () => {
     const audio = createAudioEngine();
     const host = harness(audio);
     await waitFor(() => audio.getState().durationSec === 10, 'the fallback length');
-    // The monitor takes its height once the view's own is known.
-    await waitFor(() => q('.tl-monitor-area').style.height !== '210px', 'the monitor height');
+    // The monitor takes its height once the view's own is known: 0.72 of 720 px.
+    await waitFor(() => q('.tl-monitor-area').style.height === '480px', 'the monitor height');
     const lane = q('[data-role="cut-lane"]').getBoundingClientRect();
     const y = lane.top + lane.height / 2;
     // 80 px/s: cut 1 spans 0-160 px, cut 2 160-280, cut 3 280-520.
