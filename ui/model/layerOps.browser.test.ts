@@ -109,9 +109,9 @@ describe('deleting layers', () => {
 
     await f.undo.undo();
     expect(f.project().sheet.pages[0].layers).toEqual(page.layers);
-    // The page is live: the layer comes back at full size at once, not only as its mip.
+    // The page is live: the layer comes back at full size by itself, not only as its mip.
+    await expect.poll(() => store.peekLayerCanvas(page.id, middle.id)).not.toBeNull();
     const back = store.peekLayerCanvas(page.id, middle.id)!;
-    expect(back).not.toBeNull();
     expect([...context2d(back).getImageData(20, 20, 1, 1).data]).toEqual([255, 0, 0, 255]);
   });
 

@@ -242,13 +242,11 @@ export class PageRasterStore {
     this.notify();
   }
 
-  /** Adds a blank layer at the end of the page's layer order; a live page gives it a full-size canvas. */
+  /** Adds a blank layer at the end of the page's layer order. */
   addLayer(pageId: string, layerId: string): void {
     const page = this.page(pageId);
     if (page.layers.has(layerId)) throw new Error(`layer already exists: ${layerId}`);
-    const slot = this.emptySlot();
-    if (this.liveOrder.includes(pageId)) slot.canvas = createCanvas(this.pagePx.w, this.pagePx.h);
-    page.layers.set(layerId, slot);
+    page.layers.set(layerId, this.emptySlot());
     page.layerOrder.push(layerId);
     this.bump(page, true, null);
   }
@@ -427,6 +425,10 @@ export class PageRasterStore {
       downsampleInto(half, { x: 0, y: 0, w: half.width, h: half.height }, context2d(slot.mip), mipArea);
       slot.blob = image;
       this.bump(this.page(pageId), true, null);
+      // A layer of a live page without its canvas (one just added back) would be shown from
+      // its mip: it gets its full-size canvas right after, without holding up the caller.
+      // A failed wake is tried again by the next use of the page.
+      if (this.liveOrder.includes(pageId)) void this.enqueue(() => this.makeLive(pageId)).catch(() => undefined);
       return;
     }
     const full: Rect = { x: 0, y: 0, w: this.pagePx.w, h: this.pagePx.h };
