@@ -17,6 +17,7 @@ node bench/autosave_e2e.mjs
 node bench/storage_e2e.mjs
 node bench/ae_handoff.mjs
 node bench/timeline_e2e.mjs
+node bench/animatic_e2e.mjs
 "$build/bench/bench_autosave_write"
 "$build/bench/bench_package_zip"
 node bench/exports_e2e.mjs

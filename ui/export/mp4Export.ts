@@ -5,10 +5,11 @@
 
 import { ExportCancelled, type JobContext } from '../jobs/jobRunner';
 import { exportText } from '../jobs/jobTexts';
-import { base64ToBytes, invokeWithBody } from '../shell/bytes';
+import { base64ToBytes } from '../shell/bytes';
 import type { InOut, VideoProject } from '../timeline/records';
 import { renderVideoFrame } from './animaticFrame';
 import { clipToRange, cutTimeBlocks, dataUrlPayload, hudInfo } from './animaticTiming';
+import { writeBinaryFile } from './exportFiles';
 import { asError, dropFfmpeg, loadFfmpeg, setEncoderLogSink } from './mp4Encoder';
 import {
   concatList,
@@ -127,7 +128,7 @@ export async function exportMp4(
     const mp4 = (await ffmpeg.readFile('out.mp4')) as Uint8Array;
     job.check();
     job.progress(exportText('phaseSaving'));
-    await invokeWithBody('write_binary_bytes', mp4, { 'x-path': outPath });
+    await writeBinaryFile(outPath, mp4);
     job.log(exportText('logMbDone', { mb: (mp4.length / 1024 / 1024).toFixed(2) }));
 
     const used = [...segs.map((_, i) => frameFileName(i)), 'list.txt', 'out.mp4', ...(withAudio ? ['audio.wav'] : [])];

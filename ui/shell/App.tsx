@@ -8,6 +8,7 @@ import { useJobRunner } from '../jobs/useJobRunner';
 import { MenuBar } from './MenuBar';
 import { RenderFailureProbe } from './RenderFailureProbe';
 import { editorMenus } from './editor/editorMenus';
+import { useAnimaticExport } from './editor/AnimaticExport';
 import { EditorDialogs } from './editor/EditorDialogs';
 import { exportJobs } from './editor/exportJobs';
 import { AudioChooser, RefImageChooser, readFileAsDataUrl } from './editor/HiddenChoosers';
@@ -37,7 +38,8 @@ export function App() {
   const jobs = useJobRunner(root.refreshTarget);
   const dialogs = useDialogs();
   const updates = useUpdates(root, jobs, t);
-  useAppShell(root, commands, t, dialogs, jobs.view !== null);
+  const animatic = useAnimaticExport(root, jobs, t);
+  useAppShell(root, commands, t, dialogs, jobs.view !== null || animatic.open);
   useAutosave(root);
   const timeline = useTimelineRoot(root, commands);
   useHubActions(root, commands);
@@ -63,6 +65,7 @@ export function App() {
             ...aeHandOffOps(root, commands, jobs, t),
             packageProject: packageProjectOp(root, commands, jobs, t),
             checkUpdate: updates.checkUpdate,
+            exportMp4: animatic.openAnimaticDialog,
           },
         )}
         tabSwitcher={{
@@ -94,6 +97,7 @@ export function App() {
       <RenderFailureProbe />
       <Overlays root={root} />
       {updates.notice}
+      {animatic.element}
       {jobs.view && <ExportProgressDialog view={jobs.view} onCancel={jobs.cancel} onClose={jobs.close} />}
       <AudioChooser inputRef={audioChooser} onFiles={(files) => void commands.addAudioFiles(files)} />
       <RefImageChooser

@@ -325,7 +325,8 @@ void path_command(Call& call, std::string_view command) {
   } else if (command == "resolve_directory" && args.optional_number("directory") == kVideoDirectory) {
     auto videos = platform::user_videos_dir();
     if (!videos.ok()) return refuse(call, videos.error());
-    answer(call, (videos.value() / path_arg()).lexically_normal().string());
+    const fs::path below = path_arg();
+    answer(call, (below.empty() ? videos.value() : videos.value() / below).lexically_normal().string());
   } else {
     refuse(call, "command plugin:path|" + std::string(command) + " is not supported by this host");
   }
