@@ -15,6 +15,7 @@
 #include "config/semver.h"
 #include "src/i18n/messages.h"
 #include "src/storage/file_system.h"
+#include "src/storage/manifest_refs.h"
 #include "src/update/https_get.h"
 #include "src/update/minisign.h"
 
@@ -114,8 +115,10 @@ UpdaterSettings settings_for(const AppContext& context) {
 }
 
 Outcome<std::optional<Update>> read_release(std::string_view document, std::string_view current) {
-  const nlohmann::json release = nlohmann::json::parse(document, nullptr, false);
-  if (release.is_discarded() || !release.is_object()) return Error{"the release document is not a JSON object"};
+  // Read with the nesting limit of every outside JSON text.
+  const std::optional<nlohmann::json> parsed = storage::parse_json_text(document);
+  if (!parsed || !parsed->is_object()) return Error{"the release document is not a JSON object"};
+  const nlohmann::json& release = *parsed;
   const std::optional<std::string> version = text_member(release, "version");
   if (!version) return Error{"the release document names no version"};
   SemVer offered;

@@ -80,7 +80,8 @@ TEST_F(Updater, AFailedCheckSaysWhy) {
     return check_update(settings()).error();
   };
   EXPECT_EQ(failure({500, "oops", {}}), "Could not check for updates: the update service answered with status 500");
-  EXPECT_EQ(failure({200, "{not json", {}}), "Could not check for updates: the release document is not a JSON object");
+  for (const std::string& unreadable : {std::string("{not json"), std::string("[1]"), std::string(200, '[') + std::string(200, ']')})
+    EXPECT_EQ(failure({200, unreadable, {}}), "Could not check for updates: the release document is not a JSON object");
   EXPECT_EQ(failure({200, R"({"version":"0.6.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})", {}}),
             "Could not check for updates: the release has no download for linux-x86_64");
   EXPECT_EQ(failure({200, R"({"version":"six"})", {}}).substr(0, 29), "Could not check for updates: ");
