@@ -3,8 +3,16 @@
 // as in the sheet geometry; PDF's upward y is worked out here.
 
 import { PDFArray, PDFHexString, PDFName, rgb, type PDFFont, type PDFPage, type RGB } from 'pdf-lib';
-import { a4Points, jp5Columns, jp5Layout, pageNumberText, sheetHeadLabels, type Geometry, type Rect } from '../model/geometry';
-import type { Translate } from '../model/geometry';
+import {
+  a4Points,
+  jp5Columns,
+  jp5Layout,
+  pageNumberText,
+  sheetHeadLabels,
+  type Geometry,
+  type Rect,
+  type Translate,
+} from '../model/geometry';
 
 /** Cell texts: size and inset from the cell's edges. */
 export const pdfCellTextSize = 8.5;
