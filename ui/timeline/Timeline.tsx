@@ -14,7 +14,7 @@ import { isAudioFile, markIn, markOut, toAudioTrackRecord } from './laneEdits';
 import { PreviewMonitor, type MonitorView } from './PreviewMonitor';
 import type { TimeDisplayMode } from './records';
 import { formatTimecode, nextTimeDisplayMode, parseTimecode } from './timeFormat';
-import { CutLane, InOutBar, MarkerLane, Ruler, WaveformLane, type AxisProps, type AxisWindow } from './TimelineLanes';
+import { CutLane, InOutBar, MarkerLane, Ruler, WaveformLane, createAxisViewport, type AxisProps } from './TimelineLanes';
 import {
   axisWidth,
   blockAtTime,
@@ -176,7 +176,7 @@ export function Timeline({ store, audio, onCutDoubleClick, onDropAudio }: Timeli
   const [showSafe, setShowSafe] = useState(false);
   const [showGrid, setShowGrid] = useState(false);
   const [showHud, setShowHud] = useState(true);
-  const [win, setWin] = useState<AxisWindow>({ left: 0, width: 1200 });
+  const viewport = useMemo(() => createAxisViewport({ left: 0, width: 1200 }), []);
   const [bladeX, setBladeX] = useState<number | null>(null);
   const [dropping, setDropping] = useState(false);
   const dragDepth = useRef(0);
@@ -185,7 +185,7 @@ export function Timeline({ store, audio, onCutDoubleClick, onDropAudio }: Timeli
   const span = timelineSpan(engine.durationSec, total);
   const scale = timelineScale(zoom, span);
   const axis = axisWidth(span, scale);
-  const axisProps: AxisProps = { scale, span, axis, window: win };
+  const axisProps: AxisProps = { scale, span, axis, viewport };
   const tracks = useMemo(() => audio.getTracks(), [audio, engine.version]);
   const markers = project.markers ?? [];
 
@@ -212,9 +212,7 @@ export function Timeline({ store, audio, onCutDoubleClick, onDropAudio }: Timeli
     let frame = 0;
     const measure = () => {
       frame = 0;
-      setWin((prev) =>
-        prev.left === el.scrollLeft && prev.width === el.clientWidth ? prev : { left: el.scrollLeft, width: el.clientWidth },
-      );
+      viewport.set({ left: el.scrollLeft, width: el.clientWidth });
     };
     const onScroll = () => {
       if (frame === 0) frame = requestAnimationFrame(measure);
@@ -232,21 +230,21 @@ export function Timeline({ store, audio, onCutDoubleClick, onDropAudio }: Timeli
 
   // While playing, the time area follows the playhead. The window is the one last measured:
   // reading the element's scroll box here would force a layout in every frame.
-  const follow = useRef({ scale, win });
-  follow.current = { scale, win };
+  const scaleNow = useRef(scale);
+  scaleNow.current = scale;
   useEffect(
     () =>
       audio.playhead.subscribe(() => {
         const el = timeArea.current;
         if (!el || !audio.getState().isPlaying) return;
-        const { scale: s, win: w } = follow.current;
-        const to = followScroll(audio.playhead.get() * s, w.left, w.width);
+        const w = viewport.get();
+        const to = followScroll(audio.playhead.get() * scaleNow.current, w.left, w.width);
         if (to !== null && to !== w.left) {
           el.scrollLeft = to;
-          follow.current = { scale: s, win: { left: to, width: w.width } };
+          viewport.set({ left: to, width: w.width });
         }
       }),
-    [audio],
+    [audio, viewport],
   );
 
   // Ctrl+wheel zooms the axis (and never the page); the plain wheel scrolls.

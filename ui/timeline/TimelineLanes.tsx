@@ -2,7 +2,7 @@
 // waveform per sound track. Canvases cover only the visible part of the axis, since a canvas
 // wider than the web view's limit turns blank on long timelines.
 
-import { useLayoutEffect, useRef, useState, type PointerEvent, type ReactNode } from 'react';
+import { useLayoutEffect, useRef, useState, useSyncExternalStore, type PointerEvent, type ReactNode } from 'react';
 import { useT } from '../i18n/useT';
 import { Icon } from '../shell/Icon';
 import type { DecodedSound } from './audioEngine';
@@ -20,12 +20,37 @@ export interface AxisWindow {
   width: number;
 }
 
+/** The visible window as a small store: a scroll redraws the canvases that read it, not the lanes. */
+export interface AxisViewport {
+  get(): AxisWindow;
+  set(window: AxisWindow): void;
+  subscribe(listener: () => void): () => void;
+}
+
+/** A viewport store starting at `initial`. */
+export function createAxisViewport(initial: AxisWindow): AxisViewport {
+  let current = initial;
+  const listeners = new Set<() => void>();
+  return {
+    get: () => current,
+    set(next) {
+      if (next.left === current.left && next.width === current.width) return;
+      current = next;
+      for (const listener of [...listeners]) listener();
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+}
+
 /** What every lane knows of the axis. */
 export interface AxisProps {
   scale: number;
   span: number;
   axis: number;
-  window: AxisWindow;
+  viewport: AxisViewport;
 }
 
 /** The pointer's time over an element whose left edge is the axis origin. */
@@ -35,11 +60,12 @@ function timeAt(e: { clientX: number; currentTarget: Element }, axis: AxisProps)
 
 /** A canvas over the visible window of the axis, sized in device pixels and drawn in CSS px from the axis origin. */
 function useWindowCanvas(
-  window: AxisWindow,
+  viewport: AxisViewport,
   height: number,
   draw: (ctx: CanvasRenderingContext2D, from: number, to: number) => void,
   deps: readonly unknown[],
 ) {
+  const window = useSyncExternalStore(viewport.subscribe, viewport.get);
   const ref = useRef<HTMLCanvasElement>(null);
   // Drawn in the same commit that moves the canvas, so a scroll never shows a stale window.
   useLayoutEffect(() => {
@@ -79,7 +105,7 @@ export interface RulerProps extends AxisProps {
 export function Ruler({ fps, mode, onScrub, children, ...axis }: RulerProps) {
   const { scale, span } = axis;
   const canvas = useWindowCanvas(
-    axis.window,
+    axis.viewport,
     rulerHeight,
     (ctx, from, to) => {
       const step = rulerStep(scale);
@@ -385,7 +411,7 @@ let columnScratch = new Float32Array(0);
 export function WaveformLane({ buffer, durationSec, muted, version, seek, ...axis }: WaveformLaneProps) {
   const h = audioLaneHeight;
   const canvas = useWindowCanvas(
-    axis.window,
+    axis.viewport,
     h,
     (ctx, from, to) => {
       if (!buffer || buffer.length === 0) return;
