@@ -5,7 +5,7 @@
 // cut lengths. A screenshot of the view is kept in each language.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -108,7 +108,8 @@ test('sound files dropped on a saved project are copied, play, keep gain and mut
     await dropFiles(session, files);
     await until('three sound lanes', async () => (await heads(session)).length === 3, 60_000);
     assert.deepEqual((await heads(session)).map((h) => h.name), names);
-    await until('the copies under Audio', () => existsSync(join(project.dir, 'Audio')) && readdirSync(join(project.dir, 'Audio')).length === 3, 30_000);
+    // Each copy is written beside its final name first, so the names themselves are waited for.
+    await until('the copies under Audio', () => names.every((name) => existsSync(join(project.dir, 'Audio', name))), 30_000);
     for (const [i, name] of names.entries())
       assert.deepEqual(readFileSync(join(project.dir, 'Audio', name)), readFileSync(files[i]), `${name} copied as it was`);
 
