@@ -28,6 +28,7 @@ run_processes() {
       fi
     done
   done
+  return 0
 }
 
 # Waits for the run's processes to end; names, ends and reports (status 1) those that do not.
@@ -157,7 +158,7 @@ stop_services() {
   _service_names=()
 }
 
-# Worker counts from the cores this process may use (taskset and cgroups count): at least 1.
+# Worker counts from the cores this process may use (as `taskset` sets them): at least 1.
 cores() { nproc; }
 workers_per() {
   local n=$(($(cores) / $1))

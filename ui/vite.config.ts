@@ -20,7 +20,7 @@ const chromiumArgs = [
 ];
 
 // Pages of the browser tests paint full-resolution sheets in software: more of them at once than
-// half the cores (taskset and cgroups count) only makes each slower, and a starved page fails on
+// half the cores this process may use (taskset counts) only makes each slower, and a starved page fails on
 // time. The logic files run first, so the two projects never share the cores.
 const browserWorkers = Math.max(1, Math.floor(availableParallelism() / 2));
 

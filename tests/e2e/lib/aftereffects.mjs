@@ -30,6 +30,16 @@ if (args[0] !== '-r') {
 }
 `;
 
+/** Whether process `pid` is a living run of the fake program `exe`. */
+function runsFake(pid, exe) {
+  try {
+    const state = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '');
+    return !state.startsWith('Z') && readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').includes(exe);
+  } catch {
+    return false;
+  }
+}
+
 /** Makes a fake installation under `root`; answers its program path and what it recorded. */
 export function fakeAfterEffects(root, name = 'Adobe After Effects 2025') {
   const support = join(root, 'Adobe', name, 'Support Files');
@@ -52,9 +62,13 @@ export function fakeAfterEffects(root, name = 'Adobe After Effects 2025') {
     starts: () => entries().filter((e) => e.args),
     /** Every script run to its end: {ran, alerts, comps}. */
     runs: () => entries().filter((e) => e.ran),
-    /** Ends every fake still running, by its own process id. */
+    /**
+     * Ends every fake still running, by its own process id. Process ids are reused (soon, on a
+     * busy machine): only a process that still runs this fake is signalled.
+     */
     stopAll: () => {
       for (const { pid } of entries().filter((e) => e.args)) {
+        if (!runsFake(pid, exe)) continue;
         try {
           process.kill(pid, 'SIGTERM');
         } catch {
