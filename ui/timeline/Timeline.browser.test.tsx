@@ -138,6 +138,12 @@ describe('the timeline view', () => {
     expect(audio.getState().isPlaying).toBe(true);
     press(' ', 'Space');
     expect(audio.getState().isPlaying).toBe(false);
+    // A modal dialog over the view keeps its keys.
+    const dialog = document.body.appendChild(Object.assign(document.createElement('div'), { role: 'dialog' }));
+    dialog.setAttribute('aria-modal', 'true');
+    press(' ', 'Space');
+    expect(audio.getState().isPlaying).toBe(false);
+    dialog.remove();
 
     await audio.addBytes('t', 'Tone.wav', sineWav({ seconds: 1, rate: 8000 }));
     await waitFor(() => document.querySelector('[data-role="gain-input"]') !== null, 'the lane head');

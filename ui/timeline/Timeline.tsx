@@ -61,6 +61,11 @@ function typingTarget(target: EventTarget | null): boolean {
   return el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' || el.isContentEditable;
 }
 
+// Whether a modal dialog is open over the view: its keys are its own.
+function modalOpen(): boolean {
+  return document.querySelector('[aria-modal="true"]') !== null;
+}
+
 /** The playhead line over the lanes. */
 function PlayheadLine({ audio, scale }: { audio: AudioEngine; scale: number }) {
   const sec = usePlayhead(audio);
@@ -271,7 +276,7 @@ export function Timeline({ store, audio, onCutDoubleClick, onDropAudio }: Timeli
   keyState.current = { store, blocks, span, fps };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (typingTarget(e.target) || e.defaultPrevented) return;
+      if (typingTarget(e.target) || e.defaultPrevented || modalOpen()) return;
       const { store: s, blocks: b, span: sp, fps: f } = keyState.current;
       const at = audio.playhead.get();
       const take = () => e.preventDefault();

@@ -184,6 +184,22 @@ describe('playback of tracks', () => {
     expect(engine.getState().isPlaying).toBe(false);
   });
 
+  test('without an audio output the tracks play silently on the page clock', async () => {
+    const clock = fakeClock();
+    const engine = createAudioEngine({
+      decode,
+      clock,
+      output: () => {
+        throw new Error('no audio output');
+      },
+    });
+    await engine.addBytes('a', 'a.wav', secs(10));
+    engine.play();
+    clock.advance(2000);
+    expect(engine.playhead.get()).toBeCloseTo(2, 9);
+    expect(engine.readLevels()).toEqual([0, 0]);
+  });
+
   test('the audio clock drives the playhead while there is sound', async () => {
     const { clock, out, engine } = setup();
     await engine.addBytes('a', 'a.wav', secs(10));

@@ -255,8 +255,13 @@ export function createAudioEngine(decodeOrOptions: AudioDecoder | AudioEngineOpt
     silenceAll();
     cancelFrame();
     startPos = Math.min(Math.max(0, playheadSec), end - 0.001);
-    if (tracks.length > 0) {
-      const out = ensureOutput();
+    let out: AudioOutput | null = null;
+    try {
+      if (tracks.length > 0) out = ensureOutput();
+    } catch {
+      // No audio output in this web view: the pictures still play, on the page clock.
+    }
+    if (out) {
       out.context.resume().catch(() => undefined);
       audioClock = true;
       origin = out.context.currentTime;
