@@ -98,7 +98,7 @@ export function splitCutAt(ctx: SplitContext, cutId: string, offset: number): Pr
     const undo = async () => {
       const now = ctx.project();
       ctx.commit(replaceCut(replaceCut(now, second.id, null), cutId, original));
-      if (!isEmptyPlan(plan)) await applyPlanInSession(ctx, invertPlan(plan), record);
+      if (!isEmptyPlan(plan)) await applyPlanInSession(ctx, invertPlan(plan), record, { undo: true });
       if (page) {
         const latest = ctx.project();
         const present = latest.sheet.pages.find((p) => p.id === page!.id);
