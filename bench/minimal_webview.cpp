@@ -1,5 +1,6 @@
 // The start-up benchmark's baseline: the least a WebKitGTK program does to show a page: one
-// 1280 x 800 window, one web view, a blank page from a custom scheme. Prints "first-paint" at
+// 1280 x 800 window, one web view, a plain coloured page from a custom scheme (the colour tells
+// the page on screen from the empty window). Prints "first-paint" at
 // the first frame drawn after the page committed.
 
 #include <gtk/gtk.h>
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr char kPage[] = "<!doctype html><html><head><title>blank</title></head><body></body></html>";
+constexpr char kPage[] = "<!doctype html><html><head><title>blank</title></head><body style=\"margin:0;background:#3c6e9f\"></body></html>";
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
   GInputStream* stream = g_memory_input_stream_new_from_data(kPage, sizeof kPage - 1, nullptr);

@@ -42,8 +42,8 @@ try {
     if (result.error) throw new Error(result.error);
     const [idle, during, big] = [median(result.idle), median(result.during), median(result.big)];
     console.log(
-      `small call during a 32 MiB JSON call, median of ${RUNS}: hub_skipped waits ${during.toFixed(0)} ms ` +
-        `(idle ${idle.toFixed(1)} ms; the 32 MiB call itself ${big.toFixed(0)} ms)`,
+      `small call during a 32 MiB JSON call, median of ${RUNS}: hub_skipped waits ${during.toFixed(0)} ms, ` +
+        `idle ${idle.toFixed(1)} ms, ratio ${(during / idle).toFixed(1)} (the 32 MiB call itself ${big.toFixed(0)} ms)`,
     );
   });
 } finally {

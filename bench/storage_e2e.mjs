@@ -5,6 +5,7 @@
 // the page's bridge, against a plain file write of the same bytes in the same run.
 
 import { closeSync, existsSync, fsyncSync, mkdirSync, openSync, readFileSync, readdirSync, rmSync, statSync, writeSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 
 import { freshHome, scriptedDialogs, sleep, until, waitForPage, withApp } from '../tests/e2e/lib/app.mjs';
@@ -81,6 +82,12 @@ async function hostPutMs(session, target, source, rels) {
     })().then(done, (e) => done('failed: ' + e));`, target, source, rels);
 }
 
+// A one-thread native libpng decode of the pictures (median of three), the opening's baseline.
+function nativeDecodeMs(files) {
+  const decoder = join(process.env.MINIMAL_WEBVIEW_BIN, '..', 'bench_png_decode');
+  return Number(/median ([\d.]+)/.exec(execFileSync(decoder, ['3', ...files], { encoding: 'utf8' }))[1]);
+}
+
 function plainWriteMs(dir, sources) {
   mkdirSync(dir, { recursive: true });
   const buffers = sources.map((file) => readFileSync(file));
@@ -131,6 +138,9 @@ try {
     if (typeof putMs !== 'number') throw new Error(String(putMs));
     const plainMs = plainWriteMs(join(work, 'Plain'), pictures.map((rel) => join(work, 'Copy', rel)));
     const mb = bytes / 1e6;
+    // The one picture the second save wrote: the newest.
+    const newest = pictures.reduce((a, b) => (statSync(join(work, 'Copy', a)).mtimeMs >= statSync(join(work, 'Copy', b)).mtimeMs ? a : b));
+    const plainOneMs = plainWriteMs(join(work, 'PlainOne'), [join(work, 'Copy', newest)]);
 
     // Opening again: from the chooser's answer to ink on the painted sheet.
     // The script is read from its start at every question; the save's answer is used already.
@@ -163,13 +173,20 @@ try {
     const before = await session.execute(`return window.__benchOpen.before`);
     if (before > 500) console.log(`note: ${before} cyan pixels on the sheet before the open`);
 
-    console.log(`first save (Save As, ${PAGES * LAYERS} layers): ${firstMs.toFixed(0)} ms`);
-    console.log(`second save after one stroke: ${secondMs.toFixed(0)} ms`);
+    const otherPictures = picturesOf(join(work, 'Other')).map((rel) => join(work, 'Other', rel));
+    const decodeAllMs = nativeDecodeMs(otherPictures);
+    const decodeFirstMs = nativeDecodeMs(otherPictures.filter((file) => file.includes('page-01')));
+
+    console.log(`first save (Save As, ${PAGES * LAYERS} layers): ${firstMs.toFixed(0)} ms; plain write+fsync of its pictures ${plainMs.toFixed(0)} ms; ratio ${(firstMs / plainMs).toFixed(2)}`);
+    console.log(`second save after one stroke: ${secondMs.toFixed(0)} ms; plain write+fsync of the one picture it wrote ${plainOneMs.toFixed(1)} ms; ratio ${(secondMs / plainOneMs).toFixed(1)}`);
     console.log(
       `host-side picture writes: ${pictures.length} files, ${mb.toFixed(1)} MB in ${putMs.toFixed(0)} ms = ${(mb / (putMs / 1000)).toFixed(0)} MB/s; ` +
         `plain write+fsync ${plainMs.toFixed(0)} ms = ${(mb / (plainMs / 1000)).toFixed(0)} MB/s; ratio ${(plainMs / putMs).toFixed(2)}`,
     );
-    console.log(`open to first painted sheet: ${openMs.toFixed(0)} ms`);
+    console.log(
+      `open to first painted sheet: ${openMs.toFixed(0)} ms; native one-thread decode of all ${otherPictures.length} layers ${decodeAllMs.toFixed(0)} ms ` +
+        `(ratio ${(openMs / decodeAllMs).toFixed(2)}), of the first page's ${LAYERS} ${decodeFirstMs.toFixed(0)} ms (ratio ${(openMs / decodeFirstMs).toFixed(2)})`,
+    );
   });
 } finally {
   rmSync(home.root, { recursive: true, force: true });

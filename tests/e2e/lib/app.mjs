@@ -44,11 +44,13 @@ function displayTaken(n) {
 }
 
 /** Starts Xvfb on a free display; answers {display, process}. */
-export async function startXvfb() {
+export async function startXvfb({ fbdir } = {}) {
   for (let attempt = 0; attempt < 20; attempt += 1) {
     let n = 100 + Math.floor(Math.random() * 800);
     while (displayTaken(n)) n += 1;
-    const child = spawn('Xvfb', [`:${n}`, '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    // With `fbdir` the screen's pixels are also a file there (Xvfb_screen0, XWD format).
+    const shown = fbdir ? ['-fbdir', fbdir] : [];
+    const child = spawn('Xvfb', [`:${n}`, '-screen', '0', '1600x1000x24', '-nolisten', 'tcp', ...shown], {
       stdio: 'ignore',
       detached: true,
     });

@@ -50,6 +50,10 @@ export class Session {
   constructor(base, id) {
     this.base = base;
     this.id = id;
+    // The driver ends a script at the session's script time-out; the client waits a little
+    // longer than that, so a long script is ended by the driver with its own error rather than
+    // cut by the client's default limit.
+    this.scriptTimeoutMs = DEFAULT_TIMEOUT_MS;
   }
 
   static async create(base, capabilities, timeoutMs = 60_000) {
@@ -63,16 +67,21 @@ export class Session {
 
   /** Runs `script` (a function body) in the page with `args`; answers its return value. */
   execute(script, ...args) {
-    return this.command('POST', '/execute/sync', { script, args });
+    return this.command('POST', '/execute/sync', { script, args }, this.scriptWaitMs());
   }
 
   /** Runs `script`, whose last argument is the callback that ends it; answers what it got. */
   executeAsync(script, ...args) {
-    return this.command('POST', '/execute/async', { script, args });
+    return this.command('POST', '/execute/async', { script, args }, this.scriptWaitMs());
   }
 
-  setTimeouts(timeouts) {
-    return this.command('POST', '/timeouts', timeouts);
+  scriptWaitMs() {
+    return Math.max(DEFAULT_TIMEOUT_MS, this.scriptTimeoutMs + 15_000);
+  }
+
+  async setTimeouts(timeouts) {
+    await this.command('POST', '/timeouts', timeouts);
+    if (typeof timeouts.script === 'number') this.scriptTimeoutMs = timeouts.script;
   }
 
   url() {
