@@ -17,6 +17,8 @@ const chromiumArgs = [
   '--disable-sync',
   '--no-first-run',
   '--autoplay-policy=no-user-gesture-required',
+  // The page's language is the tests' choice, not the machine's.
+  '--lang=en-US',
 ];
 
 // Pages of the browser tests paint full-resolution sheets in software: more of them at once than
@@ -136,6 +138,7 @@ export default defineConfig({
           // Screenshots of failures and of the tests that keep them go to the repository's artifacts.
           include: ['**/*.browser.test.ts', '**/*.browser.test.tsx'],
           exclude: ['node_modules/**', 'dist/**'],
+          setupFiles: ['./tests/browserSetup.ts'],
           testTimeout: browserTimeoutMs,
           hookTimeout: browserTimeoutMs,
           maxWorkers: browserWorkers,
