@@ -5,22 +5,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { invoke, until, waitForPage, withApp } from './lib/app.mjs';
+import { switchToView } from './lib/editor.mjs';
 
-async function switchTo(session, view) {
-  let found = false;
-  await until(`the ${view} window`, async () => {
-    for (const handle of await session.windowHandles()) {
-      await session.command('POST', '/window', { handle });
-      const url = await session.url().catch(() => '');
-      if (url !== '' && (view === 'hub') === url.includes('view=hub')) {
-        found = true;
-        return true;
-      }
-    }
-    return false;
-  });
-  return found;
-}
 
 test('the Hub window loads its own page, shows itself and exchanges events with the editor', async () => {
   await withApp({ extraEnv: { TESSAPLAN_TEST_SKIP_HUB: '0' } }, async ({ session, screenshot }) => {
@@ -35,7 +21,7 @@ test('the Hub window loads its own page, shows itself and exchanges events with 
       });
       ipc.invoke('plugin:event|listen', { event: 'probe:call', target: { kind: 'Any' }, handler }).then(done, done);`);
 
-    await switchTo(session, 'hub');
+    await switchToView(session, 'hub');
     await waitForPage(session);
     await until('the Hub to show itself', async () => (await invoke(session, 'plugin:window|is_visible')).value === true);
     const hub = await session.executeAsync(`const done = arguments[0];
@@ -49,7 +35,7 @@ test('the Hub window loads its own page, shows itself and exchanges events with 
     assert.deepEqual(hub.reply, { id: 'c1', ok: true });
     await screenshot('hub-window');
 
-    await switchTo(session, 'main');
+    await switchToView(session, 'main');
     assert.deepEqual(await session.execute('return window.__calls'), [{ id: 'c1', action: 'ping' }]);
     assert.deepEqual(await invoke(session, 'plugin:window|destroy', { label: 'hub' }), { ok: true, value: null });
     await until('the hub window gone', async () =>

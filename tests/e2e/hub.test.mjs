@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { after, test } from 'node:test';
 
 import { freshHome, invoke, scriptedDialogs, until, waitForPage, withApp } from './lib/app.mjs';
-import { ROW1_PICTURE, editorReady, pointerPath, setFieldValue, stagePoint } from './lib/editor.mjs';
+import { ROW1_PICTURE, editorReady, pointerPath, setFieldValue, stagePoint, switchToView } from './lib/editor.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'tessaplan-hub-'));
 after(() => {
@@ -20,25 +20,9 @@ after(() => {
 
 const withHub = { TESSAPLAN_TEST_SKIP_HUB: '0', LANG: 'en_US.UTF-8' };
 
-/** Makes the window showing `view` ("main" or "hub") the one WebDriver drives; answers its handle. */
-async function switchTo(session, view) {
-  let found = null;
-  await until(`the ${view} window`, async () => {
-    for (const handle of await session.windowHandles()) {
-      await session.command('POST', '/window', { handle });
-      const url = await session.url().catch(() => '');
-      if (url !== '' && (view === 'hub') === url.includes('view=hub')) {
-        found = handle;
-        return true;
-      }
-    }
-    return false;
-  });
-  return found;
-}
 
 async function hubReady(session) {
-  await switchTo(session, 'hub');
+  await switchToView(session, 'hub');
   await waitForPage(session);
   await until('the Hub panel', () => session.execute(`return !!document.querySelector('.hub-new')`));
 }
@@ -75,7 +59,7 @@ test('a start without a project shows the Hub centred over the editor, and a pro
 
     const file = join(location, 'Board', 'Board.tspl');
     await until('the new project on disk', () => existsSync(file));
-    await switchTo(session, 'main');
+    await switchToView(session, 'main');
     await until('the Hub to close', async () => (await session.windowHandles()).length === 1, 20_000);
     await until('the new project in the editor', async () => (await session.execute(`return document.querySelector('.lt-projname')?.textContent`)) === 'Board');
     assert.equal(await session.execute(`return !!document.querySelector('.hub-behind')`), false);
@@ -130,9 +114,9 @@ test('the Hub lists recent projects with missing ones greyed; Open Recent keeps 
       { name: 'Gone', missing: true },
     ]);
     for (const lang of ['ja', 'en', 'ko']) {
-      await switchTo(session, 'main');
+      await switchToView(session, 'main');
       await invoke(session, 'plugin:event|emit', { event: 'lang:changed', payload: lang });
-      await switchTo(session, 'hub');
+      await switchToView(session, 'hub');
       await until(`the Hub in ${lang}`, async () => (await session.execute('return document.documentElement.lang')) === lang);
       await session.executeAsync(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));`);
       assert.ok(existsSync(await screenshot(`hub-${lang}`)));

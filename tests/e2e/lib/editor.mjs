@@ -209,3 +209,20 @@ export function setFieldValue(session, selector, value) {
     value,
   );
 }
+
+/**
+ * Makes the window showing `view` ("main" or "hub") the one WebDriver drives. A window that
+ * goes away while the windows are looked through (the Hub closing) is passed over.
+ */
+export async function switchToView(session, view) {
+  await until(`the ${view} window`, async () => {
+    for (const handle of await session.windowHandles()) {
+      const url = await session
+        .command('POST', '/window', { handle })
+        .then(() => session.url())
+        .catch(() => '');
+      if (url !== '' && (view === 'hub') === url.includes('view=hub')) return true;
+    }
+    return false;
+  });
+}
