@@ -66,7 +66,8 @@ describe('page raster store: pages and layers', () => {
     await store.getLayerCanvas('C', 'c1');
     expect(store.livePageIds()).toEqual(['C', 'B']);
     expect(store.peekLayerCanvas('A', 'a1')).toBeNull();
-    expect(a1.width).toBe(0);
+    // A's two canvases wait, no layer's any more, for the next page that wakes.
+    expect(store.memoryUsage().spareCanvasBytes).toBe(2 * k1.w * k1.h * 4);
     expect(store.isLayerBlank('A', 'a2')).toBe(false);
     const image = await store.exportLayerBlob('A', 'a1');
     expect(image?.type).toBe('image/png');
@@ -92,6 +93,39 @@ describe('page raster store: pages and layers', () => {
     await store.getLayerCanvas('C', 'c1');
     expect(store.revision('A')).toBe(2);
     expect(store.damageSince('A', 1)).toBe('all');
+  });
+
+  it('wakes pages into the canvases of stored ones without a pixel of what those held', async () => {
+    const store = new PageRasterStore(k1);
+    store.registerPage('A', ['a1', 'a2']);
+    store.registerPage('B', ['b1']);
+    store.registerPage('C', ['c1', 'c2']);
+    store.registerPage('D', ['d1']);
+    const small = createCanvas(40, 30);
+    ink(small, 0, 0, 40, 30, '#c62828');
+    await store.importLayerBlob('C', 'c2', await canvasToPngBlob(small));
+    for (const id of ['a1', 'a2']) {
+      const canvas = await store.getLayerCanvas('A', id);
+      ink(canvas, 0, 0, k1.w, k1.h);
+      store.markDirty('A', id, { x: 0, y: 0, w: k1.w, h: k1.h });
+    }
+    const inkedA = (await store.getLayerCanvas('A', 'a1')) as HTMLCanvasElement;
+    await store.getLayerCanvas('B', 'b1');
+    await store.getLayerCanvas('D', 'd1');
+    expect(store.memoryUsage().spareCanvasBytes).toBe(2 * k1.w * k1.h * 4);
+
+    // C takes A's inked canvases: its blank layer stays blank, the small picture stays small.
+    const [c1, c2] = [await store.getLayerCanvas('C', 'c1'), await store.getLayerCanvas('C', 'c2')];
+    expect([c1, c2]).toContain(inkedA);
+    expect(store.memoryUsage().spareCanvasBytes).toBe(k1.w * k1.h * 4);
+    expect(store.isLayerBlank('C', 'c1')).toBe(true);
+    const blank = createCanvas(k1.w, k1.h);
+    expect(pixelDigest(c1)).toBe(pixelDigest(blank));
+    context2d(blank).drawImage(small, 0, 0);
+    expect(pixelDigest(c2)).toBe(pixelDigest(blank));
+    // A wakes again with its ink, pixel for pixel.
+    const a1 = await store.getLayerCanvas('A', 'a1');
+    expect(alphaAt(a1, k1.w - 1, k1.h - 1)).toBe(255);
   });
 
   it('exports nothing for a live layer whose strokes were erased again', async () => {

@@ -39,21 +39,23 @@ export interface RasterCodec {
 
 // Imported images decoded ahead of their turn in the queue, and the workers decoding them.
 const importDecodesAtOnce = 4;
+// Full-size canvases of stored pages kept for the next page that wakes. New memory of this
+// size costs several times what refilling memory does, so a page switch reuses them.
+const spareCanvasLimit = 8;
 
-function decodeScaled(image: Blob, size: Size): Promise<ImageBitmap> {
+function decodeHere(image: Blob, size?: Size): Promise<ImageBitmap> {
+  if (!size) return createImageBitmap(image);
   return createImageBitmap(image, { resizeWidth: size.w, resizeHeight: size.h, resizeQuality: 'high' });
 }
 
 // The body of a decoding worker, sent to it as source text; it must use nothing but globals.
 function decodeWorkerMain(): void {
-  self.onmessage = async (event: MessageEvent<{ id: number; image: Blob; size: Size }>) => {
+  self.onmessage = async (event: MessageEvent<{ id: number; image: Blob; size?: Size }>) => {
     const { id, image, size } = event.data;
     try {
-      const bitmap = await createImageBitmap(image, {
-        resizeWidth: size.w,
-        resizeHeight: size.h,
-        resizeQuality: 'high',
-      });
+      const bitmap = size
+        ? await createImageBitmap(image, { resizeWidth: size.w, resizeHeight: size.h, resizeQuality: 'high' })
+        : await createImageBitmap(image);
       self.postMessage({ id, bitmap }, { transfer: [bitmap] });
     } catch (error) {
       self.postMessage({ id, error: String(error) });
@@ -61,8 +63,9 @@ function decodeWorkerMain(): void {
   };
 }
 
-// The web view decodes pictures on the thread that asks, so scaled decodes for imports run
-// in a few workers at once; where workers cannot run, they run on the main thread.
+// The web view decodes pictures on the thread that asks, so decodes (scaled ones for imports,
+// full-size ones for waking pages) run in a few workers at once; where workers cannot run,
+// they run on the main thread.
 class DecodeWorkers {
   private workers: Worker[] | null = null;
   private broken = false;
@@ -70,14 +73,14 @@ class DecodeWorkers {
   private nextId = 0;
   private waiting = new Map<number, { resolve(b: ImageBitmap): void; reject(e: unknown): void }>();
 
-  decode(image: Blob, size: Size): Promise<ImageBitmap> {
+  decode(image: Blob, size?: Size): Promise<ImageBitmap> {
     const worker = this.pick();
-    if (!worker) return decodeScaled(image, size);
+    if (!worker) return decodeHere(image, size);
     const id = this.nextId++;
     const done = new Promise<ImageBitmap>((resolve, reject) => this.waiting.set(id, { resolve, reject }));
     worker.postMessage({ id, image, size });
     // A picture the worker could not decode is decoded here, which fails with the web view's own error.
-    return done.catch(() => decodeScaled(image, size));
+    return done.catch(() => decodeHere(image, size));
   }
 
   private pick(): Worker | null {
@@ -118,7 +121,7 @@ class DecodeWorkers {
 const decodeWorkers = new DecodeWorkers();
 
 function decodeImage(image: Blob, size?: Size): Promise<ImageBitmap> {
-  return size ? decodeWorkers.decode(image, size) : createImageBitmap(image);
+  return decodeWorkers.decode(image, size);
 }
 
 /** Options of a store besides its page size. */
@@ -153,6 +156,8 @@ interface StorePage {
 /** Memory held by a store, by kind, in bytes. */
 export interface RasterMemory {
   liveCanvasBytes: number;
+  /** Full-size canvases of stored pages kept for the next page that wakes. */
+  spareCanvasBytes: number;
   mipBytes: number;
   imageBytes: number;
 }
@@ -192,6 +197,7 @@ export class PageRasterStore {
   private importTurnsFree = importDecodesAtOnce;
   private importTurnsWaiting: (() => void)[] = [];
   private bandMoves = 0;
+  private spareCanvases: HTMLCanvasElement[] = [];
 
   constructor(pagePx: Size, options: RasterStoreOptions = {}) {
     this.pagePx = { w: pagePx.w, h: pagePx.h };
@@ -403,9 +409,10 @@ export class PageRasterStore {
     });
   }
 
-  /** Bytes held by live canvases, mips and stored images. */
+  /** Bytes held by live and spare canvases, mips and stored images. */
   memoryUsage(): RasterMemory {
-    const usage: RasterMemory = { liveCanvasBytes: 0, mipBytes: 0, imageBytes: 0 };
+    const usage: RasterMemory = { liveCanvasBytes: 0, spareCanvasBytes: 0, mipBytes: 0, imageBytes: 0 };
+    for (const canvas of this.spareCanvases) usage.spareCanvasBytes += canvas.width * canvas.height * 4;
     for (const page of this.pages.values()) {
       for (const slot of page.layers.values()) {
         if (slot.canvas) usage.liveCanvasBytes += slot.canvas.width * slot.canvas.height * 4;
@@ -602,13 +609,11 @@ export class PageRasterStore {
         bitmap?.close();
         continue;
       }
-      const canvas = createCanvas(this.pagePx.w, this.pagePx.h);
-      if (bitmap) {
-        try {
-          context2d(canvas).drawImage(bitmap, 0, 0);
-        } finally {
-          bitmap.close();
-        }
+      let canvas: HTMLCanvasElement;
+      try {
+        canvas = this.filledCanvas(bitmap);
+      } finally {
+        bitmap?.close();
       }
       slot.canvas = canvas;
       slot.inked = !!bitmap;
@@ -634,6 +639,25 @@ export class PageRasterStore {
     if (evictError) throw evictError;
   }
 
+  // A full-size canvas (a spare one, else a new one) holding exactly the picture, or
+  // nothing. The picture is drawn whole: drawn in bands, each band costs the web view about
+  // as much as the whole picture.
+  private filledCanvas(bitmap: ImageBitmap | null): HTMLCanvasElement {
+    const spare = this.spareCanvases.pop();
+    const canvas = spare ?? createCanvas(this.pagePx.w, this.pagePx.h);
+    const ctx = context2d(canvas);
+    if (spare) ctx.clearRect(0, 0, canvas.width, canvas.height);
+    if (bitmap) ctx.drawImage(bitmap, 0, 0);
+    return canvas;
+  }
+
+  // Keeps a canvas no layer holds any more for the next wake, or frees it.
+  private spareCanvas(canvas: HTMLCanvasElement | null): void {
+    if (!canvas) return;
+    if (this.spareCanvases.length < spareCanvasLimit) this.spareCanvases.push(canvas);
+    else releaseCanvas(canvas);
+  }
+
   // Stores every layer of a page as an image and frees its canvases. All layers are
   // encoded before any canvas is released, so a failed encoding loses no pixels.
   private async evict(pageId: string): Promise<void> {
@@ -653,7 +677,7 @@ export class PageRasterStore {
       live.forEach((slot, i) => {
         slot.blob = images[i];
         slot.blobCurrent = false;
-        releaseCanvas(slot.canvas);
+        this.spareCanvas(slot.canvas);
         slot.canvas = null;
         slot.inked = false;
         slot.touched = null;

@@ -16,6 +16,8 @@ declare global {
   var __tsplLayerDigests: (() => Promise<Record<string, LayerDigest>>) | undefined;
   // The slot of every cut record, in cut order, which end-to-end tests compare with the views.
   var __tsplCutSlots: (() => number[]) | undefined;
+  // Whether every layer of page `index` has its full-size canvas (benchmarks: page is sharp).
+  var __tsplPageLive: ((index: number) => boolean) | undefined;
 }
 
 /** Gives the editor root its saving, opening and import roads. */
@@ -34,6 +36,12 @@ export function installProjectRoads(): void {
     if (seen === null) return [];
     const { project } = seen.state();
     return project.cuts.map((cut) => slotOfCut(project, cut));
+  };
+  globalThis.__tsplPageLive = (index) => {
+    if (seen === null) return false;
+    const { project, session } = seen.state();
+    const page = project.sheet.pages[index];
+    return !!page && page.layers.every((layer) => session.store.peekLayerCanvas(page.id, layer.id) !== null);
   };
   provideEditorServices({
     attach: remember,

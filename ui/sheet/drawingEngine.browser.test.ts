@@ -220,11 +220,26 @@ describe('eraser, undo and redo', () => {
     await store.getLayerCanvas('A', 'l1');
     await new Promise((r) => setTimeout(r, 0));
     const live = store.peekLayerCanvas('A', 'l1')!;
-    expect(live).not.toBe(layer);
     expect(alpha(live, 200, 100)).toBe(255);
     expect(undo.top?.label).toBe('brush');
     expect(store.contentRevision('A')).toBeGreaterThan(rev);
     expect(engine.target?.canvas).toBe(live);
+  });
+
+  it('draws a stroke whose page was stored meanwhile into that page, not into the page that reuses its canvas', async () => {
+    await setup(['A', 'B', 'C', 'D']);
+    engine.strokeStart(p(100, 100), false, noCell);
+    engine.strokeMove(p(300, 100), false);
+    await store.getLayerCanvas('B', 'l1');
+    await store.getLayerCanvas('C', 'l1');
+    await store.getLayerCanvas('D', 'l1');
+    expect(store.peekLayerCanvas('D', 'l1')).toBe(layer);
+    engine.strokeEnd();
+    await store.getLayerCanvas('A', 'l1');
+    await new Promise((r) => setTimeout(r, 0));
+    expect(alpha(store.peekLayerCanvas('A', 'l1')!, 200, 100)).toBe(255);
+    expect(await store.exportLayerBlob('D', 'l1')).toBeNull();
+    expect(undo.top?.label).toBe('brush');
   });
 
   it('erases on the live canvas of a page made live again during the stroke', async () => {

@@ -313,7 +313,7 @@ export class DrawingEngine {
       case 'eraser': {
         this.points.push(point);
         const seg = pixelRect(segmentBounds(this.lastPt.x, this.lastPt.y, point.x, point.y, m));
-        if (t.canvas) this.eraseLastPiece(context2d(t.canvas), seg, s);
+        if (t.canvas && this.owns(t)) this.eraseLastPiece(context2d(t.canvas), seg, s);
         this.damageSmoothed(seg);
         this.lastPt = point;
         break;
@@ -353,6 +353,13 @@ export class DrawingEngine {
     const s = this.settings;
     const t = this.strokeTarget;
     if (!this.active || !s || !t) return;
+    if (t.canvas && !this.owns(t)) {
+      // The page was stored during the stroke and its canvas may hold another page now: the
+      // stroke is drawn into the canvas the page gets when it wakes again.
+      t.canvas = null;
+      t.waiting = this.store.getLayerCanvas(t.pageId, t.layerId);
+      t.waiting.catch((error) => logError('page not ready', error));
+    }
     if (!t.canvas) {
       this.finishWhenLive(s, t);
       return;
@@ -392,7 +399,7 @@ export class DrawingEngine {
   cancelStroke(): void {
     if (!this.active) return;
     const t = this.strokeTarget;
-    if (this.settings?.tool === 'eraser' && t?.canvas && this.snapshot) {
+    if (this.settings?.tool === 'eraser' && t?.canvas && this.owns(t) && this.snapshot) {
       const taken = this.snapshot.finalize();
       this.snapshot = null;
       const ctx = contextOf(t.canvas);
@@ -429,9 +436,15 @@ export class DrawingEngine {
   fillInCell(point: StrokePoint, cellRect: Rect): void {
     const t = this.target;
     const ctx = contextOf(t?.canvas ?? null);
-    if (!t || !ctx) return;
+    if (!t || !ctx || !this.owns(t)) return;
     const done = fillCellPixels(ctx, point, cellRect, this.penColor, this.fillTolerance);
     if (done) this.finishEdit(t, done.rect, done.before, done.after, 'fill');
+  }
+
+  // Whether the canvas a stroke holds is still its layer's: the store reuses the canvases of
+  // pages it stores for the pages it wakes.
+  private owns(t: { pageId: string; layerId: string; canvas: HTMLCanvasElement | null }): boolean {
+    return this.store.peekLayerCanvas(t.pageId, t.layerId) === t.canvas;
   }
 
   // The target with the canvas that is live for its page and layer right now. A canvas the
