@@ -8,6 +8,7 @@
 #include "src/storage/save_test_support.h"
 #include "src/update/tests/https_test_server.h"
 #include "src/update/tests/test_signer.h"
+#include "tests/support/scoped_env.h"
 
 namespace tp::update {
 namespace {
@@ -22,6 +23,9 @@ constexpr const char* kRelease = "/v1/update/latest.json";
 class Updater : public ::testing::Test {
 protected:
   tp::test::TempDir tmp;
+  // The installer's private folder is made under TMPDIR: each test gets its own, so a test that
+  // looks for leftovers sees only its own and never another test's install running beside it.
+  tp::test::ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
   test::TestCa ca{"Tessaplan test CA"};
   test::HttpsTestServer server{ca};
   test::TestSigner signer;
