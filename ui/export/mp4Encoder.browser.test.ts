@@ -1,12 +1,14 @@
 import { afterAll, describe, expect, it } from 'vitest';
 import { commands } from 'vitest/browser';
+import { heavyTestTimeoutMs } from '../tests/timeouts';
 import { base64ToBytes, bytesToBase64 } from '../shell/bytes';
 import { asError, dropFfmpeg, ffmpegKept, loadFfmpeg, setEncoderLogSink } from './mp4Encoder';
 import { concatList, encoderArgs } from './mp4Plan';
 import { solidPng } from './testPictures';
 
 // The encoder's build must hold what the MP4 export uses: PNG frames through the concat
-// demuxer, a WAV input, libx264, AAC and the MP4 muxer.
+// demuxer, a WAV input, libx264, AAC and the MP4 muxer. Loading its 32 MB module and encoding
+// take seconds, so the tests get the long time limit.
 
 function toneWav(seconds: number): Uint8Array {
   const rate = 48000;
@@ -36,7 +38,7 @@ function toneWav(seconds: number): Uint8Array {
 
 afterAll(() => dropFfmpeg());
 
-describe('the video encoder', () => {
+describe('the video encoder', { timeout: heavyTestTimeoutMs }, () => {
   it('should encode PNG frames from a concat list with a WAV into H.264 and AAC in MP4', async () => {
     const log: string[] = [];
     setEncoderLogSink((m) => log.push(m));

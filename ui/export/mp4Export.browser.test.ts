@@ -1,5 +1,6 @@
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { commands } from 'vitest/browser';
+import { heavyTestTimeoutMs } from '../tests/timeouts';
 import { createJobRunner, type JobRunner, type JobView } from '../jobs/jobRunner';
 import { base64ToBytes, bytesToBase64 } from '../shell/bytes';
 import { installFakeBridge, type FakeBridge, type RecordedCall } from '../shell/fakeBridge';
@@ -110,7 +111,7 @@ function near(actual: number[], expected: readonly number[]): boolean {
 afterEach(() => bridge?.remove());
 afterAll(() => dropFfmpeg());
 
-describe('exportMp4', () => {
+describe('exportMp4', { timeout: heavyTestTimeoutMs }, () => {
   it('should encode every cut for its duration with the sound, each cut starting on its own picture', async () => {
     install();
     const vp = videoProject([{ colour: 'red', sec: 0.5 }, { colour: 'green' }, { colour: 'blue', sec: 0.75 }]);
