@@ -227,6 +227,52 @@ describe('page raster store: pages and layers', () => {
     expect(alphaAt(back, 205, 205)).toBe(255);
   });
 
+  it('encodes an unchanged live layer once for saving and storing, and again after any change, even during an encoding', async () => {
+    let encodes = 0;
+    let held: Promise<void> = Promise.resolve();
+    const store = new PageRasterStore(k1, {
+      codec: {
+        encodePng: async (canvas) => {
+          encodes += 1;
+          const image = canvasToPngBlob(canvas);
+          await held;
+          return image;
+        },
+      },
+    });
+    await threePages(store);
+    const a1 = await store.getLayerCanvas('A', 'a1');
+    ink(a1, 10, 10, 20, 20);
+    store.markDirty('A', 'a1', { x: 10, y: 10, w: 20, h: 20 });
+    const first = await store.exportLayerBlob('A', 'a1');
+    expect(await store.exportLayerBlob('A', 'a1')).toBe(first);
+    expect(encodes).toBe(1);
+
+    // Drawn on while it is encoded: that encoding no longer counts.
+    let go = () => undefined as void;
+    held = new Promise((resolve) => (go = resolve));
+    ink(a1, 100, 100, 20, 20);
+    store.markDirty('A', 'a1', { x: 100, y: 100, w: 20, h: 20 });
+    const during = store.exportLayerBlob('A', 'a1');
+    await new Promise((r) => setTimeout(r, 0));
+    ink(a1, 300, 400, 20, 20);
+    store.markDirty('A', 'a1', { x: 300, y: 400, w: 20, h: 20 });
+    go();
+    await during;
+    held = Promise.resolve();
+    const second = await store.exportLayerBlob('A', 'a1');
+    expect(second).not.toBe(first);
+    expect(encodes).toBe(3);
+
+    // Stored without another encoding, and woken with every change.
+    await store.getLayerCanvas('B', 'b1');
+    await store.getLayerCanvas('C', 'c1');
+    expect(encodes).toBe(3);
+    expect(await store.exportLayerBlob('A', 'a1')).toBe(second);
+    const back = await store.getLayerCanvas('A', 'a1');
+    expect([alphaAt(back, 15, 15), alphaAt(back, 105, 105), alphaAt(back, 305, 405)]).toEqual([255, 255, 255]);
+  });
+
   it('treats a layer as blank only while live and untouched', async () => {
     const store = new PageRasterStore(k1);
     store.registerPage('A', ['a1']);

@@ -135,10 +135,12 @@ interface LayerSlot {
   canvas: HTMLCanvasElement | null;
   /** The live canvas has been marked dirty or filled from an image since it became live. */
   inked: boolean;
-  /** The PNG of an evicted layer, or null when the layer is blank. */
+  /** The PNG of an evicted layer, or null when the layer is blank; for a live layer, its last encoding. */
   blob: Blob | null;
   /** The stored image still shows exactly what the live canvas holds. */
   blobCurrent: boolean;
+  /** Changes of the live canvas's pixels, so that an encoding knows whether it is still current. */
+  edits: number;
   /** Union of the live canvas's changed areas: no pixel outside it can be set. */
   touched: Rect | null;
   mip: HTMLCanvasElement;
@@ -320,6 +322,7 @@ export class PageRasterStore {
       slot.inked = true;
       if (empty) return;
       slot.blobCurrent = false;
+      slot.edits += 1;
       slot.touched = unionRect(slot.touched, clipped);
       this.updateMip(slot, slot.canvas, clipped);
     }
@@ -452,6 +455,7 @@ export class PageRasterStore {
         live.touched = full;
         live.blob = null;
         live.blobCurrent = false;
+        live.edits += 1;
       } else {
         live.blob = image;
       }
@@ -495,6 +499,7 @@ export class PageRasterStore {
       inked: false,
       blob: null,
       blobCurrent: false,
+      edits: 0,
       touched: null,
       mip: createCanvas(this.mipSize.w, this.mipSize.h),
     };
@@ -563,13 +568,21 @@ export class PageRasterStore {
   }
 
   // The image a layer is saved as: its stored image when not live, else a PNG of its
-  // canvas (reusing the stored image while that still matches), or null when blank.
+  // canvas (reusing the stored image or the last encoding while that still matches), or
+  // null when blank. An encoding is kept until the layer's pixels change, so that saving,
+  // autosaving and storing the page do not encode an unchanged layer again.
   private async layerImage(slot: LayerSlot): Promise<Blob | null> {
     const canvas = slot.canvas;
     if (!canvas) return slot.blob;
     if (!this.liveLayerHasPixels(slot, canvas)) return null;
     if (slot.blob && slot.blobCurrent) return slot.blob;
-    return this.codec.encodePng(canvas);
+    const edits = slot.edits;
+    const image = await this.codec.encodePng(canvas);
+    if (slot.canvas === canvas && slot.edits === edits) {
+      slot.blob = image;
+      slot.blobCurrent = true;
+    }
+    return image;
   }
 
   // Wakes a page: every layer without a canvas gets one, filled from its stored image;
