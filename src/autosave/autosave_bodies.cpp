@@ -7,8 +7,11 @@
 #include "src/autosave/autosave_writer.h"
 #include "src/commands/bodies.h"
 #include "src/platform/app.h"
+#include "src/storage/file_system.h"
 
 namespace tp::bodies {
+
+using storage::StepKind;
 
 Outcome<std::string> untitled_autosave_dir(App& app) {
   return autosave::untitled_autosave_dir(app.context().identifier);
@@ -27,19 +30,28 @@ Status clear_autosaves(std::string dir, std::string base) { return autosave::cle
 void autosave_close() { autosave::autosave_close(autosave::process_autosave_reader()); }
 
 Outcome<std::string> autosave_begin(std::string dir, std::string base, std::uint32_t keep, std::string head) {
-  return autosave::autosave_begin(autosave::process_autosave_writer(), dir, base, keep, head);
+  Outcome<std::string> begun = autosave::autosave_begin(autosave::process_autosave_writer(), dir, base, keep, head,
+                                                        storage::stepped_file_system(StepKind::autosave));
+  storage::test_step(StepKind::autosave, "autosave_begin");
+  return begun;
 }
 
 Status autosave_put_ref(std::string dir, std::string rel_path) {
-  return autosave::autosave_put_ref(autosave::process_autosave_writer(), dir, rel_path);
+  Status put = autosave::autosave_put_ref(autosave::process_autosave_writer(), dir, rel_path);
+  storage::test_step(StepKind::autosave, "autosave_put_ref " + rel_path);
+  return put;
 }
 
 Status autosave_put_bytes(std::string rel_path, Bytes bytes) {
-  return autosave::autosave_put_bytes(autosave::process_autosave_writer(), rel_path, bytes);
+  Status put = autosave::autosave_put_bytes(autosave::process_autosave_writer(), rel_path, bytes);
+  storage::test_step(StepKind::autosave, "autosave_put_bytes " + rel_path);
+  return put;
 }
 
 Outcome<std::string> autosave_end(std::string manifest) {
-  return autosave::autosave_end(autosave::process_autosave_writer(), manifest);
+  Outcome<std::string> ended = autosave::autosave_end(autosave::process_autosave_writer(), manifest);
+  storage::test_step(StepKind::autosave, "autosave_end");
+  return ended;
 }
 
 void autosave_abort() { autosave::autosave_abort(autosave::process_autosave_writer()); }

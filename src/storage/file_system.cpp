@@ -2,9 +2,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef TESSAPLAN_TEST_HOOKS
+#include <map>
+#include <mutex>
+#include <string>
+#endif
 
 namespace tp::storage {
 
@@ -82,5 +89,99 @@ std::error_code remove_tree(const std::filesystem::path& folder) {
   std::filesystem::remove_all(folder, ec);
   return ec;
 }
+
+#ifdef TESSAPLAN_TEST_HOOKS
+
+namespace {
+
+class StepFileSystem final : public FileSystem {
+public:
+  explicit StepFileSystem(StepKind kind) : kind_(kind) {}
+
+  std::error_code create(const std::filesystem::path& path, int& fd) override {
+    const std::error_code ec = FileSystem::create(path, fd);
+    if (!ec) {
+      const std::lock_guard lock(mutex_);
+      names_[fd] = path.filename().string();
+    }
+    return ec;
+  }
+  std::error_code sync(int fd) override {
+    const std::error_code ec = FileSystem::sync(fd);
+    std::string name;
+    {
+      const std::lock_guard lock(mutex_);
+      name = names_[fd];
+    }
+    test_step(kind_, "flush " + name);
+    return ec;
+  }
+  std::error_code close(int fd) override {
+    {
+      const std::lock_guard lock(mutex_);
+      names_.erase(fd);
+    }
+    return FileSystem::close(fd);
+  }
+  std::error_code rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    const std::error_code ec = FileSystem::rename(from, to);
+    test_step(kind_, "rename " + from.filename().string() + " -> " + to.filename().string());
+    return ec;
+  }
+  std::error_code remove(const std::filesystem::path& path) override {
+    const std::error_code ec = FileSystem::remove(path);
+    test_step(kind_, "remove " + path.filename().string());
+    return ec;
+  }
+
+private:
+  StepKind kind_;
+  std::mutex mutex_;
+  std::map<int, std::string> names_;
+};
+
+void append_line(const std::filesystem::path& path, const std::string& line) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  [[maybe_unused]] const ssize_t n = ::write(fd, line.data(), line.size());
+  ::close(fd);
+}
+
+}  // namespace
+
+void test_step(StepKind kind, std::string_view what) {
+  static const char* const folder = std::getenv("TESSAPLAN_TEST_STEPS");
+  if (folder == nullptr || *folder == '\0') return;
+  static const std::string pause_at = [] {
+    const char* value = std::getenv("TESSAPLAN_TEST_PAUSE_AT");
+    return std::string(value ? value : "");
+  }();
+  static std::mutex mutex;
+  static unsigned counts[2] = {0, 0};
+
+  const std::string kind_name = kind == StepKind::save ? "save" : "autosave";
+  const std::lock_guard lock(mutex);
+  const unsigned n = ++counts[static_cast<int>(kind)];
+  const std::string line = kind_name + " " + std::to_string(n) + " " + std::string(what) + "\n";
+  const std::filesystem::path dir(folder);
+  append_line(dir / "steps.log", line);
+  if (pause_at != kind_name + ":" + std::to_string(n)) return;
+  // Written whole under another name first: the test reads the marker as soon as it appears.
+  const std::filesystem::path marker = dir / "paused";
+  append_line(dir / "paused.tmp", line);
+  ::rename((dir / "paused.tmp").c_str(), marker.c_str());
+  // The test kills the program here, or deletes the marker to let the step go on. The lock
+  // stays held meanwhile: no other step of any kind gets past this point.
+  struct stat info {};
+  while (::lstat(marker.c_str(), &info) == 0) ::usleep(20'000);
+}
+
+FileSystem& stepped_file_system(StepKind kind) {
+  static StepFileSystem save(StepKind::save);
+  static StepFileSystem autosave(StepKind::autosave);
+  return kind == StepKind::save ? save : autosave;
+}
+
+#endif  // TESSAPLAN_TEST_HOOKS
 
 }  // namespace tp::storage

@@ -205,19 +205,29 @@ Status save_commit(ActiveSave& save, const SaveCommit& commit, FileSystem& file_
 
 namespace tp::bodies {
 
+using storage::StepKind;
+
 Status save_begin(std::string dir, std::string manifest_name, std::vector<std::string> clean_dirs) {
-  return storage::save_begin(storage::active_save(), dir, manifest_name, clean_dirs);
+  Status begun = storage::save_begin(storage::active_save(), dir, manifest_name, clean_dirs);
+  storage::test_step(StepKind::save, "save_begin");
+  return begun;
 }
 
 Outcome<std::string> save_put_bytes(std::string dir, std::string rel_path, Payload payload) {
-  return storage::save_put_bytes(storage::active_save(), dir, rel_path, std::move(payload));
+  Outcome<std::string> stored = storage::save_put_bytes(storage::active_save(), dir, rel_path, std::move(payload),
+                                                        storage::stepped_file_system(StepKind::save));
+  storage::test_step(StepKind::save, "save_put_bytes " + rel_path);
+  return stored;
 }
 
 Status save_commit(std::string dir, std::string manifest_name, std::string project_json, std::vector<std::string> keep,
                    std::vector<std::string> protect, std::vector<std::string> clean_dirs) {
-  return storage::save_commit(storage::active_save(),
-                              {std::move(dir), std::move(manifest_name), std::move(project_json), std::move(keep),
-                               std::move(protect), std::move(clean_dirs)});
+  Status committed = storage::save_commit(storage::active_save(),
+                                          {std::move(dir), std::move(manifest_name), std::move(project_json),
+                                           std::move(keep), std::move(protect), std::move(clean_dirs)},
+                                          storage::stepped_file_system(StepKind::save));
+  storage::test_step(StepKind::save, "save_commit");
+  return committed;
 }
 
 }  // namespace tp::bodies
