@@ -38,6 +38,7 @@ bench ae_handoff node bench/ae_handoff.mjs
 bench timeline_e2e node bench/timeline_e2e.mjs
 bench animatic_e2e node bench/animatic_e2e.mjs
 bench exports_e2e node bench/exports_e2e.mjs
+bench kill_random node bench/kill_random.mjs
 bench autosave_write "$build/bench/bench_autosave_write"
 bench package_zip "$build/bench/bench_package_zip"
 bench storage_save "$build/bench/bench_storage_save"
