@@ -18,9 +18,10 @@ after(() => {
 test('kills at random moments of a large save leave the old or the new project whole', async () => {
   const setup = await prepareLargeSave(work);
   const outcomes = [];
-  // Spread over the save: one early, one midway and one late, each at a random point of its third.
+  // Spread over the save and a little past it (the manifest is switched at the very end): one
+  // early, one midway and one late, each at a random point of its third.
   for (let i = 0; i < 3; i += 1) {
-    const delay = Math.round(((i + Math.random()) / 3) * setup.saveMs);
+    const delay = Math.round(((i + Math.random()) / 3) * 1.25 * setup.saveMs);
     outcomes.push(`${delay} ms: ${await killSaveAfter(setup, `run-${i}`, delay)}`);
   }
   console.log(`save of ${setup.layers} layers, ${setup.steps} steps, ${setup.saveMs} ms; ${outcomes.join(', ')}`);

@@ -83,13 +83,22 @@ export async function prepareLargeSave(work, { pages = 6, layers = 2 } = {}) {
 
 /**
  * Kills a save at `delayMs` after it began and judges the target folder: answers "old" or
- * "new" (each whole), and throws with what is wrong otherwise.
+ * "new" (each whole), and throws with what is wrong otherwise. An error of the run itself,
+ * before anything was judged, carries `notJudged`.
  */
 export async function killSaveAfter(setup, tag, delayMs) {
-  const { source, target } = await saveAsRun(setup, tag, async ({ app, begun }) => {
-    await sleep(Math.max(0, begun + delayMs - Date.now()));
-    await crash(app);
-  });
+  let run;
+  try {
+    run = await saveAsRun(setup, tag, async ({ app, begun }) => {
+      await sleep(Math.max(0, begun + delayMs - Date.now()));
+      await crash(app);
+    });
+  } catch (error) {
+    // The run itself failed (a start, the driver, the stroke): nothing on disk was judged.
+    error.notJudged = true;
+    throw error;
+  }
+  const { source, target } = run;
   const where = `killed ${delayMs} ms into the save (${tag})`;
   assert.deepEqual(folderFiles(source), setup.sourceFiles, `${where}: the source project is untouched`);
   const text = readFileSync(manifestIn(target), 'utf8');
