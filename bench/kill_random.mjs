@@ -32,11 +32,11 @@ try {
     } catch (error) {
       if (error.notJudged) {
         counts.notJudged += 1;
-        console.log(`run not judged (made again): ${error.message}`);
+        console.log(`run not judged (made again): ${error.stack}`);
       } else {
         counts.loss += 1;
         judged += 1;
-        console.log(`run ${judged}/${runs}: killed at ${delay} ms: LOSS: ${error.message}`);
+        console.log(`run ${judged}/${runs}: killed at ${delay} ms: LOSS: ${error.stack}`);
       }
     }
     rmSync(join(work, `run-${i}`), { recursive: true, force: true });
