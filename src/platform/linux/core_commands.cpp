@@ -2,7 +2,6 @@
 // application's identity and path helpers. Each runs on the main thread after the access
 // tables allowed it, and answers its call once.
 
-#include <algorithm>
 #include <filesystem>
 
 #include "src/commands/args.h"
@@ -139,13 +138,7 @@ bool window_command(GtkApp& app, Call& call, std::string_view command) {
   } else if (command == "outer_size" || command == "outer_position") {
     GdkRectangle frame{0, 0, 0, 0};
     if (gdk) gdk_window_get_frame_extents(gdk, &frame);
-    // Until the X server has configured a new window its frame can still be the first tiny
-    // one; the size GTK gives the window is then the one it is about to have (a Hub centred
-    // over a 1×1 frame would land in the corner).
-    int width = 0, height = 0;
-    gtk_window_get_size(w->window, &width, &height);
-    frame.width = std::max(frame.width, width);
-    frame.height = std::max(frame.height, height);
+    if (!gdk) gtk_window_get_size(w->window, &frame.width, &frame.height);
     answer(call, command == "outer_size" ? physical_size(frame.width, frame.height, scale)
                                          : physical_position(frame.x, frame.y, scale));
   } else if (command == "inner_position") {
