@@ -35,7 +35,10 @@ try {
     await waitForPage(session);
     await until(
       'the opened project',
-      async () => session.execute(`const el = document.querySelector('.lt-projname'); return !!el && el.textContent.includes('Bench');`),
+      async () =>
+        session.execute(
+          `const el = document.querySelector('.lt-projname'); return !!el && el.textContent.includes('Bench');`,
+        ),
       120_000,
     );
     await sleep(1000);

@@ -124,16 +124,23 @@ try {
   const dialogs = scriptedDialogs(home.root);
   // The conversion question of the old format.
   dialogs.answer([{ kind: 'confirm', answer: true }]);
-  await withApp({ home, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' }, args: [manifest] }, async ({ session }) => {
-    await waitForPage(session);
-    await session.setTimeouts({ script: 600_000 });
-    await until(
-      'the opened project',
-      async () => (await session.execute(`const el = document.querySelector('.lt-projname'); return el ? el.textContent : ''`)).includes('Bench'),
-      300_000,
-    );
-    const result = await session.executeAsync(
-      `const [runs, done] = arguments;
+  await withApp(
+    { home, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' }, args: [manifest] },
+    async ({ session }) => {
+      await waitForPage(session);
+      await session.setTimeouts({ script: 600_000 });
+      await until(
+        'the opened project',
+        async () =>
+          (
+            await session.execute(
+              `const el = document.querySelector('.lt-projname'); return el ? el.textContent : ''`,
+            )
+          ).includes('Bench'),
+        300_000,
+      );
+      const result = await session.executeAsync(
+        `const [runs, done] = arguments;
        // The longest gap between frames over ms milliseconds of an idle page.
        const idleGap = (ms) => new Promise((resolve) => {
          let last = performance.now(), longest = 0;
@@ -175,13 +182,13 @@ try {
          }
          done({ autosaves, idle });
        })().catch((e) => done({ error: String(e) }));`,
-      RUNS,
-    );
-    if (result.error) throw new Error(result.error);
-    const sizes = result.autosaves.map((a) => statSync(a.path).size);
-    const size = median(sizes);
-    const sink = await session.executeAsync(
-      `const [size, runs, done] = arguments;
+        RUNS,
+      );
+      if (result.error) throw new Error(result.error);
+      const sizes = result.autosaves.map((a) => statSync(a.path).size);
+      const size = median(sizes);
+      const sink = await session.executeAsync(
+        `const [size, runs, done] = arguments;
        (async () => {
          const bytes = new Uint8Array(size);
          for (let i = 0; i < size; i += 4096) bytes[i] = i & 255;
@@ -189,27 +196,28 @@ try {
          for (let i = 0; i < runs; i += 1) writes.push((await window.__TESSAPLAN_IPC__.invoke('__test_sink', bytes)).writeMs);
          done({ writes });
        })().catch((e) => done({ error: String(e) }));`,
-      size,
-      RUNS,
-    );
-    if (sink.error) throw new Error(sink.error);
-    const ms = median(result.autosaves.map((a) => a.ms));
-    const write = median(sink.writes);
-    const mib = size / 1048576;
-    const gap = median(result.autosaves.map((a) => a.longestFrameGap));
-    const longTasks = result.autosaves.map((a) => a.longTask);
-    const names = [...new Set(result.autosaves.map((a) => a.path.replace(/^.*[\\/]/, '')))].join(', ');
-    console.log(
-      `autosave (${names}), ${PAGES} pages x ${LAYERS} layers at K=8, median of ${RUNS}: ${ms.toFixed(0)} ms for ${mib.toFixed(1)} MiB ` +
-        `(${(mib / (ms / 1000)).toFixed(1)} MiB/s); plain host file write ${write.toFixed(0)} ms ` +
-        `(${(mib / (write / 1000)).toFixed(0)} MiB/s); autosave/plain write throughput ${(write / ms).toFixed(3)}`,
-    );
-    console.log(
-      `autosave main-thread pause: longest frame gap, median ${gap.toFixed(1)} ms = ${(gap / FRAME_MS).toFixed(1)} frames of 16.7 ms ` +
-        `(runs: ${result.autosaves.map((a) => a.longestFrameGap.toFixed(0)).join(', ')} ms; idle page before: ${result.idle.toFixed(0)} ms); ` +
-        `long tasks ${longTasks[0] === null ? 'not reported by this engine' : `${median(longTasks).toFixed(1)} ms`}`,
-    );
-  });
+        size,
+        RUNS,
+      );
+      if (sink.error) throw new Error(sink.error);
+      const ms = median(result.autosaves.map((a) => a.ms));
+      const write = median(sink.writes);
+      const mib = size / 1048576;
+      const gap = median(result.autosaves.map((a) => a.longestFrameGap));
+      const longTasks = result.autosaves.map((a) => a.longTask);
+      const names = [...new Set(result.autosaves.map((a) => a.path.replace(/^.*[\\/]/, '')))].join(', ');
+      console.log(
+        `autosave (${names}), ${PAGES} pages x ${LAYERS} layers at K=8, median of ${RUNS}: ${ms.toFixed(0)} ms for ${mib.toFixed(1)} MiB ` +
+          `(${(mib / (ms / 1000)).toFixed(1)} MiB/s); plain host file write ${write.toFixed(0)} ms ` +
+          `(${(mib / (write / 1000)).toFixed(0)} MiB/s); autosave/plain write throughput ${(write / ms).toFixed(3)}`,
+      );
+      console.log(
+        `autosave main-thread pause: longest frame gap, median ${gap.toFixed(1)} ms = ${(gap / FRAME_MS).toFixed(1)} frames of 16.7 ms ` +
+          `(runs: ${result.autosaves.map((a) => a.longestFrameGap.toFixed(0)).join(', ')} ms; idle page before: ${result.idle.toFixed(0)} ms); ` +
+          `long tasks ${longTasks[0] === null ? 'not reported by this engine' : `${median(longTasks).toFixed(1)} ms`}`,
+      );
+    },
+  );
 } finally {
   rmSync(home.root, { recursive: true, force: true });
 }

@@ -40,7 +40,9 @@ std::vector<std::uint8_t> picture(std::mt19937_64& random) {
   return bytes;
 }
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "autosave_write: %s\n", what.c_str());
@@ -69,8 +71,7 @@ double plain_read(const fs::path& path) {
   const auto start = Clock::now();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fail("cannot open " + path.string());
-  while (::read(fd, chunk.data(), chunk.size()) > 0) {
-  }
+  while (::read(fd, chunk.data(), chunk.size()) > 0) {}
   ::close(fd);
   return seconds_since(start);
 }
@@ -85,8 +86,11 @@ std::string real_manifest() {
     nlohmann::ordered_json layers = nlohmann::ordered_json::array();
     for (int layer = 1; layer <= kLayersPerPage; ++layer) {
       const std::string layer_id = "l" + std::to_string(layer);
-      layers.push_back({{"id", layer_id}, {"name", "レイヤー " + std::to_string(layer)}, {"visible", true},
-                        {"opacity", 1}, {"locked", false}});
+      layers.push_back({{"id", layer_id},
+                        {"name", "レイヤー " + std::to_string(layer)},
+                        {"visible", true},
+                        {"opacity", 1},
+                        {"locked", false}});
       layer_files[page_id + "/" + layer_id] = "Pages/" + page_id + "/" + layer_id + "-0123456789abcdef.png";
     }
     pages.push_back({{"id", page_id}, {"index", page - 1}, {"layers", layers}});
@@ -110,8 +114,8 @@ std::string real_manifest() {
 
 void report(const char* what, double seconds, double baseline, std::size_t bytes) {
   const double mb = static_cast<double>(bytes) / 1e6;
-  std::printf("%-28s %8.3f s  %8.1f MB/s   plain %8.3f s  %8.1f MB/s   ratio %.2f\n", what, seconds, mb / seconds,
-              baseline, mb / baseline, seconds / baseline);
+  std::printf("%-28s %8.3f s  %8.1f MB/s   plain %8.3f s  %8.1f MB/s   ratio %.2f\n", what, seconds,
+              mb / seconds, baseline, mb / baseline, seconds / baseline);
 }
 
 }  // namespace
@@ -134,7 +138,8 @@ int main() {
     }
   }
   const std::string manifest = real_manifest();
-  const std::string head = R"({"kind":"tessaplan.autosave","version":1,"savedAt":"2025-03-01T10:15:00.000Z","projectFile":null})";
+  const std::string head =
+      R"({"kind":"tessaplan.autosave","version":1,"savedAt":"2025-03-01T10:15:00.000Z","projectFile":null})";
 
   tp::autosave::AutosaveWriter writer;
   const auto start = Clock::now();
@@ -157,8 +162,8 @@ int main() {
   const double open_seconds = seconds_since(open_start);
   const double read_baseline = plain_read(root / "plain.bin");
 
-  std::printf("autosave of %d layers: %.1f MB of pictures, %.1f MB of autosave file\n", kPages * kLayersPerPage,
-              static_cast<double>(raw) / 1e6, static_cast<double>(size) / 1e6);
+  std::printf("autosave of %d layers: %.1f MB of pictures, %.1f MB of autosave file\n",
+              kPages * kLayersPerPage, static_cast<double>(raw) / 1e6, static_cast<double>(size) / 1e6);
   report("write (begin, puts, end)", written, baseline, size);
   report("open for recovery", open_seconds, read_baseline, size);
   fs::remove_all(root);

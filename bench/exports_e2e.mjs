@@ -39,7 +39,8 @@ function nativePngMs(pictures) {
 async function pagePngMs(session, dir, layerFiles, pages) {
   let total = 0;
   for (const page of pages) {
-    const ms = await session.executeAsync(`const [dir, rels, done] = arguments;
+    const ms = await session.executeAsync(
+      `const [dir, rels, done] = arguments;
       const ipc = window.__TESSAPLAN_IPC__;
       (async () => {
         const files = [];
@@ -59,7 +60,10 @@ async function pagePngMs(session, dir, layerFiles, pages) {
         await blob.arrayBuffer();
         canvas.width = 0;
         return performance.now() - t0;
-      })().then(done, (e) => done('failed: ' + e));`, dir, page.layers.map((layer) => layerFiles[`${page.id}/${layer.id}`]));
+      })().then(done, (e) => done('failed: ' + e));`,
+      dir,
+      page.layers.map((layer) => layerFiles[`${page.id}/${layer.id}`]),
+    );
     if (typeof ms !== 'number') throw new Error(String(ms));
     total += ms;
   }
@@ -68,44 +72,57 @@ async function pagePngMs(session, dir, layerFiles, pages) {
 
 const home = freshHome();
 const work = join(home.root, 'work');
-const file = writeProject(join(work, 'Bench'), 'Bench', [0, 0, 0], { pages: PAGES, layers: LAYERS, cuts: true });
+const file = writeProject(join(work, 'Bench'), 'Bench', [0, 0, 0], {
+  pages: PAGES,
+  layers: LAYERS,
+  cuts: true,
+});
 const manifest = JSON.parse(readFileSync(file, 'utf8'));
 const dialogs = scriptedDialogs(home.root);
 dialogs.answer([
   { kind: 'folder', answer: join(work, 'pngs') },
   { kind: 'save', answer: join(work, 'Bench.pdf') },
 ]);
-await withApp({ home, args: [file], extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } }, async ({ session }) => {
-  await waitForPage(session);
-  await until('the opened project', async () =>
-    session.execute(`const el = document.querySelector('.lt-projname'); return !!el && el.textContent.includes('Bench');`), 120_000);
-  await sleep(1500);
+await withApp(
+  { home, args: [file], extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } },
+  async ({ session }) => {
+    await waitForPage(session);
+    await until(
+      'the opened project',
+      async () =>
+        session.execute(
+          `const el = document.querySelector('.lt-projname'); return !!el && el.textContent.includes('Bench');`,
+        ),
+      120_000,
+    );
+    await sleep(1500);
 
-  await menu(session, 'Export', 'PNG', 'All Cuts…');
-  const png = await finishedJob(session, 600_000);
-  if (png.status !== 'done') throw new Error(`PNG export ${png.status}: ${png.error}`);
-  const pngSec = jobSeconds(png);
-  await closeJob(session);
-  const names = readdirSync(join(work, 'pngs')).sort();
-  const pictures = names.map((name) => readPng(join(work, 'pngs', name)));
-  const native = nativePngMs(pictures);
-  const written = names.reduce((n, name) => n + readFileSync(join(work, 'pngs', name)).length, 0);
-  console.log(
-    `PNG export of all ${names.length} cuts (${pictures[0].width}x${pictures[0].height}): ${pngSec.toFixed(1)} s ` +
-      `(${((pngSec * 1000) / names.length).toFixed(0)} ms a cut, ${(written / 1048576).toFixed(1)} MiB); native zlib PNG encode of the same pixels ` +
-      `${(native.ms / 1000).toFixed(2)} s (${(native.bytes / 1048576).toFixed(1)} MiB): ${((pngSec * 1000) / native.ms).toFixed(2)}x`,
-  );
+    await menu(session, 'Export', 'PNG', 'All Cuts…');
+    const png = await finishedJob(session, 600_000);
+    if (png.status !== 'done') throw new Error(`PNG export ${png.status}: ${png.error}`);
+    const pngSec = jobSeconds(png);
+    await closeJob(session);
+    const names = readdirSync(join(work, 'pngs')).sort();
+    const pictures = names.map((name) => readPng(join(work, 'pngs', name)));
+    const native = nativePngMs(pictures);
+    const written = names.reduce((n, name) => n + readFileSync(join(work, 'pngs', name)).length, 0);
+    console.log(
+      `PNG export of all ${names.length} cuts (${pictures[0].width}x${pictures[0].height}): ${pngSec.toFixed(1)} s ` +
+        `(${((pngSec * 1000) / names.length).toFixed(0)} ms a cut, ${(written / 1048576).toFixed(1)} MiB); native zlib PNG encode of the same pixels ` +
+        `${(native.ms / 1000).toFixed(2)} s (${(native.bytes / 1048576).toFixed(1)} MiB): ${((pngSec * 1000) / native.ms).toFixed(2)}x`,
+    );
 
-  await menu(session, 'Export', 'PDF…');
-  const pdf = await finishedJob(session, 900_000);
-  if (pdf.status !== 'done') throw new Error(`PDF export ${pdf.status}: ${pdf.error}`);
-  const pdfSec = jobSeconds(pdf);
-  await closeJob(session);
-  const pageMs = await pagePngMs(session, join(work, 'Bench'), manifest.layerFiles, manifest.sheet.pages);
-  const pdfBytes = readFileSync(join(work, 'Bench.pdf')).length;
-  console.log(
-    `PDF export of ${PAGES} pages: ${pdfSec.toFixed(1)} s, ${(pdfSec / PAGES).toFixed(2)} s a page (${(pdfBytes / 1048576).toFixed(1)} MiB); ` +
-      `the page rendering the same pages' ink pictures as PNG ${(pageMs / 1000).toFixed(1)} s ` +
-      `(${(pageMs / 1000 / PAGES).toFixed(2)} s a page): ${((pdfSec * 1000) / pageMs).toFixed(2)}x`,
-  );
-});
+    await menu(session, 'Export', 'PDF…');
+    const pdf = await finishedJob(session, 900_000);
+    if (pdf.status !== 'done') throw new Error(`PDF export ${pdf.status}: ${pdf.error}`);
+    const pdfSec = jobSeconds(pdf);
+    await closeJob(session);
+    const pageMs = await pagePngMs(session, join(work, 'Bench'), manifest.layerFiles, manifest.sheet.pages);
+    const pdfBytes = readFileSync(join(work, 'Bench.pdf')).length;
+    console.log(
+      `PDF export of ${PAGES} pages: ${pdfSec.toFixed(1)} s, ${(pdfSec / PAGES).toFixed(2)} s a page (${(pdfBytes / 1048576).toFixed(1)} MiB); ` +
+        `the page rendering the same pages' ink pictures as PNG ${(pageMs / 1000).toFixed(1)} s ` +
+        `(${(pageMs / 1000 / PAGES).toFixed(2)} s a page): ${((pdfSec * 1000) / pageMs).toFixed(2)}x`,
+    );
+  },
+);

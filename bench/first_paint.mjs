@@ -24,7 +24,14 @@ const STEP = 4;
 function screen(file) {
   const data = readFileSync(file);
   const field = (i) => data.readUInt32BE(i * 4);
-  const [headerSize, width, height, bitsPerPixel, bytesPerLine, ncolors] = [field(0), field(4), field(5), field(11), field(12), field(19)];
+  const [headerSize, width, height, bitsPerPixel, bytesPerLine, ncolors] = [
+    field(0),
+    field(4),
+    field(5),
+    field(11),
+    field(12),
+    field(19),
+  ];
   if (bitsPerPixel !== 32) throw new Error(`the screen file has ${bitsPerPixel} bits a pixel`);
   const start = headerSize + ncolors * 12;
   const samples = [];
@@ -39,7 +46,12 @@ function screen(file) {
 function sameShare(a, b) {
   let same = 0;
   for (let i = 0; i < a.length; i += 3)
-    if (Math.abs(a[i] - b[i]) <= 8 && Math.abs(a[i + 1] - b[i + 1]) <= 8 && Math.abs(a[i + 2] - b[i + 2]) <= 8) same += 1;
+    if (
+      Math.abs(a[i] - b[i]) <= 8 &&
+      Math.abs(a[i + 1] - b[i + 1]) <= 8 &&
+      Math.abs(a[i + 2] - b[i + 2]) <= 8
+    )
+      same += 1;
   return same / (a.length / 3);
 }
 
@@ -74,11 +86,13 @@ function run(binary, env, file, reference) {
     let since = 0;
     const look = async () => {
       while (!finished) {
-        if (elapsed() > SHOWN_LIMIT_MS) return finish(new Error(`${binary} showed no settled window within ${SHOWN_LIMIT_MS / 1000} s`));
+        if (elapsed() > SHOWN_LIMIT_MS)
+          return finish(new Error(`${binary} showed no settled window within ${SHOWN_LIMIT_MS / 1000} s`));
         const now = screen(file);
         const t = elapsed();
         if (reference) {
-          if (engineMs !== null && sameShare(now, reference) >= SAME) return finish(null, { engineMs, shownMs: t });
+          if (engineMs !== null && sameShare(now, reference) >= SAME)
+            return finish(null, { engineMs, shownMs: t });
         } else if (candidate === null || sameShare(now, candidate) < 0.999) {
           [candidate, since] = [now, t];
         } else if (engineMs !== null && t - since >= SETTLED_MS) {
@@ -122,7 +136,9 @@ try {
       `minimal WebKitGTK window ${b.toFixed(0)} (${min(shown('baseline')).toFixed(0)}) ms, ratio ${(p / b).toFixed(2)}`,
   );
   const [pe, be] = [median(engine('program')), median(engine('baseline'))];
-  console.log(`  (engine's first draw: program ${pe.toFixed(0)} ms, minimal window ${be.toFixed(0)} ms, ratio ${(pe / be).toFixed(2)})`);
+  console.log(
+    `  (engine's first draw: program ${pe.toFixed(0)} ms, minimal window ${be.toFixed(0)} ms, ratio ${(pe / be).toFixed(2)})`,
+  );
 } finally {
   kill(xvfb);
   rmSync(home.root, { recursive: true, force: true });

@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr char kPage[] = "<!doctype html><html><head><title>blank</title></head><body style=\"margin:0;background:#3c6e9f\"></body></html>";
+constexpr char kPage[] = "<!doctype html><html><head><title>blank</title></head><body "
+                         "style=\"margin:0;background:#3c6e9f\"></body></html>";
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
   GInputStream* stream = g_memory_input_stream_new_from_data(kPage, sizeof kPage - 1, nullptr);

@@ -63,11 +63,13 @@ std::string sound(std::mt19937_64& random, double seconds) {
 std::pair<fs::path, std::uintmax_t> make_project(const fs::path& folder) {
   std::mt19937_64 random(20);
   std::uniform_int_distribution<std::size_t> size(2u << 20, 4u << 20);
-  nlohmann::json manifest = {{"formatVersion", 4}, {"layerFiles", nlohmann::json::object()}, {"cuts", nlohmann::json::array()}};
+  nlohmann::json manifest = {
+      {"formatVersion", 4}, {"layerFiles", nlohmann::json::object()}, {"cuts", nlohmann::json::array()}};
   std::uintmax_t total = 0;
   for (int page = 0; page < kPages; ++page) {
     for (int layer = 0; layer < kLayersPerPage; ++layer) {
-      const std::string rel = "Pages/page" + std::to_string(page) + "/layer" + std::to_string(layer) + "-0123456789abcdef.png";
+      const std::string rel =
+          "Pages/page" + std::to_string(page) + "/layer" + std::to_string(layer) + "-0123456789abcdef.png";
       const std::string bytes = noise(random, size(random));
       write_bytes(folder / rel, bytes);
       total += bytes.size();
@@ -110,7 +112,8 @@ void run_zip(const fs::path& work, const std::string& options) {
 
 int main() {
   const char* tmp = std::getenv("TMPDIR");
-  const fs::path work = fs::path(tmp && *tmp ? tmp : "/tmp") / ("tessaplan-bench-package-" + std::to_string(::getpid()));
+  const fs::path work =
+      fs::path(tmp && *tmp ? tmp : "/tmp") / ("tessaplan-bench-package-" + std::to_string(::getpid()));
   const auto [file, bytes] = make_project(work / "Film");
   const fs::path out = work / "package.zip";
 
@@ -128,9 +131,10 @@ int main() {
 
   std::printf("package: %d pages x %d layers at resolution 8, %.0f MB of files\n", kPages, kLayersPerPage,
               static_cast<double>(bytes) / 1048576.0);
-  std::printf("  package_project      %.3f s  (archive %.1f MB, flushed to disk)\n", ours, our_size / 1048576.0);
-  std::printf("  zip -6 -r            %.3f s  (archive %.1f MB)  ratio %.2f\n", zip_plain, zip_size / 1048576.0,
-              ours / zip_plain);
+  std::printf("  package_project      %.3f s  (archive %.1f MB, flushed to disk)\n", ours,
+              our_size / 1048576.0);
+  std::printf("  zip -6 -r            %.3f s  (archive %.1f MB)  ratio %.2f\n", zip_plain,
+              zip_size / 1048576.0, ours / zip_plain);
   std::printf("  zip -6 -r -n png:jpg %.3f s  (pictures stored, the same work)  ratio %.2f\n", zip_stored,
               ours / zip_stored);
   fs::remove_all(work);

@@ -58,24 +58,38 @@ try {
     // Opening reads every page; the first page's layers wake once it is shown.
     await until(
       'the opened project',
-      async () => (await session.execute(`return document.querySelectorAll('.tp-thumbs .tp-thumb').length`)) === PAGES,
+      async () =>
+        (await session.execute(`return document.querySelectorAll('.tp-thumbs .tp-thumb').length`)) === PAGES,
       300_000,
     );
-    await until('the first page sharp', () => session.execute('return !!window.__tsplPageLive && window.__tsplPageLive(0)'), 300_000);
+    await until(
+      'the first page sharp',
+      () => session.execute('return !!window.__tsplPageLive && window.__tsplPageLive(0)'),
+      300_000,
+    );
     const switches = [];
     const baselines = [native()];
     // Page 2 first, so that two pages are live; then every switch wakes a page that is not.
     for (let i = 0; i <= RUNS; i += 1) {
       const index = (i + 1) % PAGES;
       await session.execute(SWITCH, index);
-      await until('the page sharp', () => session.execute('return window.__benchSwitch.sharp !== null'), 300_000);
+      await until(
+        'the page sharp',
+        () => session.execute('return window.__benchSwitch.sharp !== null'),
+        300_000,
+      );
       const r = await session.execute('return window.__benchSwitch');
       await pageShown(session, index);
       if (i === 0) continue;
       const gaps = r.frames.slice(1).map((t, k) => t - r.frames[k]);
       // The first frame after the click counts as a gap from the click itself.
       gaps.push(r.frames[0] - r.start);
-      switches.push({ shown: r.shown - r.start, sharp: r.sharp - r.start, gap: max(gaps), frames: r.frames.length });
+      switches.push({
+        shown: r.shown - r.start,
+        sharp: r.sharp - r.start,
+        gap: max(gaps),
+        frames: r.frames.length,
+      });
       baselines.push(native());
     }
     const [shown, sharp, gap] = ['shown', 'sharp', 'gap'].map((k) => switches.map((s) => s[k]));

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(times.begin(), times.end());
   std::printf("median %.1f min %.1f\n", times[times.size() / 2], times.front());

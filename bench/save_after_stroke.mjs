@@ -2,7 +2,17 @@
 // encodes the stroked layer), then Save. The save needs only that layer, unchanged since the
 // autosave encoded it. Printed against a plain write+fsync of the picture the save wrote.
 
-import { closeSync, fsyncSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, statSync, writeSync } from 'node:fs';
+import {
+  closeSync,
+  fsyncSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  statSync,
+  writeSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -40,7 +50,12 @@ try {
   const project = writeProject(dir, 'Saved', [0, 0, 0], { pages: 2, layers: 4 });
   await withApp({ args: [project] }, async ({ session }) => {
     await editorReady(session);
-    await until('the opened project', async () => (await session.execute(`return document.querySelectorAll('.tp-thumbs .tp-thumb').length`)) === 2, 300_000);
+    await until(
+      'the opened project',
+      async () =>
+        (await session.execute(`return document.querySelectorAll('.tp-thumbs .tp-thumb').length`)) === 2,
+      300_000,
+    );
     await until('the first page sharp', () => session.execute('return window.__tsplPageLive(0)'), 300_000);
     const clean = () => session.execute(`return !document.querySelector('.lt-dirty')`);
     const saves = [];
@@ -65,7 +80,9 @@ try {
       `save after a stroke and an autosave, median (min) of ${RUNS}: ${save.toFixed(0)} (${min(saves).toFixed(0)}) ms; ` +
         `plain write+fsync of the picture it wrote ${plain.toFixed(1)} ms; ratio ${(save / plain).toFixed(1)}`,
     );
-    console.log(`  the autosave before it (encodes the stroked layer): median ${median(autosaves).toFixed(0)} ms; save/autosave ${(save / median(autosaves)).toFixed(2)}`);
+    console.log(
+      `  the autosave before it (encodes the stroked layer): median ${median(autosaves).toFixed(0)} ms; save/autosave ${(save / median(autosaves)).toFixed(2)}`,
+    );
   });
 } finally {
   rmSync(work, { recursive: true, force: true });

@@ -40,7 +40,9 @@ tp::Bytes picture(std::mt19937_64& random) {
   return bytes;
 }
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // Plain writes of every blob: create, write, close, no temporary file and no flush.
 double plain_write(const fs::path& dir, const std::vector<Layer>& layers) {
@@ -49,7 +51,8 @@ double plain_write(const fs::path& dir, const std::vector<Layer>& layers) {
     const fs::path target = dir / layer.rel;
     fs::create_directories(target.parent_path());
     std::ofstream(target, std::ios::binary)
-        .write(reinterpret_cast<const char*>(layer.bytes.data()), static_cast<std::streamsize>(layer.bytes.size()));
+        .write(reinterpret_cast<const char*>(layer.bytes.data()),
+               static_cast<std::streamsize>(layer.bytes.size()));
   }
   return seconds_since(start);
 }
@@ -91,7 +94,8 @@ double save(const fs::path& dir, const std::vector<Layer>& sent, std::vector<std
   for (std::size_t i = 0; i < stored.size(); ++i)
     json += (i ? ", \"" : "\"") + std::to_string(i) + "\": \"" + stored[i] + "\"";
   json += "}}";
-  if (!tp::storage::save_commit(session, {dir.string(), "Film.tspl", json, stored, {}, {"Pages", "Refs"}}).ok())
+  if (!tp::storage::save_commit(session, {dir.string(), "Film.tspl", json, stored, {}, {"Pages", "Refs"}})
+           .ok())
     std::exit(1);
   return seconds_since(start);
 }
@@ -104,8 +108,8 @@ std::uint64_t total_bytes(const std::vector<Layer>& layers) {
 
 void report(const char* what, std::uint64_t bytes, double seconds, double plain_seconds) {
   const double mb = static_cast<double>(bytes) / (1 << 20);
-  std::printf("%-34s %8.1f MB %8.3f s %9.1f MB/s   %.2f x the plain write's time\n", what, mb, seconds, mb / seconds,
-              seconds / plain_seconds);
+  std::printf("%-34s %8.1f MB %8.3f s %9.1f MB/s   %.2f x the plain write's time\n", what, mb, seconds,
+              mb / seconds, seconds / plain_seconds);
 }
 
 }  // namespace
@@ -120,7 +124,8 @@ int main() {
   std::vector<Layer> layers;
   for (int p = 0; p < kPages; ++p)
     for (int l = 0; l < kLayersPerPage; ++l)
-      layers.push_back({"Pages/page" + std::to_string(p) + "/layer" + std::to_string(l) + ".png", picture(random)});
+      layers.push_back(
+          {"Pages/page" + std::to_string(p) + "/layer" + std::to_string(l) + ".png", picture(random)});
   const std::uint64_t bytes = total_bytes(layers);
 
   const double plain = plain_write(root / "plain", layers);

@@ -20,14 +20,29 @@ const audioDir = join(work, 'Project', 'Audio');
 mkdirSync(audioDir, { recursive: true });
 
 function ffmpeg(args) {
-  const run = spawnSync('/usr/bin/ffmpeg', ['-nostdin', '-hide_banner', '-loglevel', 'error', '-y', ...args], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const run = spawnSync(
+    '/usr/bin/ffmpeg',
+    ['-nostdin', '-hide_banner', '-loglevel', 'error', '-y', ...args],
+    { stdio: ['ignore', 'ignore', 'pipe'] },
+  );
   if (run.status !== 0) throw new Error(`ffmpeg ${args.join(' ')}: ${run.stderr}`);
 }
 
 function encode(name, seconds, channels, codec) {
   const file = join(audioDir, name);
   // A 440 Hz sine with a slow tremolo, so the waveform has something to draw.
-  ffmpeg(['-f', 'lavfi', '-i', `sine=frequency=440:sample_rate=48000:duration=${seconds}`, '-af', 'tremolo=f=0.5:d=0.8', '-ac', String(channels), ...codec, file]);
+  ffmpeg([
+    '-f',
+    'lavfi',
+    '-i',
+    `sine=frequency=440:sample_rate=48000:duration=${seconds}`,
+    '-af',
+    'tremolo=f=0.5:d=0.8',
+    '-ac',
+    String(channels),
+    ...codec,
+    file,
+  ]);
   return file;
 }
 
@@ -55,7 +70,8 @@ function webProcessRssKb(programPid) {
     }
   }
   const below = (pid) => {
-    for (let p = pid, hops = 0; p > 1 && hops < 10; p = parents.get(p) ?? 0, hops += 1) if (p === programPid) return true;
+    for (let p = pid, hops = 0; p > 1 && hops < 10; p = parents.get(p) ?? 0, hops += 1)
+      if (p === programPid) return true;
     return false;
   };
   let total = 0;
@@ -118,7 +134,8 @@ const dropLoaded = (session, name) =>
     name,
   );
 
-const laneCount = (session) => session.execute(`return document.querySelectorAll('[data-role="audio-head"]').length`);
+const laneCount = (session) =>
+  session.execute(`return document.querySelectorAll('[data-role="audio-head"]').length`);
 
 // Script time of every animation frame: each callback and the microtasks it queued (React's
 // renders of the playhead's subscribers run there), summed per frame.
@@ -148,7 +165,9 @@ async function measurePlaying(session, label) {
     return { x: Math.round(ruler.left + area.clientWidth - 60), y: Math.round(ruler.top + 8) };`);
   await sleep(500);
   await pointerPath(session, [at]);
-  await session.execute(`window.__frameProbe.on = true; document.querySelector('[data-role="play"]').click();`);
+  await session.execute(
+    `window.__frameProbe.on = true; document.querySelector('[data-role="play"]').click();`,
+  );
   await sleep(10_000);
   const result = await session.execute(`
     window.__frameProbe.on = false;
@@ -174,7 +193,11 @@ try {
   await withApp({ home, extraEnv: { ...sound.env, LANG: 'en_US.UTF-8' } }, async ({ session, program }) => {
     await editorReady(session);
     await chord(session, SHIFT, '3');
-    await until('the timeline', () => session.execute(`return !!document.querySelector('[data-role="timeline"]')`), 20_000);
+    await until(
+      'the timeline',
+      () => session.execute(`return !!document.querySelector('[data-role="timeline"]')`),
+      20_000,
+    );
 
     // Memory: the web process before and after the 10-minute WAV is added as a track.
     // The bytes are in the page before the first reading, so their transfer is not counted.
@@ -205,7 +228,13 @@ try {
 
     await loadBytes(session, 'hour.mp3');
     await dropLoaded(session, 'hour.mp3');
-    await until('the 60-minute track', async () => (await laneCount(session)) === 1 && (await session.execute(`return document.querySelector('.tl-audio-name').textContent`)) === 'hour.mp3', 300_000);
+    await until(
+      'the 60-minute track',
+      async () =>
+        (await laneCount(session)) === 1 &&
+        (await session.execute(`return document.querySelector('.tl-audio-name').textContent`)) === 'hour.mp3',
+      300_000,
+    );
     await installFrameProbe(session);
     await measurePlaying(session, '60-minute track at zoom 1');
     for (let i = 0; i < 8; i += 1) await chord(session, '-');

@@ -49,13 +49,16 @@ struct Resolver {
 
   void apply(const std::string& key, const Permission& permission) {
     const std::string plugin = plugin_name(key);
-    for (const std::string& command : permission.allow) add(tables.allowed, "plugin:" + plugin + "|" + command);
+    for (const std::string& command : permission.allow)
+      add(tables.allowed, "plugin:" + plugin + "|" + command);
     for (const std::string& command : permission.deny) add(tables.denied, "plugin:" + plugin + "|" + command);
     if (permission.allow.empty() && permission.deny.empty()) {
       if (permission.scope_allow)
-        for (const nlohmann::json& entry : *permission.scope_allow) tables.global_scope_allow[plugin].push_back(entry);
+        for (const nlohmann::json& entry : *permission.scope_allow)
+          tables.global_scope_allow[plugin].push_back(entry);
       if (permission.scope_deny)
-        for (const nlohmann::json& entry : *permission.scope_deny) tables.global_scope_deny[plugin].push_back(entry);
+        for (const nlohmann::json& entry : *permission.scope_deny)
+          tables.global_scope_deny[plugin].push_back(entry);
     }
   }
 };
@@ -66,8 +69,8 @@ bool grant_matches(const ResolvedGrant& grant, std::string_view window_label, bo
                      [&](const std::string& pattern) { return glob_match(pattern, window_label); });
 }
 
-bool any_grant_matches(const std::map<std::string, std::vector<ResolvedGrant>>& table, std::string_view command,
-                       std::string_view window_label, bool from_local_page) {
+bool any_grant_matches(const std::map<std::string, std::vector<ResolvedGrant>>& table,
+                       std::string_view command, std::string_view window_label, bool from_local_page) {
   auto it = table.find(std::string(command));
   if (it == table.end()) return false;
   return std::any_of(it->second.begin(), it->second.end(),
@@ -79,7 +82,8 @@ bool scope_matches(const std::map<std::string, std::vector<nlohmann::json>>& sco
   if (it == scopes.end()) return false;
   for (const nlohmann::json& entry : it->second) {
     auto pattern = entry.find("url");
-    if (pattern != entry.end() && pattern->is_string() && glob_match(pattern->get<std::string>(), url)) return true;
+    if (pattern != entry.end() && pattern->is_string() && glob_match(pattern->get<std::string>(), url))
+      return true;
   }
   return false;
 }

@@ -26,15 +26,15 @@ struct PluginManifest {
 };
 
 struct ResolvedGrant {
-  std::vector<std::string> windows;  // glob patterns: "hub", "main"
-  std::vector<std::string> webviews; // empty
-  bool local = true;                 // the application's own pages only
+  std::vector<std::string> windows;   // glob patterns: "hub", "main"
+  std::vector<std::string> webviews;  // empty
+  bool local = true;                  // the application's own pages only
 };
 
 struct AccessTables {
-  std::map<std::string, PluginManifest> manifests;              // by plug-in key ("core:window")
-  std::map<std::string, std::vector<ResolvedGrant>> allowed;    // "plugin:window|show" → grants
-  std::map<std::string, std::vector<ResolvedGrant>> denied;     // same form; empty here
+  std::map<std::string, PluginManifest> manifests;                        // by plug-in key ("core:window")
+  std::map<std::string, std::vector<ResolvedGrant>> allowed;              // "plugin:window|show" → grants
+  std::map<std::string, std::vector<ResolvedGrant>> denied;               // same form; empty here
   std::map<std::string, std::vector<nlohmann::json>> global_scope_allow;  // by plug-in name
   std::map<std::string, std::vector<nlohmann::json>> global_scope_deny;   // by plug-in name
   bool has_app_manifest = false;

@@ -34,49 +34,131 @@ Names allow_all(const Names& commands) {
   return out;
 }
 
-const Names kAppGranted = {"bundle_type", "framework_version", "identifier", "name", "register_listener",
-                           "remove_listener", "supports_multiple_windows", "version"};
-const Names kAppOther = {"app_hide", "app_show", "default_window_icon", "fetch_data_store_identifiers",
-                         "remove_data_store", "set_app_theme", "set_dock_badge", "set_dock_visibility"};
+const Names kAppGranted = {
+    "bundle_type",     "framework_version",         "identifier", "name", "register_listener",
+    "remove_listener", "supports_multiple_windows", "version"};
+const Names kAppOther = {
+    "app_hide",          "app_show",      "default_window_icon", "fetch_data_store_identifiers",
+    "remove_data_store", "set_app_theme", "set_dock_badge",      "set_dock_visibility"};
 
 const Names kEvent = {"emit", "emit_to", "listen", "unlisten"};
 const Names kImage = {"from_bytes", "from_path", "new", "rgba", "size"};
-const Names kMenu = {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",
-                     "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
-                     "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
-                     "set_checked", "set_enabled", "set_icon", "set_text", "text"};
-const Names kPath = {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-                     "resolve_directory"};
+const Names kMenu = {"append",
+                     "create_default",
+                     "get",
+                     "insert",
+                     "is_checked",
+                     "is_enabled",
+                     "items",
+                     "new",
+                     "popup",
+                     "prepend",
+                     "remove",
+                     "remove_at",
+                     "set_accelerator",
+                     "set_as_app_menu",
+                     "set_as_help_menu_for_nsapp",
+                     "set_as_window_menu",
+                     "set_as_windows_menu_for_nsapp",
+                     "set_checked",
+                     "set_enabled",
+                     "set_icon",
+                     "set_text",
+                     "text"};
+const Names kPath = {"basename", "dirname",   "extname", "is_absolute",
+                     "join",     "normalize", "resolve", "resolve_directory"};
 const Names kResources = {"close"};
-const Names kTray = {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
-                     "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",
-                     "set_title", "set_tooltip", "set_visible"};
+const Names kTray = {"get_by_id",
+                     "new",
+                     "remove_by_id",
+                     "set_icon",
+                     "set_icon_as_template",
+                     "set_icon_with_as_template",
+                     "set_menu",
+                     "set_show_menu_on_left_click",
+                     "set_temp_dir_path",
+                     "set_title",
+                     "set_tooltip",
+                     "set_visible"};
 
-const Names kWebviewDefault = {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"};
-const Names kWebviewOther = {"clear_all_browsing_data", "create_webview", "create_webview_window", "print",
-                             "reparent", "set_webview_auto_resize", "set_webview_background_color",
-                             "set_webview_focus", "set_webview_position", "set_webview_size", "set_webview_zoom",
-                             "webview_close", "webview_hide", "webview_show"};
+const Names kWebviewDefault = {"get_all_webviews", "internal_toggle_devtools", "webview_position",
+                               "webview_size"};
+const Names kWebviewOther = {"clear_all_browsing_data",
+                             "create_webview",
+                             "create_webview_window",
+                             "print",
+                             "reparent",
+                             "set_webview_auto_resize",
+                             "set_webview_background_color",
+                             "set_webview_focus",
+                             "set_webview_position",
+                             "set_webview_size",
+                             "set_webview_zoom",
+                             "webview_close",
+                             "webview_hide",
+                             "webview_show"};
 
 // The window commands of the default set; the capability adds close, destroy, set_focus,
 // show and start_dragging one by one.
 const Names kWindowDefault = {
-    "activity_name", "available_monitors", "current_monitor", "cursor_position", "get_all_windows",
-    "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top", "is_closable",
-    "is_decorated", "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized",
-    "is_minimizable", "is_minimized", "is_resizable", "is_visible", "monitor_from_point", "outer_position",
-    "outer_size", "primary_monitor", "scale_factor", "scene_identifier", "theme", "title"};
-const Names kWindowOther = {
-    "center", "close", "create", "destroy", "hide", "is_always_on_bottom", "maximize", "minimize",
-    "request_user_attention", "set_always_on_bottom", "set_always_on_top", "set_background_color",
-    "set_badge_count", "set_badge_label", "set_closable", "set_content_protected", "set_cursor_grab",
-    "set_cursor_icon", "set_cursor_position", "set_cursor_visible", "set_decorations", "set_effects",
-    "set_enabled", "set_focus", "set_focusable", "set_fullscreen", "set_icon", "set_ignore_cursor_events",
-    "set_max_size", "set_maximizable", "set_min_size", "set_minimizable", "set_overlay_icon", "set_position",
-    "set_progress_bar", "set_resizable", "set_shadow", "set_simple_fullscreen", "set_size",
-    "set_size_constraints", "set_skip_taskbar", "set_theme", "set_title", "set_title_bar_style",
-    "set_visible_on_all_workspaces", "show", "start_dragging", "start_resize_dragging", "toggle_maximize",
-    "unmaximize", "unminimize"};
+    "activity_name",      "available_monitors", "current_monitor", "cursor_position",
+    "get_all_windows",    "inner_position",     "inner_size",      "internal_toggle_maximize",
+    "is_always_on_top",   "is_closable",        "is_decorated",    "is_enabled",
+    "is_focused",         "is_fullscreen",      "is_maximizable",  "is_maximized",
+    "is_minimizable",     "is_minimized",       "is_resizable",    "is_visible",
+    "monitor_from_point", "outer_position",     "outer_size",      "primary_monitor",
+    "scale_factor",       "scene_identifier",   "theme",           "title"};
+const Names kWindowOther = {"center",
+                            "close",
+                            "create",
+                            "destroy",
+                            "hide",
+                            "is_always_on_bottom",
+                            "maximize",
+                            "minimize",
+                            "request_user_attention",
+                            "set_always_on_bottom",
+                            "set_always_on_top",
+                            "set_background_color",
+                            "set_badge_count",
+                            "set_badge_label",
+                            "set_closable",
+                            "set_content_protected",
+                            "set_cursor_grab",
+                            "set_cursor_icon",
+                            "set_cursor_position",
+                            "set_cursor_visible",
+                            "set_decorations",
+                            "set_effects",
+                            "set_enabled",
+                            "set_focus",
+                            "set_focusable",
+                            "set_fullscreen",
+                            "set_icon",
+                            "set_ignore_cursor_events",
+                            "set_max_size",
+                            "set_maximizable",
+                            "set_min_size",
+                            "set_minimizable",
+                            "set_overlay_icon",
+                            "set_position",
+                            "set_progress_bar",
+                            "set_resizable",
+                            "set_shadow",
+                            "set_simple_fullscreen",
+                            "set_size",
+                            "set_size_constraints",
+                            "set_skip_taskbar",
+                            "set_theme",
+                            "set_title",
+                            "set_title_bar_style",
+                            "set_visible_on_all_workspaces",
+                            "show",
+                            "start_dragging",
+                            "start_resize_dragging",
+                            "toggle_maximize",
+                            "unmaximize",
+                            "unminimize"};
 
 Names concat(Names a, const Names& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -101,10 +183,13 @@ std::map<std::string, PluginManifest> plugin_manifests() {
   m["core:webview"] = manifest(concat(kWebviewDefault, kWebviewOther), allow_all(kWebviewDefault));
   m["core:window"] = manifest(concat(kWindowDefault, kWindowOther), allow_all(kWindowDefault));
 
-  PluginManifest dialog = manifest({"message", "open", "save"}, {"allow-message", "allow-save", "allow-open"});
+  PluginManifest dialog =
+      manifest({"message", "open", "save"}, {"allow-message", "allow-save", "allow-open"});
   for (std::string kind : {"ask", "confirm"}) {
-    dialog.permissions["allow-" + kind] = Permission{"allow-" + kind, {"message"}, {}, std::nullopt, std::nullopt};
-    dialog.permissions["deny-" + kind] = Permission{"deny-" + kind, {}, {"message"}, std::nullopt, std::nullopt};
+    dialog.permissions["allow-" + kind] =
+        Permission{"allow-" + kind, {"message"}, {}, std::nullopt, std::nullopt};
+    dialog.permissions["deny-" + kind] =
+        Permission{"deny-" + kind, {}, {"message"}, std::nullopt, std::nullopt};
   }
   m["dialog"] = std::move(dialog);
 
@@ -114,7 +199,8 @@ std::map<std::string, PluginManifest> plugin_manifests() {
       "allow-default-urls",
       {},
       {},
-      std::vector<nlohmann::json>{{{"url", "mailto:*"}}, {{"url", "tel:*"}}, {{"url", "http://*"}}, {{"url", "https://*"}}},
+      std::vector<nlohmann::json>{
+          {{"url", "mailto:*"}}, {{"url", "tel:*"}}, {{"url", "http://*"}}, {{"url", "https://*"}}},
       std::nullopt};
   m["opener"] = std::move(opener);
 

@@ -66,9 +66,9 @@ AppContext build_app_context(const AssetTable& assets) {
   context.csp_exempt = csp_exempt_directives();
 
   context.build = BuildConfig{checked_url(kDevUrl), "../dist"};
-  context.bundle = BundleConfig{{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                                 "icons/icon.ico"},
-                                "installer/TERMS.txt"};
+  context.bundle = BundleConfig{
+      {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"},
+      "installer/TERMS.txt"};
 
   nlohmann::ordered_json updater;
   updater["endpoints"] = nlohmann::ordered_json::array();

@@ -47,10 +47,10 @@ struct PackageInfo {
 };
 
 struct AppContext {
-  std::string product_name;     // "Tessaplan"
-  std::string main_binary_name; // the product name
-  std::string version;          // "0.5.3"
-  std::string identifier;       // "com.mirel.tessaplan"
+  std::string product_name;      // "Tessaplan"
+  std::string main_binary_name;  // the product name
+  std::string version;           // "0.5.3"
+  std::string identifier;        // "com.mirel.tessaplan"
   WindowConfig main_window;
   // Directive → sources, in insertion order of the policy; and the exempt directives.
   std::vector<std::pair<std::string, std::string>> csp;

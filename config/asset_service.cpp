@@ -88,12 +88,24 @@ std::string_view by_extension(std::string_view lower_path) {
     std::string_view type;
   };
   static constexpr std::array<Ext, 18> kTypes = {{
-      {".js", "text/javascript"},   {".mjs", "text/javascript"},  {".css", "text/css"},
-      {".html", "text/html"},       {".htm", "text/html"},        {".json", "application/json"},
-      {".wasm", "application/wasm"}, {".ttf", "application/font-sfnt"}, {".otf", "application/font-sfnt"},
-      {".woff", "font/woff"},       {".woff2", "font/woff2"},     {".png", "image/png"},
-      {".jpg", "image/jpeg"},       {".jpeg", "image/jpeg"},      {".ico", "image/x-icon"},
-      {".webp", "image/webp"},      {".txt", "text/plain"},       {".map", "application/json"},
+      {".js", "text/javascript"},
+      {".mjs", "text/javascript"},
+      {".css", "text/css"},
+      {".html", "text/html"},
+      {".htm", "text/html"},
+      {".json", "application/json"},
+      {".wasm", "application/wasm"},
+      {".ttf", "application/font-sfnt"},
+      {".otf", "application/font-sfnt"},
+      {".woff", "font/woff"},
+      {".woff2", "font/woff2"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".ico", "image/x-icon"},
+      {".webp", "image/webp"},
+      {".txt", "text/plain"},
+      {".map", "application/json"},
   }};
   for (const Ext& ext : kTypes)
     if (ends_with(lower_path, ext.ext)) return ext.type;
@@ -119,8 +131,8 @@ std::optional<ServedAsset> serve_asset(const AppContext& context, std::string_vi
   if (path.empty()) path = "index.html";
 
   const AssetEntry* entry = nullptr;
-  for (const std::string& candidate : {"/" + path, "/" + path + ".html", "/" + path + "/index.html",
-                                       std::string("/index.html")}) {
+  for (const std::string& candidate :
+       {"/" + path, "/" + path + ".html", "/" + path + "/index.html", std::string("/index.html")}) {
     if ((entry = table.find(candidate)) != nullptr) break;
   }
   if (entry == nullptr) return std::nullopt;

@@ -20,7 +20,7 @@ struct AssetEntry {
 };
 
 struct AssetTable {
-  std::span<const AssetEntry> entries;  // sorted by path in byte order (the generator's order)
+  std::span<const AssetEntry> entries;               // sorted by path in byte order (the generator's order)
   std::span<const std::string_view> script_digests;  // "'sha256-…'" of every script file
   // Digests of each page's own inline scripts; one entry, "/index.html".
   std::span<const std::pair<std::string_view, std::span<const std::string_view>>> page_digests;
@@ -36,7 +36,7 @@ const AssetTable& embedded_assets();
 
 // One answer of the asset service.
 struct ServedAsset {
-  std::string path;          // the table path that answered, after the fallbacks
+  std::string path;                // the table path that answered, after the fallbacks
   std::vector<std::uint8_t> body;  // decompressed bytes
   std::string content_type;
   std::optional<std::string> csp;  // the completed policy, for ".html" answers only

@@ -44,7 +44,8 @@ std::uint64_t number(std::string_view part, std::string_view text) {
 }
 
 // Identifiers of a pre-release or build part: non-empty, [0-9A-Za-z-].
-void check_identifiers(const std::vector<std::string_view>& ids, bool numeric_without_zeros, std::string_view text) {
+void check_identifiers(const std::vector<std::string_view>& ids, bool numeric_without_zeros,
+                       std::string_view text) {
   for (std::string_view id : ids) {
     if (id.empty()) invalid(text);
     for (char c : id)
@@ -69,7 +70,8 @@ std::strong_ordering SemVer::operator<=>(const SemVer& other) const {
   if (auto c = major <=> other.major; c != 0) return c;
   if (auto c = minor <=> other.minor; c != 0) return c;
   if (auto c = patch <=> other.patch; c != 0) return c;
-  if (pre.empty() != other.pre.empty()) return pre.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
+  if (pre.empty() != other.pre.empty())
+    return pre.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
   for (std::size_t i = 0; i < pre.size() && i < other.pre.size(); ++i)
     if (auto c = compare_identifier(pre[i], other.pre[i]); c != 0) return c;
   return pre.size() <=> other.pre.size();
@@ -99,7 +101,8 @@ SemVer parse_semver(std::string_view text) {
 }
 
 std::string to_string(const SemVer& version) {
-  std::string out = std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
+  std::string out = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
+                    std::to_string(version.patch);
   for (std::size_t i = 0; i < version.pre.size(); ++i) out += (i == 0 ? "-" : ".") + version.pre[i];
   if (!version.build.empty()) out += "+" + version.build;
   return out;

@@ -48,7 +48,10 @@ const benchProject: TestProjectInlineConfiguration = {
       enabled: true,
       headless: true,
       provider: playwright({
-        launchOptions: { executablePath: '/usr/bin/chromium', args: [...chromiumArgs, '--enable-precise-memory-info'] },
+        launchOptions: {
+          executablePath: '/usr/bin/chromium',
+          args: [...chromiumArgs, '--enable-precise-memory-info'],
+        },
       }),
       instances: [{ browser: 'chromium' }],
     },
@@ -87,13 +90,10 @@ function ffmpegCoreFiles(): Plugin {
         const name = (req.url ?? '').split('?')[0];
         const type = files[name];
         if (!type) return next();
-        readFile(new URL(`./node_modules/@ffmpeg/core/dist/esm${name}`, import.meta.url)).then(
-          (bytes) => {
-            res.setHeader('Content-Type', type);
-            res.end(bytes);
-          },
-          next,
-        );
+        readFile(new URL(`./node_modules/@ffmpeg/core/dist/esm${name}`, import.meta.url)).then((bytes) => {
+          res.setHeader('Content-Type', type);
+          res.end(bytes);
+        }, next);
       });
     },
   };
@@ -107,7 +107,14 @@ export default defineConfig({
     // The encoder's client starts its worker from a file beside its own module, which a
     // pre-bundled copy would not have.
     exclude: ['@ffmpeg/ffmpeg'],
-    include: ['react', 'react-dom', 'react-dom/client', 'react/jsx-runtime', 'react/jsx-dev-runtime', '@testing-library/react'],
+    include: [
+      'react',
+      'react-dom',
+      'react-dom/client',
+      'react/jsx-runtime',
+      'react/jsx-dev-runtime',
+      '@testing-library/react',
+    ],
   },
   server: { fs: { allow: ['.', '../test-artifacts'] } },
   build: {

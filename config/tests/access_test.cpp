@@ -24,24 +24,70 @@ TEST(AccessTables, ResolveToExactlyTheHundredGrantedCommands) {
               "supports_multiple_windows", "version", "framework_version"});
   add("event", {"emit", "emit_to", "listen", "unlisten"});
   add("image", {"from_bytes", "from_path", "new", "rgba", "size"});
-  add("menu", {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup",
-               "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp",
-               "set_as_window_menu", "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon",
-               "set_text", "text"});
+  add("menu", {"append",
+               "create_default",
+               "get",
+               "insert",
+               "is_checked",
+               "is_enabled",
+               "items",
+               "new",
+               "popup",
+               "prepend",
+               "remove",
+               "remove_at",
+               "set_accelerator",
+               "set_as_app_menu",
+               "set_as_help_menu_for_nsapp",
+               "set_as_window_menu",
+               "set_as_windows_menu_for_nsapp",
+               "set_checked",
+               "set_enabled",
+               "set_icon",
+               "set_text",
+               "text"});
   add("opener", {"open_url", "reveal_item_in_dir"});
-  add("path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"});
+  add("path",
+      {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"});
   add("resources", {"close"});
-  add("tray", {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_icon_with_as_template",
-               "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip",
-               "set_visible"});
+  add("tray", {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
+               "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",
+               "set_title", "set_tooltip", "set_visible"});
   add("webview", {"create_webview_window", "get_all_webviews", "internal_toggle_devtools", "webview_position",
                   "webview_size"});
-  add("window", {"activity_name", "available_monitors", "close", "current_monitor", "cursor_position", "destroy",
-                 "get_all_windows", "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top",
-                 "is_closable", "is_decorated", "is_enabled", "is_focused", "is_fullscreen", "is_maximizable",
-                 "is_maximized", "is_minimizable", "is_minimized", "is_resizable", "is_visible",
-                 "monitor_from_point", "outer_position", "outer_size", "primary_monitor", "scale_factor",
-                 "scene_identifier", "set_focus", "show", "start_dragging", "theme", "title"});
+  add("window", {"activity_name",
+                 "available_monitors",
+                 "close",
+                 "current_monitor",
+                 "cursor_position",
+                 "destroy",
+                 "get_all_windows",
+                 "inner_position",
+                 "inner_size",
+                 "internal_toggle_maximize",
+                 "is_always_on_top",
+                 "is_closable",
+                 "is_decorated",
+                 "is_enabled",
+                 "is_focused",
+                 "is_fullscreen",
+                 "is_maximizable",
+                 "is_maximized",
+                 "is_minimizable",
+                 "is_minimized",
+                 "is_resizable",
+                 "is_visible",
+                 "monitor_from_point",
+                 "outer_position",
+                 "outer_size",
+                 "primary_monitor",
+                 "scale_factor",
+                 "scene_identifier",
+                 "set_focus",
+                 "show",
+                 "start_dragging",
+                 "theme",
+                 "title"});
   ASSERT_EQ(expected.size(), 100u);
 
   AccessTables tables = build_access_tables();
@@ -59,7 +105,8 @@ TEST(AccessTables, ResolveToExactlyTheHundredGrantedCommands) {
   EXPECT_TRUE(tables.global_scope_deny.empty());
   ASSERT_EQ(tables.global_scope_allow.size(), 1u);
   EXPECT_EQ(nlohmann::json(tables.global_scope_allow.at("opener")),
-            nlohmann::json::parse(R"([{"url":"mailto:*"},{"url":"tel:*"},{"url":"http://*"},{"url":"https://*"}])"));
+            nlohmann::json::parse(
+                R"([{"url":"mailto:*"},{"url":"tel:*"},{"url":"http://*"},{"url":"https://*"}])"));
 }
 
 TEST(AccessTables, ManifestsHoldTheirCommandsPermissionsAndDefaultSets) {
@@ -67,11 +114,13 @@ TEST(AccessTables, ManifestsHoldTheirCommandsPermissionsAndDefaultSets) {
     const char* key;
     std::size_t commands, permissions, default_set;
   };
-  const Row rows[] = {{"core", 0, 0, 9},          {"core:app", 16, 32, 8},     {"core:event", 4, 8, 4},
-                      {"core:image", 5, 10, 5},   {"core:menu", 22, 44, 22},   {"core:path", 8, 16, 8},
-                      {"core:resources", 1, 2, 1}, {"core:tray", 12, 24, 12},  {"core:webview", 18, 36, 4},
-                      {"core:window", 79, 158, 28}, {"dialog", 3, 10, 3},      {"opener", 3, 7, 3},
-                      {"process", 2, 4, 2},       {"updater", 4, 8, 4}};
+  const Row rows[] = {{"core", 0, 0, 9},           {"core:app", 16, 32, 8},
+                      {"core:event", 4, 8, 4},     {"core:image", 5, 10, 5},
+                      {"core:menu", 22, 44, 22},   {"core:path", 8, 16, 8},
+                      {"core:resources", 1, 2, 1}, {"core:tray", 12, 24, 12},
+                      {"core:webview", 18, 36, 4}, {"core:window", 79, 158, 28},
+                      {"dialog", 3, 10, 3},        {"opener", 3, 7, 3},
+                      {"process", 2, 4, 2},        {"updater", 4, 8, 4}};
   const auto manifests = plugin_manifests();
   EXPECT_EQ(manifests.size(), std::size(rows));
   for (const Row& row : rows) {
@@ -94,8 +143,10 @@ TEST(AccessTables, ManifestsHoldTheirCommandsPermissionsAndDefaultSets) {
     EXPECT_EQ(m.permissions.size(), row.permissions);
     EXPECT_EQ(m.default_set.size(), row.default_set);
   }
-  EXPECT_EQ(manifests.at("dialog").default_set, (std::vector<std::string>{"allow-message", "allow-save", "allow-open"}));
-  EXPECT_EQ(manifests.at("dialog").permissions.at("deny-confirm").deny, (std::vector<std::string>{"message"}));
+  EXPECT_EQ(manifests.at("dialog").default_set,
+            (std::vector<std::string>{"allow-message", "allow-save", "allow-open"}));
+  EXPECT_EQ(manifests.at("dialog").permissions.at("deny-confirm").deny,
+            (std::vector<std::string>{"message"}));
 }
 
 TEST(AccessTables, GrantPluginCommandsOnlyToMainAndHubOnOwnPages) {
@@ -137,8 +188,8 @@ TEST(AccessTables, GrantPluginCommandsOnlyToMainAndHubOnOwnPages) {
     if (row.allowed) {
       EXPECT_EQ(refusal, std::nullopt) << row.command << " from " << row.window;
     } else {
-      EXPECT_EQ(refusal, "Command " + std::string(row.command) + " not allowed by ACL") << row.command << " from "
-                                                                                        << row.window;
+      EXPECT_EQ(refusal, "Command " + std::string(row.command) + " not allowed by ACL")
+          << row.command << " from " << row.window;
     }
   }
 }
@@ -148,8 +199,8 @@ TEST(AccessTables, OpenerOpensOnlyMailTelephoneAndWebUrls) {
   for (const char* url : {"mailto:someone@example.org", "tel:+81-3-0000-0000", "http://example.org",
                           "https://example.org/a/b?c=d#e"})
     EXPECT_TRUE(opener_url_allowed(tables, url)) << url;
-  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org", "HTTPS://example.org",
-                          "smb://host/share", "", "https:/x"})
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org",
+                          "HTTPS://example.org", "smb://host/share", "", "https:/x"})
     EXPECT_FALSE(opener_url_allowed(tables, url)) << url;
   EXPECT_EQ(check_opener_url(tables, "file:///tmp/a"), "Not allowed to open url file:///tmp/a");
   EXPECT_EQ(check_opener_url(tables, "https://example.org"), std::nullopt);
@@ -161,17 +212,27 @@ TEST(AccessTables, GlobMatchesWholeTexts) {
     const char* text;
     bool match;
   };
-  const Row rows[] = {{"main", "main", true},       {"main", "main2", false},    {"ma?n", "main", true},
-                      {"*", "", true},              {"*", "any/thing", true},    {"https://*", "https://", true},
-                      {"https://*", "http://x", false}, {"a*b*c", "aXbYbc", true}, {"a*b*c", "aXbYbd", false},
-                      {"*.html", "/x/index.html", true}, {"", "", true},        {"", "x", false}};
-  for (const Row& row : rows) EXPECT_EQ(glob_match(row.pattern, row.text), row.match) << row.pattern << " ~ " << row.text;
+  const Row rows[] = {{"main", "main", true},
+                      {"main", "main2", false},
+                      {"ma?n", "main", true},
+                      {"*", "", true},
+                      {"*", "any/thing", true},
+                      {"https://*", "https://", true},
+                      {"https://*", "http://x", false},
+                      {"a*b*c", "aXbYbc", true},
+                      {"a*b*c", "aXbYbd", false},
+                      {"*.html", "/x/index.html", true},
+                      {"", "", true},
+                      {"", "x", false}};
+  for (const Row& row : rows)
+    EXPECT_EQ(glob_match(row.pattern, row.text), row.match) << row.pattern << " ~ " << row.text;
 }
 
 TEST(AccessTables, ResolutionMergesRepeatedCommandsAppliesDenialsAndRejectsUnknownIds) {
   auto manifests = plugin_manifests();
   AccessTables tables = resolve_access(
-      manifests, {Capability{{"main"}, {"dialog:allow-ask", "dialog:allow-message", "dialog:deny-confirm"}, true}});
+      manifests,
+      {Capability{{"main"}, {"dialog:allow-ask", "dialog:allow-message", "dialog:deny-confirm"}, true}});
   ASSERT_EQ(tables.allowed.size(), 1u);
   EXPECT_EQ(tables.allowed.at("plugin:dialog|message").size(), 1u);
   ASSERT_EQ(tables.denied.size(), 1u);
@@ -180,8 +241,10 @@ TEST(AccessTables, ResolutionMergesRepeatedCommandsAppliesDenialsAndRejectsUnkno
 
   EXPECT_THROW(resolve_access(manifests, {Capability{{"main"}, {"core:window:allow-fly"}, true}}),
                std::invalid_argument);
-  EXPECT_THROW(resolve_access(manifests, {Capability{{"main"}, {"nothing:default"}, true}}), std::invalid_argument);
-  EXPECT_THROW(resolve_access(manifests, {Capability{{"main"}, {"allow-show"}, true}}), std::invalid_argument);
+  EXPECT_THROW(resolve_access(manifests, {Capability{{"main"}, {"nothing:default"}, true}}),
+               std::invalid_argument);
+  EXPECT_THROW(resolve_access(manifests, {Capability{{"main"}, {"allow-show"}, true}}),
+               std::invalid_argument);
 }
 
 }  // namespace

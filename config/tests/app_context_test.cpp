@@ -13,8 +13,8 @@ namespace {
 std::string from_base64(const std::string& text) {
   std::string out(text.size(), '\0');
   std::size_t size = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                        &size, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
+                        nullptr, &size, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
     throw std::runtime_error("not Base64: " + text);
   out.resize(size);
   return out;
@@ -77,7 +77,9 @@ TEST(AppContext, UpdaterPublicKeyIsAMinisignEd25519Key) {
   std::snprintf(hex, sizeof hex, "%016" PRIX64, id);
   EXPECT_EQ(comment, std::string("untrusted comment: minisign public key: ") + hex);
   unsigned char curve[crypto_scalarmult_curve25519_BYTES];
-  EXPECT_EQ(crypto_sign_ed25519_pk_to_curve25519(curve, reinterpret_cast<const unsigned char*>(key.data() + 10)), 0);
+  EXPECT_EQ(
+      crypto_sign_ed25519_pk_to_curve25519(curve, reinterpret_cast<const unsigned char*>(key.data() + 10)),
+      0);
 }
 
 }  // namespace

@@ -46,12 +46,18 @@ TEST(AssetService, FallsBackToPagesAndFinallyToIndex) {
     const char* request;
     const char* path;
   };
-  const Row rows[] = {{"/", "/index.html"},          {"", "/index.html"},
-                      {"/index.html", "/index.html"}, {"/guide", "/guide.html"},
-                      {"/docs", "/docs/index.html"},  {"/docs/", "/docs/index.html"},
-                      {"/guide.html/", "/guide.html"}, {"/my%20file.js", "/my file.js"},
-                      {"/nothing/here.png", "/index.html"}, {"/index.html?view=hub", "/index.html"},
-                      {"/a.css#x", "/a.css"},         {"/%zz", "/index.html"},
+  const Row rows[] = {{"/", "/index.html"},
+                      {"", "/index.html"},
+                      {"/index.html", "/index.html"},
+                      {"/guide", "/guide.html"},
+                      {"/docs", "/docs/index.html"},
+                      {"/docs/", "/docs/index.html"},
+                      {"/guide.html/", "/guide.html"},
+                      {"/my%20file.js", "/my file.js"},
+                      {"/nothing/here.png", "/index.html"},
+                      {"/index.html?view=hub", "/index.html"},
+                      {"/a.css#x", "/a.css"},
+                      {"/%zz", "/index.html"},
                       {"/INDEX.HTML", "/index.html"}};
   for (const Row& row : rows) {
     auto answer = serve_asset(context, row.request);
@@ -68,8 +74,9 @@ TEST(AssetService, TypesByNameBytesAndExtensionWithPolicyOnPagesOnly) {
     const char* request;
     const char* type;
   };
-  const Row rows[] = {{"/", "text/html"},   {"/my%20file.js", "text/javascript"}, {"/a.css", "text/css"},
-                      {"/pic", "image/png"}, {"/x.SVG", "image/svg+xml"},         {"/data.json", "application/json"}};
+  const Row rows[] = {{"/", "text/html"},          {"/my%20file.js", "text/javascript"},
+                      {"/a.css", "text/css"},      {"/pic", "image/png"},
+                      {"/x.SVG", "image/svg+xml"}, {"/data.json", "application/json"}};
   for (const Row& row : rows) {
     auto answer = serve_asset(context, row.request);
     ASSERT_TRUE(answer) << row.request;
@@ -110,8 +117,8 @@ TEST(AssetService, LookupNeedsTheExactStoredPath) {
   SmallTable small = small_table();
   for (const char* path : {"/index.html", "/a.css", "/pic", "/x.SVG", "/my file.js"})
     EXPECT_NE(small.table.find(path), nullptr) << path;
-  for (const char* path : {"/index.htm", "/INDEX.HTML", "index.html", "/index.html/", "/x.svg", "/my%20file.js",
-                           "/docs", "", "/"})
+  for (const char* path : {"/index.htm", "/INDEX.HTML", "index.html", "/index.html/", "/x.svg",
+                           "/my%20file.js", "/docs", "", "/"})
     EXPECT_EQ(small.table.find(path), nullptr) << path;
 
   SmallTable no_page(std::vector<std::pair<std::string, std::string>>{{"/a.js", "x"}});
@@ -156,7 +163,8 @@ TEST(EmbeddedAssets, HoldTheWebDocumentTheEncoderAndTheFont) {
     EXPECT_EQ(answer->path, row.request);
     EXPECT_EQ(answer->content_type, row.type);
     EXPECT_FALSE(answer->csp);
-    EXPECT_TRUE(as_text(answer->body) == test::read_file(row.file)) << row.request << " differs from " << row.file;
+    EXPECT_TRUE(as_text(answer->body) == test::read_file(row.file))
+        << row.request << " differs from " << row.file;
   }
 
   auto root = serve_asset(context, "/");

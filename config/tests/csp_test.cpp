@@ -40,18 +40,20 @@ TEST(Csp, NamesNoRemoteHost) {
       start = end + 1;
     }
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"base-uri", "connect-src", "default-src", "font-src", "form-action",
-                                             "frame-src", "img-src", "media-src", "object-src", "script-src",
-                                             "style-src", "worker-src"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"base-uri", "connect-src", "default-src", "font-src",
+                                             "form-action", "frame-src", "img-src", "media-src", "object-src",
+                                             "script-src", "style-src", "worker-src"}));
   EXPECT_EQ(csp_exempt_directives(), std::vector<std::string>{"style-src"});
 }
 
 TEST(Csp, CompletionAppendsDigestsToScriptsOnly) {
-  const CspDirectives policy = {{"default-src", "'self'"}, {"script-src", "blob:"}, {"style-src", "'unsafe-inline'"}};
+  const CspDirectives policy = {
+      {"default-src", "'self'"}, {"script-src", "blob:"}, {"style-src", "'unsafe-inline'"}};
   const std::vector<std::string> digests = {"'sha256-A'", "'sha256-B'"};
   EXPECT_EQ(complete_policy(policy, {"style-src"}, digests),
             "default-src 'self'; script-src blob: 'self' 'sha256-A' 'sha256-B'; style-src 'unsafe-inline'");
-  EXPECT_EQ(complete_policy(policy, {"style-src"}, {}), "default-src 'self'; script-src blob:; style-src 'unsafe-inline'");
+  EXPECT_EQ(complete_policy(policy, {"style-src"}, {}),
+            "default-src 'self'; script-src blob:; style-src 'unsafe-inline'");
   EXPECT_EQ(complete_policy(policy, {"script-src", "style-src"}, digests),
             "default-src 'self'; script-src blob:; style-src 'unsafe-inline'");
 }
@@ -62,7 +64,8 @@ TEST(Csp, DigestsMatchTheEmbeddedScripts) {
   const AssetTable& table = embedded_assets();
   std::vector<std::string> scripts;
   for (const AssetEntry& entry : table.entries)
-    if (entry.path.ends_with(".js")) scripts.push_back(test::csp_digest(test::as_text(decompress_asset(entry))));
+    if (entry.path.ends_with(".js"))
+      scripts.push_back(test::csp_digest(test::as_text(decompress_asset(entry))));
   EXPECT_EQ(std::vector<std::string>(table.script_digests.begin(), table.script_digests.end()), scripts);
   EXPECT_GE(scripts.size(), 2u);  // the encoder's loader and at least the main script
 

@@ -17,8 +17,8 @@ constexpr std::string_view kInstallPrefix = "Adobe After Effects";
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 }  // namespace
@@ -71,13 +71,15 @@ std::vector<AeInstall> find_installations(std::span<const fs::path> folders) {
       std::error_code status_error;
       if (!fs::is_regular_file(fs::status(exe, status_error)) || status_error) continue;
       std::string path = storage::utf8_lossy(exe.native());
-      const bool seen = std::any_of(found.begin(), found.end(),
-                                    [&](const AeInstall& other) { return equal_ignoring_ascii_case(other.path, path); });
+      const bool seen = std::any_of(found.begin(), found.end(), [&](const AeInstall& other) {
+        return equal_ignoring_ascii_case(other.path, path);
+      });
       if (seen) continue;
       found.push_back({ae_install_year(raw), storage::utf8_lossy(raw), std::move(path)});
     }
   }
-  std::stable_sort(found.begin(), found.end(), [](const AeInstall& a, const AeInstall& b) { return a.year > b.year; });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const AeInstall& a, const AeInstall& b) { return a.year > b.year; });
   return found;
 }
 

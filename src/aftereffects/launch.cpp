@@ -34,13 +34,14 @@ Error cannot_start(const std::error_code& ec) { return Error{i18n::text("ae.cann
 // that never answers is no error, the launcher is handed over all the same.
 Status ping(const fs::path& exe, AeSystem& system) {
   std::error_code ec;
-  const fs::path folder = make_private_dir(system.temp_dir(), "tspl-ae-ping-" + std::to_string(::getpid()) + "-", ec);
+  const fs::path folder =
+      make_private_dir(system.temp_dir(), "tspl-ae-ping-" + std::to_string(::getpid()) + "-", ec);
   if (ec) return Error{ec.message()};
   const fs::path script = folder / "ping.jsx";
   const fs::path pong = folder / "pong.txt";
   const std::string text = ping_script(pong);
-  if (std::error_code written = storage::atomic_write(
-          script, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
+  if (std::error_code written =
+          storage::atomic_write(script, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
     storage::remove_tree(folder);
     return Error{written.message()};
   }

@@ -57,7 +57,9 @@ std::vector<Status> write_ae_scripts(std::span<const AeScriptsDir> dirs, storage
   return results;
 }
 
-std::vector<AeScriptStatus> ae_script_status() { return ae_script_states(installed_dirs(), cutsync_script_text()); }
+std::vector<AeScriptStatus> ae_script_status() {
+  return ae_script_states(installed_dirs(), cutsync_script_text());
+}
 
 std::vector<AeScriptStatus> refresh_ae_scripts(storage::FileSystem& fs) {
   const std::string expected = cutsync_script_text();

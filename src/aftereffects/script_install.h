@@ -55,8 +55,9 @@ std::vector<AeScriptStatus> ae_script_status();
 std::vector<AeScriptStatus> refresh_ae_scripts(storage::FileSystem& fs = storage::real_file_system());
 
 // Installs into every installation, elevating once when any folder refused the write.
-Outcome<std::vector<AeScriptStatus>> install_ae_scripts(Elevator& elevator = system_elevator(),
-                                                        storage::FileSystem& fs = storage::real_file_system());
+Outcome<std::vector<AeScriptStatus>>
+install_ae_scripts(Elevator& elevator = system_elevator(),
+                   storage::FileSystem& fs = storage::real_file_system());
 
 // The install-only start: writes into every installation found and drops the results.
 void install_ae_scripts_only();

@@ -194,7 +194,8 @@ TEST_F(CloseProtocolTest, AHungPageIsAskedAboutNativelyAfterFourSeconds) {
   EXPECT_EQ(box.kind, dialogs::DialogKind::Confirm);
   EXPECT_EQ(box.title, "Tessaplan");
   EXPECT_EQ(box.owner, "main");
-  EXPECT_EQ(box.message, "画面が応答していません。Tessaplan を終了しますか？\n保存していない変更は失われます。");
+  EXPECT_EQ(box.message,
+            "画面が応答していません。Tessaplan を終了しますか？\n保存していない変更は失われます。");
   EXPECT_TRUE(guard_.prompt_open.load());
 
   boxes_.close_with(false);  // Cancel: the window stays

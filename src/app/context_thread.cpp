@@ -48,7 +48,8 @@ ContextBuild build_context_on_thread(const AssetTable& assets) {
   pthread_t thread;
   if (rc == 0) rc = pthread_create(&thread, &attr, build, &job);
   pthread_attr_destroy(&attr);
-  if (rc != 0) return {std::nullopt, std::string("creating a thread with an 8 MiB stack failed: ") + std::strerror(rc)};
+  if (rc != 0)
+    return {std::nullopt, std::string("creating a thread with an 8 MiB stack failed: ") + std::strerror(rc)};
   pthread_join(thread, nullptr);
   return std::move(job.result);
 }

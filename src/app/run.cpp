@@ -66,7 +66,8 @@ int run(const std::vector<std::string>& args) {
       .plugin(named_plugin("updater"))
       .plugin(process_plugin())
       .plugin(browser_keys_plugin())
-      .on_close_requested([](App& app, std::string_view label) { return keep_window_open(state, app, label); })
+      .on_close_requested(
+          [](App& app, std::string_view label) { return keep_window_open(state, app, label); })
       .invoke_handler([](Call& call) { return dispatch_command(call, state, runtime); });
 
   auto built = build_context_on_thread(embedded_assets());

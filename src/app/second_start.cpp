@@ -6,13 +6,15 @@
 
 namespace tp {
 
-std::optional<std::string> second_start_file(std::span<const std::string> args, std::string_view working_dir) {
+std::optional<std::string> second_start_file(std::span<const std::string> args,
+                                             std::string_view working_dir) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.empty()) continue;
     const std::filesystem::path given(arg);
-    const std::string resolved =
-        given.is_absolute() || working_dir.empty() ? arg : (std::filesystem::path(working_dir) / given).string();
+    const std::string resolved = given.is_absolute() || working_dir.empty()
+                                     ? arg
+                                     : (std::filesystem::path(working_dir) / given).string();
     if (storage::is_startup_candidate(resolved)) return resolved;
   }
   return std::nullopt;

@@ -45,9 +45,12 @@ TEST(SecondStart, TakesTheFirstUsableArgumentAndPassesOverTheRest) {
   std::ofstream(dir / "Take2.BAK") << "x";
   std::ofstream(dir / "myproject.json") << "x";
   const std::string cwd = "/nonexistent";
-  const std::vector<std::string> args = {(dir / "myproject.json").string(), (dir / "folder.tspl").string(),
-                                         (dir / "missing.tspl").string(),   (dir / "notes.txt").string(),
-                                         "",                                (dir / "Take2.BAK").string(),
+  const std::vector<std::string> args = {(dir / "myproject.json").string(),
+                                         (dir / "folder.tspl").string(),
+                                         (dir / "missing.tspl").string(),
+                                         (dir / "notes.txt").string(),
+                                         "",
+                                         (dir / "Take2.BAK").string(),
                                          (dir / "myproject.json").string()};
   EXPECT_EQ(second_start_file(args, cwd), (dir / "Take2.BAK").string());
   EXPECT_EQ(second_start_file(std::vector<std::string>{"tessaplan"}, cwd), std::nullopt);

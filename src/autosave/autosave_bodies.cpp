@@ -30,8 +30,9 @@ Status clear_autosaves(std::string dir, std::string base) { return autosave::cle
 void autosave_close() { autosave::autosave_close(autosave::process_autosave_reader()); }
 
 Outcome<std::string> autosave_begin(std::string dir, std::string base, std::uint32_t keep, std::string head) {
-  Outcome<std::string> begun = autosave::autosave_begin(autosave::process_autosave_writer(), dir, base, keep, head,
-                                                        storage::stepped_file_system(StepKind::autosave));
+  Outcome<std::string> begun =
+      autosave::autosave_begin(autosave::process_autosave_writer(), dir, base, keep, head,
+                               storage::stepped_file_system(StepKind::autosave));
   storage::test_step(StepKind::autosave, "autosave_begin");
   return begun;
 }

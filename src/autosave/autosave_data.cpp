@@ -138,9 +138,9 @@ enum class Frame { root_object, root_array, files, entry_object, entry_array, sk
 
 struct OpenFrame {
   Frame frame;
-  std::size_t count = 0;      // elements so far (arrays)
+  std::size_t count = 0;         // elements so far (arrays)
   Slot pending = Slot::ignored;  // the slot of the member whose key was read last (objects)
-  unsigned seen = 0;          // recognised members met so far, one bit each
+  unsigned seen = 0;             // recognised members met so far, one bit each
 };
 
 // Builds AutosaveData from the parser's events and stops at the first fault that the JSON
@@ -162,12 +162,23 @@ public:
 
   bool string(string_t& value) override {
     switch (const Slot slot = next_slot()) {
-      case Slot::kind: data.kind = std::move(value); return true;
-      case Slot::project_file: data.project_file = std::move(value); return true;
-      case Slot::manifest: data.manifest = std::move(value); return true;
-      case Slot::rel_path: entry_.rel_path = std::move(value); return true;
-      case Slot::base64: entry_.base64 = std::move(value); return true;
-      default: return accept_scalar(slot, nlohmann::json::value_t::string);
+    case Slot::kind:
+      data.kind = std::move(value);
+      return true;
+    case Slot::project_file:
+      data.project_file = std::move(value);
+      return true;
+    case Slot::manifest:
+      data.manifest = std::move(value);
+      return true;
+    case Slot::rel_path:
+      entry_.rel_path = std::move(value);
+      return true;
+    case Slot::base64:
+      entry_.base64 = std::move(value);
+      return true;
+    default:
+      return accept_scalar(slot, nlohmann::json::value_t::string);
     }
   }
 
@@ -178,8 +189,10 @@ public:
     OpenFrame& top = frames_.back();
     top.pending = Slot::ignored;
     if (top.frame == Frame::root_object) {
-      static constexpr std::pair<std::string_view, Slot> kMembers[] = {
-          {"kind", Slot::kind}, {"projectFile", Slot::project_file}, {"manifest", Slot::manifest}, {"files", Slot::files}};
+      static constexpr std::pair<std::string_view, Slot> kMembers[] = {{"kind", Slot::kind},
+                                                                       {"projectFile", Slot::project_file},
+                                                                       {"manifest", Slot::manifest},
+                                                                       {"files", Slot::files}};
       return recognise(top, name, kMembers);
     }
     if (top.frame == Frame::entry_object) {
@@ -205,7 +218,8 @@ public:
     frames_.pop_back();
     if (top.frame != Frame::entry_array) return true;
     if (top.count < 2)
-      return fail("invalid length " + std::to_string(top.count) + ", expected struct FileEntry with 2 elements");
+      return fail("invalid length " + std::to_string(top.count) +
+                  ", expected struct FileEntry with 2 elements");
     data.files.push_back(std::move(entry_));
     return true;
   }
@@ -226,30 +240,35 @@ private:
     if (frames_.empty()) return Slot::root;
     OpenFrame& top = frames_.back();
     switch (top.frame) {
-      case Frame::root_object:
-      case Frame::entry_object: return top.pending;
-      case Frame::files: return Slot::entry;
-      case Frame::skipped: return Slot::ignored;
-      case Frame::root_array: {
-        static constexpr Slot kOrder[] = {Slot::kind, Slot::project_file, Slot::manifest, Slot::files};
-        return top.count < 4 ? kOrder[top.count++] : too_many(top, 4);
-      }
-      case Frame::entry_array: {
-        static constexpr Slot kOrder[] = {Slot::rel_path, Slot::base64};
-        return top.count < 2 ? kOrder[top.count++] : too_many(top, 2);
-      }
+    case Frame::root_object:
+    case Frame::entry_object:
+      return top.pending;
+    case Frame::files:
+      return Slot::entry;
+    case Frame::skipped:
+      return Slot::ignored;
+    case Frame::root_array: {
+      static constexpr Slot kOrder[] = {Slot::kind, Slot::project_file, Slot::manifest, Slot::files};
+      return top.count < 4 ? kOrder[top.count++] : too_many(top, 4);
+    }
+    case Frame::entry_array: {
+      static constexpr Slot kOrder[] = {Slot::rel_path, Slot::base64};
+      return top.count < 2 ? kOrder[top.count++] : too_many(top, 2);
+    }
     }
     return Slot::ignored;
   }
 
   Slot too_many(OpenFrame& top, std::size_t limit) {
     ++top.count;
-    fail("invalid length " + std::to_string(top.count) + ", expected at most " + std::to_string(limit) + " elements");
+    fail("invalid length " + std::to_string(top.count) + ", expected at most " + std::to_string(limit) +
+         " elements");
     return Slot::ignored;
   }
 
   template <std::size_t N>
-  bool recognise(OpenFrame& top, const string_t& name, const std::pair<std::string_view, Slot> (&members)[N]) {
+  bool recognise(OpenFrame& top, const string_t& name,
+                 const std::pair<std::string_view, Slot> (&members)[N]) {
     for (std::size_t i = 0; i < N; ++i) {
       if (name != members[i].first) continue;
       if (top.seen & (1u << i)) return fail("duplicate field `" + name + "`");
@@ -266,17 +285,22 @@ private:
       return fail("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     const bool object = type == nlohmann::json::value_t::object;
     switch (slot) {
-      case Slot::root: frames_.push_back({object ? Frame::root_object : Frame::root_array}); return true;
-      case Slot::ignored: frames_.push_back({Frame::skipped}); return true;
-      case Slot::files:
-        if (object) break;
-        frames_.push_back({Frame::files});
-        return true;
-      case Slot::entry:
-        entry_ = FileEntry{};
-        frames_.push_back({object ? Frame::entry_object : Frame::entry_array});
-        return true;
-      default: break;
+    case Slot::root:
+      frames_.push_back({object ? Frame::root_object : Frame::root_array});
+      return true;
+    case Slot::ignored:
+      frames_.push_back({Frame::skipped});
+      return true;
+    case Slot::files:
+      if (object) break;
+      frames_.push_back({Frame::files});
+      return true;
+    case Slot::entry:
+      entry_ = FileEntry{};
+      frames_.push_back({object ? Frame::entry_object : Frame::entry_array});
+      return true;
+    default:
+      break;
     }
     return accept_scalar(slot, type);
   }
@@ -287,15 +311,24 @@ private:
     using value_t = nlohmann::json::value_t;
     const char* expected = nullptr;
     switch (slot) {
-      case Slot::ignored: return true;
-      case Slot::project_file:
-        if (type == value_t::null) return true;
-        expected = "a string or null";
-        break;
-      case Slot::root: expected = "an object or an array"; break;
-      case Slot::files: expected = "an array"; break;
-      case Slot::entry: expected = "struct FileEntry"; break;
-      default: expected = "a string"; break;
+    case Slot::ignored:
+      return true;
+    case Slot::project_file:
+      if (type == value_t::null) return true;
+      expected = "a string or null";
+      break;
+    case Slot::root:
+      expected = "an object or an array";
+      break;
+    case Slot::files:
+      expected = "an array";
+      break;
+    case Slot::entry:
+      expected = "struct FileEntry";
+      break;
+    default:
+      expected = "a string";
+      break;
     }
     return fail("invalid type: " + std::string(json_type_name(type)) + ", expected " + expected);
   }
@@ -323,7 +356,8 @@ private:
 // DataReader's own, with their positions.
 class QuickParser {
 public:
-  QuickParser(std::string_view text, DataReader& sax) : at_(text.data()), end_(text.data() + text.size()), sax_(sax) {}
+  QuickParser(std::string_view text, DataReader& sax)
+      : at_(text.data()), end_(text.data() + text.size()), sax_(sax) {}
 
   bool run() {
     skip_space();
@@ -338,16 +372,22 @@ private:
   bool value() {
     if (at_ == end_) return false;
     switch (*at_) {
-      case '{': return object();
-      case '[': return array();
-      case '"': {
-        std::string text;
-        return string(text) && sax_.string(text);
-      }
-      case 't': return literal("true") && sax_.boolean(true);
-      case 'f': return literal("false") && sax_.boolean(false);
-      case 'n': return literal("null") && sax_.null();
-      default: return number();
+    case '{':
+      return object();
+    case '[':
+      return array();
+    case '"': {
+      std::string text;
+      return string(text) && sax_.string(text);
+    }
+    case 't':
+      return literal("true") && sax_.boolean(true);
+    case 'f':
+      return literal("false") && sax_.boolean(false);
+    case 'n':
+      return literal("null") && sax_.null();
+    default:
+      return number();
     }
   }
 
@@ -454,7 +494,8 @@ private:
   }
 
   bool literal(std::string_view word) {
-    if (static_cast<std::size_t>(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word) return false;
+    if (static_cast<std::size_t>(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word)
+      return false;
     at_ += word.size();
     return true;
   }
@@ -486,7 +527,8 @@ private:
 std::variant<AutosaveData, AutosaveReadError> read_autosave_file(const std::filesystem::path& path) {
   const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0)
-    return AutosaveReadError{AutosaveReadError::Step::open, std::error_code(errno, std::generic_category()).message()};
+    return AutosaveReadError{AutosaveReadError::Step::open,
+                             std::error_code(errno, std::generic_category()).message()};
   const FileContent content(fd.get());
   auto damaged = [](std::string description) {
     return AutosaveReadError{AutosaveReadError::Step::parse, std::move(description)};

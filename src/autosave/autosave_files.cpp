@@ -28,7 +28,8 @@ bool is_autosave_name(std::string_view name, std::string_view base) {
 // Milliseconds since 1970 of a stat time, the part below a millisecond dropped; 0 before.
 std::uint64_t millis_of(const struct timespec& time) {
   if (time.tv_sec < 0) return 0;
-  return static_cast<std::uint64_t>(time.tv_sec) * 1000u + static_cast<std::uint64_t>(time.tv_nsec) / 1'000'000u;
+  return static_cast<std::uint64_t>(time.tv_sec) * 1000u +
+         static_cast<std::uint64_t>(time.tv_nsec) / 1'000'000u;
 }
 
 std::filesystem::path folder_of(const std::filesystem::path& dir) { return dir / kAutoSavesFolder; }
@@ -46,19 +47,20 @@ std::vector<AutosaveEntry> list_autosaves(const std::filesystem::path& dir, std:
     if (!is_autosave_name(name, base)) continue;
     // Only the program's own files count: a link under such a name is neither offered nor
     // deleted by the rotation.
-    struct stat info{};
+    struct stat info {};
     if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     found.push_back({(folder_of(dir) / name).string(), millis_of(info.st_mtim)});
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const AutosaveEntry& a, const AutosaveEntry& b) { return a.modified_ms > b.modified_ms; });
+  std::stable_sort(found.begin(), found.end(), [](const AutosaveEntry& a, const AutosaveEntry& b) {
+    return a.modified_ms > b.modified_ms;
+  });
   return found;
 }
 
 std::uint32_t autosaves_to_keep(std::uint32_t keep) { return std::clamp<std::uint32_t>(keep, 1, kMaxKeep); }
 
-Outcome<std::string> next_autosave_path(const std::filesystem::path& dir, std::string_view base, std::uint32_t keep,
-                                        storage::FileSystem& fs) {
+Outcome<std::string> next_autosave_path(const std::filesystem::path& dir, std::string_view base,
+                                        std::uint32_t keep, storage::FileSystem& fs) {
   if (!storage::is_safe_name(base)) return Error{i18n::text("autosave.invalid_name", {base})};
   std::error_code ec;
   std::filesystem::create_directories(folder_of(dir), ec);
@@ -80,7 +82,7 @@ Outcome<std::string> next_autosave_path(const std::filesystem::path& dir, std::s
   };
   for (std::uint32_t n = 1; n <= kept; ++n) {
     const std::string path = candidate(n);
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return path;
   }
   return candidate(1);
@@ -95,7 +97,8 @@ std::optional<AutosaveEntry> newest_autosave(const std::filesystem::path& dir, s
 Status clear_autosaves(const std::filesystem::path& dir, std::string_view base, storage::FileSystem& fs) {
   if (!storage::is_safe_name(base)) return Error{i18n::text("autosave.invalid_name", {base})};
   for (const AutosaveEntry& entry : list_autosaves(dir, base))
-    if (std::error_code ec = fs.remove(entry.path)) return Error{i18n::text("autosave.delete_failed", {ec.message()})};
+    if (std::error_code ec = fs.remove(entry.path))
+      return Error{i18n::text("autosave.delete_failed", {ec.message()})};
   return ok_status();
 }
 

@@ -30,7 +30,8 @@ std::uint32_t autosaves_to_keep(std::uint32_t keep);
 // Creates "Auto Saves", deletes the oldest autosaves beyond the number kept (failures
 // ignored) and answers the file the next autosave goes to: the oldest one when exactly that
 // many remain, else the first free "<base>-NN.bak", else "<base>-01.bak".
-Outcome<std::string> next_autosave_path(const std::filesystem::path& dir, std::string_view base, std::uint32_t keep,
+Outcome<std::string> next_autosave_path(const std::filesystem::path& dir, std::string_view base,
+                                        std::uint32_t keep,
                                         storage::FileSystem& fs = storage::real_file_system());
 
 // The newest autosave of `base`, or nothing; never an error.

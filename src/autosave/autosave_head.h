@@ -14,8 +14,8 @@ std::string_view trim_white_space(std::string_view text);
 
 // The bytes that open an autosave file for `head`, ready for the "files" member to follow.
 struct HeadPrefix {
-  std::string bytes;   // the trimmed head without its closing "}"
-  bool has_members;    // false for "{}": the "files" member then needs no "," before it
+  std::string bytes;  // the trimmed head without its closing "}"
+  bool has_members;   // false for "{}": the "files" member then needs no "," before it
 };
 
 // Checks `head` (trimmed first): one JSON object, nothing after it, at most 128 levels deep,

@@ -32,7 +32,8 @@ AutosaveReader& process_autosave_reader() {
 
 std::string autosave_file_key(std::string_view rel_path) {
   // The root locale gives the default mapping, the same as the page's toLowerCase.
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(rel_path.data(), static_cast<int32_t>(rel_path.size())));
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(rel_path.data(), static_cast<int32_t>(rel_path.size())));
   text.toLower(icu::Locale::getRoot());
   std::string key;
   text.toUTF8String(key);

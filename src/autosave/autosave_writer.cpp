@@ -17,7 +17,9 @@ namespace tp::autosave {
 
 namespace {
 
-Error write_failed(const std::error_code& ec) { return Error{i18n::text("file.write_failed", {ec.message()})}; }
+Error write_failed(const std::error_code& ec) {
+  return Error{i18n::text("file.write_failed", {ec.message()})};
+}
 
 std::optional<AutosaveStream> take_stream(AutosaveWriter& writer) {
   std::lock_guard lock(writer.mutex);
@@ -64,8 +66,9 @@ AutosaveWriter& process_autosave_writer() {
   return writer;
 }
 
-Outcome<std::string> autosave_begin(AutosaveWriter& writer, const std::filesystem::path& dir, std::string_view base,
-                                    std::uint32_t keep, std::string_view head, storage::FileSystem& fs) {
+Outcome<std::string> autosave_begin(AutosaveWriter& writer, const std::filesystem::path& dir,
+                                    std::string_view base, std::uint32_t keep, std::string_view head,
+                                    storage::FileSystem& fs) {
   autosave_abort(writer);
 
   const auto prefix = check_autosave_head(head);
@@ -91,7 +94,8 @@ Outcome<std::string> autosave_begin(AutosaveWriter& writer, const std::filesyste
   return final_path;
 }
 
-Status append_autosave_entry(AutosaveWriter& writer, std::string_view rel_path, std::string_view base64_text) {
+Status append_autosave_entry(AutosaveWriter& writer, std::string_view rel_path,
+                             std::string_view base64_text) {
   if (!storage::check_project_rel_path(rel_path)) return Error{i18n::text("file.invalid_path", {rel_path})};
   if (!base64::uses_alphabet_only(base64_text))
     return Error{i18n::text("file.decode_failed_at", {rel_path, "base64"})};
@@ -108,7 +112,8 @@ Status append_autosave_entry(AutosaveWriter& writer, std::string_view rel_path, 
   return ok_status();
 }
 
-Status autosave_put_bytes(AutosaveWriter& writer, std::string_view rel_path, std::span<const std::uint8_t> bytes) {
+Status autosave_put_bytes(AutosaveWriter& writer, std::string_view rel_path,
+                          std::span<const std::uint8_t> bytes) {
   return append_autosave_entry(writer, rel_path, base64::encode(bytes));
 }
 

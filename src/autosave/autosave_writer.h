@@ -42,8 +42,8 @@ AutosaveWriter& process_autosave_writer();
 
 // Drops any open stream, checks `head`, picks and rotates the file as next_autosave_path
 // does, and starts writing under the temporary name; answers the final path.
-Outcome<std::string> autosave_begin(AutosaveWriter& writer, const std::filesystem::path& dir, std::string_view base,
-                                    std::uint32_t keep, std::string_view head,
+Outcome<std::string> autosave_begin(AutosaveWriter& writer, const std::filesystem::path& dir,
+                                    std::string_view base, std::uint32_t keep, std::string_view head,
                                     storage::FileSystem& fs = storage::real_file_system());
 
 // Appends one entry. The path (strict rule) and the Base64 alphabet are checked before the
@@ -52,7 +52,8 @@ Outcome<std::string> autosave_begin(AutosaveWriter& writer, const std::filesyste
 Status append_autosave_entry(AutosaveWriter& writer, std::string_view rel_path, std::string_view base64_text);
 
 // Appends `bytes` as the entry `rel_path`.
-Status autosave_put_bytes(AutosaveWriter& writer, std::string_view rel_path, std::span<const std::uint8_t> bytes);
+Status autosave_put_bytes(AutosaveWriter& writer, std::string_view rel_path,
+                          std::span<const std::uint8_t> bytes);
 
 // Appends the file `rel_path` of the project folder `dir` (lenient rule before reading).
 Status autosave_put_ref(AutosaveWriter& writer, const std::filesystem::path& dir, std::string_view rel_path);

@@ -5,7 +5,8 @@
 
 namespace tp::autosave {
 
-std::error_code BufferedFile::create(const std::filesystem::path& path, storage::FileSystem& fs, BufferedFile& out) {
+std::error_code BufferedFile::create(const std::filesystem::path& path, storage::FileSystem& fs,
+                                     BufferedFile& out) {
   int fd = -1;
   if (std::error_code ec = fs.create(path, fd)) return ec;
   out.discard();
@@ -17,7 +18,8 @@ std::error_code BufferedFile::create(const std::filesystem::path& path, storage:
 }
 
 BufferedFile::BufferedFile(BufferedFile&& other) noexcept
-    : fs_(other.fs_), fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)), used_(other.used_) {}
+    : fs_(other.fs_), fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)),
+      used_(other.used_) {}
 
 BufferedFile& BufferedFile::operator=(BufferedFile&& other) noexcept {
   if (this != &other) {

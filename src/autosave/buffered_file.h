@@ -17,7 +17,8 @@ public:
   static constexpr std::size_t kBufferSize = 8192;
 
   // Creates or empties `path`; the error of the create call when that fails.
-  static std::error_code create(const std::filesystem::path& path, storage::FileSystem& fs, BufferedFile& out);
+  static std::error_code create(const std::filesystem::path& path, storage::FileSystem& fs,
+                                BufferedFile& out);
 
   BufferedFile() = default;
   BufferedFile(BufferedFile&& other) noexcept;

@@ -34,14 +34,22 @@ std::string at_position(std::string_view fault, std::size_t line, std::size_t co
 std::string_view json_type_name(nlohmann::json::value_t type) {
   using value_t = nlohmann::json::value_t;
   switch (type) {
-    case value_t::null: return "null";
-    case value_t::boolean: return "a boolean";
-    case value_t::string: return "a string";
-    case value_t::object: return "an object";
-    case value_t::array: return "an array";
-    case value_t::binary: return "binary data";
-    case value_t::discarded: return "nothing";
-    default: return "a number";
+  case value_t::null:
+    return "null";
+  case value_t::boolean:
+    return "a boolean";
+  case value_t::string:
+    return "a string";
+  case value_t::object:
+    return "an object";
+  case value_t::array:
+    return "an array";
+  case value_t::binary:
+    return "binary data";
+  case value_t::discarded:
+    return "nothing";
+  default:
+    return "a number";
   }
 }
 

@@ -17,23 +17,23 @@ constexpr std::string_view expect_u32 = "u32 (an integer from 0 to 4294967295)";
 // How a value shows in an error: its kind, and the value itself where it is short.
 std::string describe(const json& value) {
   switch (value.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::boolean:
-      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-      return "integer `" + value.dump() + "`";
-    case json::value_t::number_float:
-      return "floating point `" + value.dump() + "`";
-    case json::value_t::string:
-      return "a string";
-    case json::value_t::array:
-      return "an array";
-    case json::value_t::object:
-      return "an object";
-    default:
-      return "a value of another kind";
+  case json::value_t::null:
+    return "null";
+  case json::value_t::boolean:
+    return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+  case json::value_t::number_integer:
+  case json::value_t::number_unsigned:
+    return "integer `" + value.dump() + "`";
+  case json::value_t::number_float:
+    return "floating point `" + value.dump() + "`";
+  case json::value_t::string:
+    return "a string";
+  case json::value_t::array:
+    return "an array";
+  case json::value_t::object:
+    return "an object";
+  default:
+    return "a value of another kind";
   }
 }
 
@@ -44,7 +44,8 @@ std::string invalid_type(const json& value, std::string_view expected) {
 }  // namespace
 
 std::string argument_error(std::string_view command, std::string_view key, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: " + std::string(reason);
 }
 
 ArgReader::ArgReader(const Call& call) : call_(call) {}
@@ -95,11 +96,13 @@ std::uint64_t ArgReader::unsigned_value(std::string_view key, const json& value,
     return 0;
   }
   if (value.is_number_float() && is_oversized(key))
-    fail(key, "out of range: integer `" + value.dump() + "` exceeds 64 bits, expected " + std::string(expected));
+    fail(key,
+         "out of range: integer `" + value.dump() + "` exceeds 64 bits, expected " + std::string(expected));
   fail(key, invalid_type(value, expected));
 }
 
-void ArgReader::check_text(std::string_view key, const std::string& text, TextUse use, std::string_view where) const {
+void ArgReader::check_text(std::string_view key, const std::string& text, TextUse use,
+                           std::string_view where) const {
   if (use == TextUse::path && text.find('\0') != std::string::npos)
     fail(key, std::string(where) + "the path contains a NUL character (U+0000)");
 }
@@ -167,7 +170,8 @@ std::optional<bool> ArgReader::optional_boolean(std::string_view key) {
 std::optional<std::uint64_t> ArgReader::optional_u64(std::string_view key) {
   const json* value = member(key);
   if (value == nullptr || value->is_null()) return std::nullopt;
-  return unsigned_value(key, *value, std::numeric_limits<std::uint64_t>::max(), std::string(expect_u64) + " or null");
+  return unsigned_value(key, *value, std::numeric_limits<std::uint64_t>::max(),
+                        std::string(expect_u64) + " or null");
 }
 
 std::optional<double> ArgReader::optional_number(std::string_view key) {
@@ -220,8 +224,8 @@ FileEntry ArgReader::file_entry(std::string_view key, const json& element, std::
     entry = FileEntry{rel_path.get<std::string>(), base64.get<std::string>()};
   } else if (element.is_array()) {
     if (element.size() != 2)
-      fail(key,
-           at + "invalid length " + std::to_string(element.size()) + ", expected struct FileEntry with 2 elements");
+      fail(key, at + "invalid length " + std::to_string(element.size()) +
+                    ", expected struct FileEntry with 2 elements");
     for (std::size_t i = 0; i < 2; ++i)
       if (!element[i].is_string()) fail(key, at + invalid_type(element[i], "a string"));
     entry = FileEntry{element[0].get<std::string>(), element[1].get<std::string>()};

@@ -50,7 +50,8 @@ public:
   std::optional<ArgReader> object(std::string_view key);
 
 private:
-  ArgReader(const Call& call, const nlohmann::json* scope, nlohmann::json::json_pointer base, std::string prefix);
+  ArgReader(const Call& call, const nlohmann::json* scope, nlohmann::json::json_pointer base,
+            std::string prefix);
 
   // The member under `key`, or nullptr; throws for a byte payload.
   const nlohmann::json* member(std::string_view key) const;

@@ -112,7 +112,8 @@ void message_dialog(CommandContext& c) {
 void package_project(CommandContext& c) {
   auto file = c.args.text("file", path);
   auto out = c.args.text("out", path);
-  answer_package_project(std::move(c.reply), c.runtime, std::move(file), std::move(out), &bodies::package_project);
+  answer_package_project(std::move(c.reply), c.runtime, std::move(file), std::move(out),
+                         &bodies::package_project);
 }
 
 void pick_export_dir(CommandContext& c) {
@@ -125,8 +126,8 @@ void pick_export_file(CommandContext& c) {
   auto default_name = c.args.text("defaultName", path);
   auto filter_name = c.args.text("filterName", plain);
   auto ext = c.args.text("ext", path);
-  answer(c.reply, bodies::pick_export_file(app, c.state.project_dir, std::move(default_name), std::move(filter_name),
-                                           std::move(ext)));
+  answer(c.reply, bodies::pick_export_file(app, c.state.project_dir, std::move(default_name),
+                                           std::move(filter_name), std::move(ext)));
 }
 
 void pick_folder(CommandContext& c) {

@@ -40,7 +40,8 @@ bool hub_skipped();
 // ---- Error log and job logs
 
 // Writes a job log and answers its path.
-Outcome<std::string> write_export_log(App& app, const ProjectDir& project_dir, std::string file_name, std::string text);
+Outcome<std::string> write_export_log(App& app, const ProjectDir& project_dir, std::string file_name,
+                                      std::string text);
 // Shows a path in the file manager without waiting.
 Status reveal_path(std::string path);
 // Shows the error log in the file manager without waiting.
@@ -68,8 +69,9 @@ Status save_begin(std::string dir, std::string manifest_name, std::vector<std::s
 // payload with take_raw_bytes (raw_body.h); answers the stored project-relative path.
 Outcome<std::string> save_put_bytes(std::string dir, std::string rel_path, Payload payload);
 // Writes the manifest and closes the save session.
-Status save_commit(std::string dir, std::string manifest_name, std::string project_json, std::vector<std::string> keep,
-                   std::vector<std::string> protect, std::vector<std::string> clean_dirs);
+Status save_commit(std::string dir, std::string manifest_name, std::string project_json,
+                   std::vector<std::string> keep, std::vector<std::string> protect,
+                   std::vector<std::string> clean_dirs);
 // Stores an imported file. Checks the project folder `dir` first, then the payload with
 // take_raw_bytes (raw_body.h); answers the stored project-relative path.
 Outcome<std::string> import_asset(std::string dir, std::string rel_path, Payload payload);

@@ -24,8 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 class Headers {
 public:
   Headers() = default;
-  explicit Headers(std::vector<std::pair<std::string, std::string>> entries)
-      : entries_(std::move(entries)) {}
+  explicit Headers(std::vector<std::pair<std::string, std::string>> entries) : entries_(std::move(entries)) {}
 
   // The first value stored under `name`, or nullptr.
   const std::string* find(std::string_view name) const;

@@ -25,7 +25,8 @@ void quit_app_from_other_window(App& app, CloseGuard& guard) {
   try {
     std::thread([&app, &guard] {
       if (guard.prompt_open.exchange(true)) return;
-      const bool exit = dialogs::confirm_dialog(platform::app_dialogs(app), i18n::text("dialogs.close_not_responding"));
+      const bool exit =
+          dialogs::confirm_dialog(platform::app_dialogs(app), i18n::text("dialogs.close_not_responding"));
       guard.prompt_open.store(false);
       if (exit) app.request_exit(0);
     }).detach();
@@ -42,14 +43,14 @@ void set_dirty(CloseGuard& guard, bool dirty) { guard.dirty.exchange(dirty, std:
 // been acknowledged, so `acked` keeps the largest id seen and never goes down.
 void close_ack(CloseGuard& guard, std::uint64_t id) {
   std::uint64_t seen = guard.acked.load();
-  while (id > seen && !guard.acked.compare_exchange_weak(seen, id)) {
-  }
+  while (id > seen && !guard.acked.compare_exchange_weak(seen, id)) {}
 }
 
 bool hub_skipped() {
 #ifdef TESSAPLAN_TEST_HOOKS
   // Test builds start without the Hub when asked, so a test can draw on the untitled project.
-  if (const char* skip = std::getenv("TESSAPLAN_TEST_SKIP_HUB"); skip && std::string_view(skip) == "1") return true;
+  if (const char* skip = std::getenv("TESSAPLAN_TEST_SKIP_HUB"); skip && std::string_view(skip) == "1")
+    return true;
 #endif
   return false;
 }

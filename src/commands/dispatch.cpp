@@ -47,7 +47,8 @@ bool dispatch_command(Call& call, HostState& state, TaskRuntime& runtime) {
   }
   auto task_call = std::make_shared<Call>(std::move(call));
   try {
-    runtime.spawn([command, task_call, &state, &runtime] { run_command(*command, *task_call, state, runtime); });
+    runtime.spawn(
+        [command, task_call, &state, &runtime] { run_command(*command, *task_call, state, runtime); });
   } catch (...) {
     Reply(std::move(task_call->responder), task_call->name)
         .error("command " + task_call->name + " could not be started");

@@ -45,7 +45,8 @@ public:
   }
   bool number_float(json::number_float_t value, const std::string& written) {
     std::string token = advance();
-    if (written.find_first_of(".eE") == std::string::npos) facts_.oversized_integers.push_back(pointer_to(token));
+    if (written.find_first_of(".eE") == std::string::npos)
+      facts_.oversized_integers.push_back(pointer_to(token));
     return dom_.number_float(value, written);
   }
   bool string(std::string& value) {
@@ -150,7 +151,8 @@ std::optional<std::string> take_call_body(Call& call, std::size_t limit) {
   }
   try {
     const Bytes& text = bytes.value();
-    ParsedJson parsed = parse_call_json(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    ParsedJson parsed =
+        parse_call_json(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     call.payload = std::move(parsed.value);
     call.json_facts = std::move(parsed.facts);
   } catch (const std::exception& e) {

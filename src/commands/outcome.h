@@ -14,7 +14,7 @@ struct Error {
 template <typename T>
 class Outcome {
 public:
-  Outcome(T value) : v_(std::move(value)) {}  // NOLINT: implicit on purpose
+  Outcome(T value) : v_(std::move(value)) {}      // NOLINT: implicit on purpose
   Outcome(Error error) : v_(std::move(error)) {}  // NOLINT
 
   bool ok() const { return v_.index() == 0; }

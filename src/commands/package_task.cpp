@@ -5,7 +5,8 @@
 
 namespace tp {
 
-void answer_package_project(Reply reply, TaskRuntime& runtime, std::string file, std::string out, PackageWork work) {
+void answer_package_project(Reply reply, TaskRuntime& runtime, std::string file, std::string out,
+                            PackageWork work) {
   auto pending = std::make_shared<Reply>(std::move(reply));
   auto result = std::make_shared<std::optional<Outcome<PackageResult>>>();
   runtime.spawn_blocking_then(

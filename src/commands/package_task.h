@@ -17,6 +17,7 @@ using PackageWork = std::function<Outcome<PackageResult>(std::string file, std::
 
 // Runs `work` on the blocking pool and answers its result, its error text, or, when it
 // stops with a fault, the runtime's description of that fault.
-void answer_package_project(Reply reply, TaskRuntime& runtime, std::string file, std::string out, PackageWork work);
+void answer_package_project(Reply reply, TaskRuntime& runtime, std::string file, std::string out,
+                            PackageWork work);
 
 }  // namespace tp

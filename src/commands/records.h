@@ -94,9 +94,12 @@ inline void to_json(nlohmann::ordered_json& j, const AeScriptStatus& s) {
   j = {{"name", s.name}, {"installed", s.installed}, {"outdated", s.outdated}};
 }
 inline void to_json(nlohmann::ordered_json& j, const UpdateInfo& u) {
-  j = {
-      {"version", u.version}, {"currentVersion", u.current_version}, {"notes", records_detail::optional_text(u.notes)}};
+  j = {{"version", u.version},
+       {"currentVersion", u.current_version},
+       {"notes", records_detail::optional_text(u.notes)}};
 }
-inline void to_json(nlohmann::ordered_json& j, const PackageResult& p) { j = {{"files", p.files}, {"bytes", p.bytes}}; }
+inline void to_json(nlohmann::ordered_json& j, const PackageResult& p) {
+  j = {{"files", p.files}, {"bytes", p.bytes}};
+}
 
 }  // namespace tp

@@ -90,7 +90,8 @@ std::future<void> TaskRuntime::spawn_blocking(std::function<void()> job) {
   return end;
 }
 
-void TaskRuntime::spawn_blocking_then(std::function<void()> job, std::function<void(std::exception_ptr)> then) {
+void TaskRuntime::spawn_blocking_then(std::function<void()> job,
+                                      std::function<void(std::exception_ptr)> then) {
   impl_->post(impl_->blocking, [this, job = std::move(job), then = std::move(then)]() mutable {
     std::exception_ptr fault;
     try {

@@ -22,7 +22,9 @@ std::optional<std::string> pick_save_path(App& app, std::string default_name) {
   return dialogs::pick_save_path(platform::app_dialogs(app), default_name);
 }
 
-std::optional<std::string> pick_project_json(App& app) { return dialogs::pick_project_json(platform::app_dialogs(app)); }
+std::optional<std::string> pick_project_json(App& app) {
+  return dialogs::pick_project_json(platform::app_dialogs(app));
+}
 
 std::optional<std::string> pick_package_path(App& app, std::string project_file, std::string default_name) {
   return dialogs::pick_package_path(platform::app_dialogs(app), project_file, default_name);

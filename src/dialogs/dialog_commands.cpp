@@ -75,7 +75,8 @@ std::optional<std::string> pick_export_file(DialogService& dialogs, const Projec
                                             std::string_view default_name, std::string_view filter_name,
                                             std::string_view ext) {
   const std::optional<std::string> start = exports_folder_text(project_dir);
-  return choose(dialogs, pick_export_file_request(default_name, filter_name, ext, start, i18n::current_language()));
+  return choose(dialogs,
+                pick_export_file_request(default_name, filter_name, ext, start, i18n::current_language()));
 }
 
 std::optional<std::string> pick_export_dir(DialogService& dialogs, const ProjectDir& project_dir) {

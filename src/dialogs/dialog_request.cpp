@@ -36,11 +36,16 @@ std::optional<std::string> parent_folder(const std::filesystem::path& path) {
 
 std::string_view kind_name(DialogKind kind) {
   switch (kind) {
-    case DialogKind::Message: return "message";
-    case DialogKind::Confirm: return "confirm";
-    case DialogKind::PickFolder: return "folder";
-    case DialogKind::SaveFile: return "save";
-    case DialogKind::OpenFile: return "open";
+  case DialogKind::Message:
+    return "message";
+  case DialogKind::Confirm:
+    return "confirm";
+  case DialogKind::PickFolder:
+    return "folder";
+  case DialogKind::SaveFile:
+    return "save";
+  case DialogKind::OpenFile:
+    return "open";
   }
   return "message";
 }
@@ -81,8 +86,9 @@ DialogRequest pick_package_path_request(std::string_view project_file, std::stri
   return request;
 }
 
-DialogRequest pick_export_file_request(std::string_view default_name, std::string_view filter_name, std::string_view ext,
-                                       const std::optional<std::string>& exports_folder, i18n::Lang lang) {
+DialogRequest pick_export_file_request(std::string_view default_name, std::string_view filter_name,
+                                       std::string_view ext, const std::optional<std::string>& exports_folder,
+                                       i18n::Lang lang) {
   DialogRequest request = chooser(DialogKind::SaveFile, i18n::text("dialogs.export_file_title", lang));
   request.filters = {{std::string(filter_name), std::string(ext)}};
   request.default_name = std::string(default_name);
@@ -107,9 +113,10 @@ std::string with_extension(std::string_view chosen, std::string_view extension) 
   if (extension.empty()) return result;
   const std::string suffix = "." + std::string(extension);
   const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  const bool has = result.size() > suffix.size() &&
-                   std::equal(suffix.begin(), suffix.end(), result.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                              [&](char a, char b) { return lower(a) == lower(b); });
+  const bool has =
+      result.size() > suffix.size() &&
+      std::equal(suffix.begin(), suffix.end(), result.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                 [&](char a, char b) { return lower(a) == lower(b); });
   return has ? result : result + suffix;
 }
 

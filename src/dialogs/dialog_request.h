@@ -34,12 +34,12 @@ struct FileFilter {
 struct DialogRequest {
   DialogKind kind = DialogKind::Message;
   std::string title;
-  std::string message;                       // the boxes' text
-  bool error = false;                        // a message box of the error kind
-  std::vector<FileFilter> filters;           // in the order shown
-  std::optional<std::string> start_folder;   // none: the platform's choice
-  std::optional<std::string> default_name;   // the file name shown at start
-  std::optional<std::string> owner;          // window label; none for the choosers
+  std::string message;                      // the boxes' text
+  bool error = false;                       // a message box of the error kind
+  std::vector<FileFilter> filters;          // in the order shown
+  std::optional<std::string> start_folder;  // none: the platform's choice
+  std::optional<std::string> default_name;  // the file name shown at start
+  std::optional<std::string> owner;         // window label; none for the choosers
   bool operator==(const DialogRequest&) const = default;
 };
 
@@ -57,10 +57,12 @@ DialogRequest pick_save_path_request(std::string_view default_name, i18n::Lang l
 // The open chooser of a manifest, an autosave or an old-format project, in that filter order.
 DialogRequest pick_project_json_request(i18n::Lang lang);
 // Starts in the folder that holds the project's folder, when `project_file` has two parents.
-DialogRequest pick_package_path_request(std::string_view project_file, std::string_view default_name, i18n::Lang lang);
+DialogRequest pick_package_path_request(std::string_view project_file, std::string_view default_name,
+                                        i18n::Lang lang);
 // The save chooser of one export file, starting in `exports_folder` when there is one.
-DialogRequest pick_export_file_request(std::string_view default_name, std::string_view filter_name, std::string_view ext,
-                                       const std::optional<std::string>& exports_folder, i18n::Lang lang);
+DialogRequest pick_export_file_request(std::string_view default_name, std::string_view filter_name,
+                                       std::string_view ext, const std::optional<std::string>& exports_folder,
+                                       i18n::Lang lang);
 // The folder chooser of an export, starting in `exports_folder` when there is one.
 DialogRequest pick_export_dir_request(const std::optional<std::string>& exports_folder, i18n::Lang lang);
 

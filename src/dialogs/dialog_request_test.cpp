@@ -38,12 +38,13 @@ struct LangTexts {
 };
 
 const LangTexts kLanguages[] = {
-    {Lang::Ja, "プロジェクトの保存先（この名前のフォルダができます）", "プロジェクトを開く", "パッケージ（zip）の保存先",
-     "書き出し先を指定", "書き出し先フォルダを指定", "自動保存", "旧形式（project.json）"},
+    {Lang::Ja, "プロジェクトの保存先（この名前のフォルダができます）", "プロジェクトを開く",
+     "パッケージ（zip）の保存先", "書き出し先を指定", "書き出し先フォルダを指定", "自動保存",
+     "旧形式（project.json）"},
     {Lang::En, "Save project (a folder with this name will be created)", "Open project", "Save package (zip)",
      "Choose where to export", "Choose the export folder", "Auto save", "Old format (project.json)"},
-    {Lang::Ko, "프로젝트 저장 위치 (이 이름의 폴더가 만들어집니다)", "프로젝트 열기", "패키지(zip) 저장 위치", "내보낼 위치 지정",
-     "내보낼 폴더 지정", "자동 저장", "이전 형식 (project.json)"},
+    {Lang::Ko, "프로젝트 저장 위치 (이 이름의 폴더가 만들어집니다)", "프로젝트 열기", "패키지(zip) 저장 위치",
+     "내보낼 위치 지정", "내보낼 폴더 지정", "자동 저장", "이전 형식 (project.json)"},
 };
 
 TEST(DialogRequests, EveryCommandAsksForItsOwnDialogInEachHostLanguage) {
@@ -174,7 +175,8 @@ TEST(DialogCommands, AChosenPathIsHandedOnExactlyOrNotAtAll) {
   // another file, so the choice counts as none.
   RecordingDialogs not_text(DialogAnswer{true, std::string("/home/u/\xE9t\xE9.tspl")});
   EXPECT_EQ(pick_project_json(not_text), std::nullopt);
-  EXPECT_EQ(chosen_path(DialogAnswer{true, std::string("/p/\xED\xA0\x80.tspl")}), std::nullopt);  // a surrogate
+  EXPECT_EQ(chosen_path(DialogAnswer{true, std::string("/p/\xED\xA0\x80.tspl")}),
+            std::nullopt);  // a surrogate
   EXPECT_EQ(chosen_path(DialogAnswer{false, std::string("/p/x.tspl")}), std::nullopt);
 }
 

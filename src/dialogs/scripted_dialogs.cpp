@@ -36,7 +36,8 @@ DialogAnswer answer_from(const json& value, DialogKind kind) {
 
 json question_json(const DialogRequest& request) {
   json filters = json::array();
-  for (const FileFilter& f : request.filters) filters.push_back({{"name", f.name}, {"extension", f.extension}});
+  for (const FileFilter& f : request.filters)
+    filters.push_back({{"name", f.name}, {"extension", f.extension}});
   const auto optional_text = [](const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); };
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   return {{"timeMs", std::chrono::duration_cast<std::chrono::milliseconds>(now).count()},
@@ -66,7 +67,8 @@ DialogAnswer ScriptedDialogs::ask(const DialogRequest& request) {
     if (consumed_ < script.size()) {
       const json& entry = script[consumed_];
       const bool keyed = entry.is_object() && entry.contains("kind");
-      const bool fits = keyed ? entry["kind"] == kind_name(request.kind) : request.kind != DialogKind::Message;
+      const bool fits =
+          keyed ? entry["kind"] == kind_name(request.kind) : request.kind != DialogKind::Message;
       if (fits) {
         ++consumed_;
         const json value = entry.is_object() ? entry.value("answer", json(nullptr)) : entry;
@@ -90,7 +92,8 @@ std::unique_ptr<DialogService> scripted_dialogs_from_env() {
   const char* script = std::getenv("TESSAPLAN_DIALOG_SCRIPT");
   if (!script || !*script) return nullptr;
   const char* log = std::getenv("TESSAPLAN_DIALOG_LOG");
-  std::filesystem::path log_path = (log && *log) ? std::filesystem::path(log) : std::filesystem::path(std::string(script) + ".log");
+  std::filesystem::path log_path =
+      (log && *log) ? std::filesystem::path(log) : std::filesystem::path(std::string(script) + ".log");
   return std::make_unique<ScriptedDialogs>(script, std::move(log_path));
 }
 

@@ -25,7 +25,8 @@ std::vector<json> log_lines(const fs::path& log) {
 
 TEST(ScriptedDialogs, AnswersInOrderAndLogsEveryQuestion) {
   test::TempDir dir;
-  std::ofstream(dir / "script.json") << R"([true, "/p/Film.tspl", null, {"kind": "folder", "answer": "/p/out"}])";
+  std::ofstream(dir / "script.json")
+      << R"([true, "/p/Film.tspl", null, {"kind": "folder", "answer": "/p/out"}])";
   ScriptedDialogs dialogs(dir / "script.json", dir / "dialogs.log");
 
   EXPECT_TRUE(dialogs.ask(message_request("Saved.", false)).accepted);  // takes no entry

@@ -33,7 +33,8 @@ std::string encode(std::span<const std::uint8_t> bytes) {
   std::size_t o = 0;
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+    const std::uint32_t n =
+        (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
     out[o++] = kAlphabet[(n >> 18) & 63];
     out[o++] = kAlphabet[(n >> 12) & 63];
     out[o++] = kAlphabet[(n >> 6) & 63];
@@ -57,7 +58,8 @@ std::string encode(std::span<const std::uint8_t> bytes) {
 Outcome<std::vector<std::uint8_t>> decode(std::string_view text) {
   const std::size_t length = text.size();
   const std::size_t rem = length % 4;
-  if (rem == 1 && text.back() != kPad && value_of(text.back()) == kInvalid) return invalid_symbol(length - 1, text.back());
+  if (rem == 1 && text.back() != kPad && value_of(text.back()) == kInvalid)
+    return invalid_symbol(length - 1, text.back());
 
   std::size_t body = length - rem;
   if (rem == 0) body = body >= 4 ? body - 4 : 0;
@@ -105,8 +107,8 @@ Outcome<std::vector<std::uint8_t>> decode(std::string_view text) {
   const std::size_t whole = bits / 8;
   const std::size_t spare = bits - whole * 8;
   if ((n & ((1u << spare) - 1)) != 0) {
-    return Error{"Invalid last symbol " + std::to_string(static_cast<unsigned char>(last_symbol)) + ", offset " +
-                 std::to_string(body + morsels - 1) + "."};
+    return Error{"Invalid last symbol " + std::to_string(static_cast<unsigned char>(last_symbol)) +
+                 ", offset " + std::to_string(body + morsels - 1) + "."};
   }
   n >>= spare;
   for (std::size_t b = whole; b > 0; --b) out.push_back(static_cast<std::uint8_t>(n >> ((b - 1) * 8)));

@@ -44,7 +44,8 @@ Outcome<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& 
 Status write_binary_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                           storage::FileSystem& fs) {
   if (!is_exportable_file(path.string())) return Error{i18n::text("export.not_exportable", {path.string()})};
-  if (std::error_code ec = write_whole_file(fs, path, bytes)) return Error{i18n::text("file.write_failed", {ec.message()})};
+  if (std::error_code ec = write_whole_file(fs, path, bytes))
+    return Error{i18n::text("file.write_failed", {ec.message()})};
   return ok_status();
 }
 
@@ -56,7 +57,8 @@ std::filesystem::path system_font_path(const std::optional<std::string>& windir)
 Outcome<std::string> read_system_font(std::string_view name) {
   if (name != kKoreanFontName) return Error{i18n::text("file.invalid_path", {name})};
   const char* windir = std::getenv("WINDIR");
-  const auto bytes = read_whole_file(system_font_path(windir ? std::optional<std::string>(windir) : std::nullopt));
+  const auto bytes =
+      read_whole_file(system_font_path(windir ? std::optional<std::string>(windir) : std::nullopt));
   if (!bytes.ok()) return Error{i18n::text("file.read_failed_at", {name, bytes.error()})};
   return base64::encode(bytes.value());
 }

@@ -67,7 +67,8 @@ bool is_exportable_file(std::string_view path) {
 Status write_files_to_dir(const std::filesystem::path& dir, std::span<const FileEntry> files,
                           storage::FileSystem& fs) {
   for (const FileEntry& entry : files)
-    if (!is_exportable_rel_path(entry.rel_path)) return Error{i18n::text("file.invalid_path", {entry.rel_path})};
+    if (!is_exportable_rel_path(entry.rel_path))
+      return Error{i18n::text("file.invalid_path", {entry.rel_path})};
 
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);

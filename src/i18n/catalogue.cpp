@@ -40,7 +40,8 @@ std::optional<std::array<int, kMaxSlots>> slot_counts(std::string_view text) {
 std::string quoted(std::string_view id) { return "\"" + std::string(id) + "\""; }
 
 void check_row(const Message& row, std::vector<std::string>& faults) {
-  const std::pair<std::string_view, std::string_view> versions[] = {{"ja", row.ja}, {"en", row.en}, {"ko", row.ko}};
+  const std::pair<std::string_view, std::string_view> versions[] = {
+      {"ja", row.ja}, {"en", row.en}, {"ko", row.ko}};
   std::optional<std::array<int, kMaxSlots>> first;
   for (const auto& [lang, text] : versions) {
     if (text.empty()) {
@@ -57,7 +58,8 @@ void check_row(const Message& row, std::vector<std::string>& faults) {
     if (!first) {
       first = counts;
     } else if (*first != *counts) {
-      faults.push_back(quoted(row.id) + ": the " + std::string(lang) + " text uses other slots than the ja text");
+      faults.push_back(quoted(row.id) + ": the " + std::string(lang) +
+                       " text uses other slots than the ja text");
     }
   }
 }
@@ -70,8 +72,10 @@ std::vector<std::string> check_catalogue(std::span<const Message> rows) {
   std::vector<std::string> faults;
   std::set<std::string_view> seen;
   for (const Message& row : rows) {
-    if (row.id.empty()) faults.push_back("a message has an empty id");
-    else if (!seen.insert(row.id).second) faults.push_back(quoted(row.id) + ": the id is used twice");
+    if (row.id.empty())
+      faults.push_back("a message has an empty id");
+    else if (!seen.insert(row.id).second)
+      faults.push_back(quoted(row.id) + ": the id is used twice");
     check_row(row, faults);
   }
   return faults;

@@ -15,7 +15,8 @@ const std::vector<const Message*>& index_by_id() {
   static const std::vector<const Message*> index = [] {
     std::vector<const Message*> rows;
     for (const Message& row : catalogue()) rows.push_back(&row);
-    std::stable_sort(rows.begin(), rows.end(), [](const Message* a, const Message* b) { return a->id < b->id; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Message* a, const Message* b) { return a->id < b->id; });
     return rows;
   }();
   return index;
@@ -34,7 +35,8 @@ std::string fill(std::string_view tmpl, std::initializer_list<std::string_view> 
   std::string out;
   out.reserve(tmpl.size());
   for (std::size_t i = 0; i < tmpl.size(); ++i) {
-    if (tmpl[i] == '{' && i + 2 < tmpl.size() && tmpl[i + 2] == '}' && tmpl[i + 1] >= '0' && tmpl[i + 1] <= '9') {
+    if (tmpl[i] == '{' && i + 2 < tmpl.size() && tmpl[i + 2] == '}' && tmpl[i + 1] >= '0' &&
+        tmpl[i + 1] <= '9') {
       const auto n = static_cast<std::size_t>(tmpl[i + 1] - '0');
       if (n < slots.size()) {
         out.append(*(slots.begin() + n));
@@ -55,9 +57,12 @@ std::string text(std::string_view id, Lang lang, std::initializer_list<std::stri
   const Message* row = find(id);
   if (row == nullptr) return std::string(id);
   switch (lang) {
-    case Lang::En: return fill(row->en, slots);
-    case Lang::Ko: return fill(row->ko, slots);
-    case Lang::Ja: break;
+  case Lang::En:
+    return fill(row->en, slots);
+  case Lang::Ko:
+    return fill(row->ko, slots);
+  case Lang::Ja:
+    break;
   }
   return fill(row->ja, slots);
 }

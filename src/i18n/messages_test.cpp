@@ -35,7 +35,7 @@ TEST_F(MessagesTest, OnlyExactlyEnAndKoLeaveJapanese) {
     const char* code;
     const char* expected;
   } cases[] = {
-      {"en", "Not found: /x"},     {"ko", "찾을 수 없습니다: /x"}, {"ja", "見つかりません: /x"},
+      {"en", "Not found: /x"},      {"ko", "찾을 수 없습니다: /x"},  {"ja", "見つかりません: /x"},
       {"EN", "見つかりません: /x"}, {"en-US", "見つかりません: /x"}, {"Ko", "見つかりません: /x"},
       {"", "見つかりません: /x"},   {"fr", "見つかりません: /x"},
   };
@@ -47,15 +47,20 @@ TEST_F(MessagesTest, OnlyExactlyEnAndKoLeaveJapanese) {
 }
 
 TEST_F(MessagesTest, EachLanguagePlacesTheSameValuesInItsOwnOrder) {
-  EXPECT_EQ(text("file.read_failed_at", Lang::En, {"Pages/a.png", "denied"}), "Failed to read Pages/a.png: denied");
-  EXPECT_EQ(text("file.read_failed_at", Lang::Ja, {"Pages/a.png", "denied"}), "Pages/a.png の読み込みに失敗: denied");
-  EXPECT_EQ(text("file.read_failed_at", Lang::Ko, {"Pages/a.png", "denied"}), "Pages/a.png 읽기 실패: denied");
-  EXPECT_EQ(text("package.add_failed", Lang::Ja, {"Film/a.png", "e"}), "zip に入れられません（Film/a.png）: e");
+  EXPECT_EQ(text("file.read_failed_at", Lang::En, {"Pages/a.png", "denied"}),
+            "Failed to read Pages/a.png: denied");
+  EXPECT_EQ(text("file.read_failed_at", Lang::Ja, {"Pages/a.png", "denied"}),
+            "Pages/a.png の読み込みに失敗: denied");
+  EXPECT_EQ(text("file.read_failed_at", Lang::Ko, {"Pages/a.png", "denied"}),
+            "Pages/a.png 읽기 실패: denied");
+  EXPECT_EQ(text("package.add_failed", Lang::Ja, {"Film/a.png", "e"}),
+            "zip に入れられません（Film/a.png）: e");
 }
 
 TEST_F(MessagesTest, ValuesAreInsertedAsTheyAreAndNeverReadForSlots) {
   EXPECT_EQ(text("file.read_failed_at", Lang::En, {"{1}", "{0}"}), "Failed to read {1}: {0}");
-  EXPECT_EQ(text("save.picture_missing", Lang::Ko, {"Pages/p/l.png"}), "[missing] 그림 파일을 찾을 수 없습니다: Pages/p/l.png");
+  EXPECT_EQ(text("save.picture_missing", Lang::Ko, {"Pages/p/l.png"}),
+            "[missing] 그림 파일을 찾을 수 없습니다: Pages/p/l.png");
 }
 
 TEST_F(MessagesTest, UnknownIdsAndMissingValuesShowThemselves) {

@@ -49,7 +49,8 @@ std::u32string decode_utf16le(std::span<const std::uint8_t> data) {
 }  // namespace
 
 std::optional<std::string> registry_text(std::uint32_t type, std::span<const std::uint8_t> data) {
-  if (type != platform::kRegSz && type != platform::kRegExpandSz && type != platform::kRegMultiSz) return std::nullopt;
+  if (type != platform::kRegSz && type != platform::kRegExpandSz && type != platform::kRegMultiSz)
+    return std::nullopt;
   std::u32string chars = decode_utf16le(data);
   while (!chars.empty() && chars.back() == U'\0') chars.pop_back();
   std::string out;

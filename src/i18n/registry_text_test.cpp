@@ -43,7 +43,11 @@ TEST(RegistryTextTest, DecodesTextValuesLikeTheInstallerWroteThem) {
       {"empty data", kRegSz, {}, ""},
       {"non-ASCII", kRegSz, utf16le(u"日本語\0"s), "日本語"},
       {"surrogate pair", kRegSz, utf16le(u"\xD83D\xDE00"), "\xF0\x9F\x98\x80"},
-      {"lone high surrogate", kRegSz, utf16le(u"\xD800" u"a"), "\xEF\xBF\xBD" "a"},
+      {"lone high surrogate", kRegSz,
+       utf16le(u"\xD800"
+               u"a"),
+       "\xEF\xBF\xBD"
+       "a"},
       {"lone low surrogate", kRegSz, utf16le(u"\xDC00\0"s), "\xEF\xBF\xBD"},
       {"high surrogate at the end", kRegSz, utf16le(u"a\xD83D"), "a\xEF\xBF\xBD"},
       {"odd last byte", kRegSz, utf16le(u"en", true), "en\xEF\xBF\xBD"},

@@ -63,7 +63,8 @@ std::string_view first_chars(std::string_view text, std::size_t limit) {
   return text;
 }
 
-Status append_error_log(const AppContext& app, std::string_view text, std::chrono::system_clock::time_point now) {
+Status append_error_log(const AppContext& app, std::string_view text,
+                        std::chrono::system_clock::time_point now) {
   const auto folder = app_log_dir(app);
   if (!folder.ok()) return Error{folder.error()};
   if (auto created = create_folder(folder.value()); !created.ok()) return created;

@@ -26,11 +26,14 @@ void write_bytes(const std::filesystem::path& path, std::size_t size, char fill)
 constexpr auto kNov14 = system_clock::time_point(seconds(1700000000));
 
 TEST(ErrorLogHeadTest, NamesOneInstantInUtcAndUnixSeconds) {
-  EXPECT_EQ(error_log_head(1700000000, "Tessaplan", "0.5.3"), "---- 2023-11-14 22:13:20Z (unix 1700000000) Tessaplan 0.5.3");
+  EXPECT_EQ(error_log_head(1700000000, "Tessaplan", "0.5.3"),
+            "---- 2023-11-14 22:13:20Z (unix 1700000000) Tessaplan 0.5.3");
   EXPECT_EQ(error_log_head(0, "Tessaplan", "1.0.0"), "---- 1970-01-01 00:00:00Z (unix 0) Tessaplan 1.0.0");
   EXPECT_EQ(error_log_head(-5, "Tessaplan", "1.0.0"), "---- 1970-01-01 00:00:00Z (unix 0) Tessaplan 1.0.0");
-  EXPECT_EQ(error_log_head(951782399, "Tessaplan", "x"), "---- 2000-02-28 23:59:59Z (unix 951782399) Tessaplan x");
-  EXPECT_EQ(error_log_head(951868800, "Tessaplan", "x"), "---- 2000-03-01 00:00:00Z (unix 951868800) Tessaplan x");
+  EXPECT_EQ(error_log_head(951782399, "Tessaplan", "x"),
+            "---- 2000-02-28 23:59:59Z (unix 951782399) Tessaplan x");
+  EXPECT_EQ(error_log_head(951868800, "Tessaplan", "x"),
+            "---- 2000-03-01 00:00:00Z (unix 951868800) Tessaplan x");
 }
 
 TEST(ErrorLogTextTest, CutsAtCharactersNotBytes) {
@@ -43,7 +46,9 @@ TEST(ErrorLogTextTest, CutsAtCharactersNotBytes) {
       {"abc", 3, "abc"},
       {"abc", 8, "abc"},
       {"あいう", 2, "あい"},
-      {"\xF0\x9F\x98\x80" "x", 1, "\xF0\x9F\x98\x80"},
+      {"\xF0\x9F\x98\x80"
+       "x",
+       1, "\xF0\x9F\x98\x80"},
       {"aé漢\xF0\x9F\x98\x80", 3, "aé漢"},
       {"", 1, ""},
   };
@@ -53,12 +58,13 @@ TEST(ErrorLogTextTest, CutsAtCharactersNotBytes) {
 class ErrorLogTest : public ::testing::Test, protected test::LogsFolders {};
 
 TEST_F(ErrorLogTest, TheFirstErrorCreatesTheFolderAndStartsTheFile) {
-  ASSERT_TRUE(append_error_log(app, "[render] TypeError: x is undefined\n    at f (app.js:1:2)", kNov14).ok());
-  EXPECT_EQ(read_file(log_dir / "error.log"),
-            "---- 2023-11-14 22:13:20Z (unix 1700000000) Tessaplan 0.5.3\n"
-            "[render] TypeError: x is undefined\n    at f (app.js:1:2)\n");
+  ASSERT_TRUE(
+      append_error_log(app, "[render] TypeError: x is undefined\n    at f (app.js:1:2)", kNov14).ok());
+  EXPECT_EQ(read_file(log_dir / "error.log"), "---- 2023-11-14 22:13:20Z (unix 1700000000) Tessaplan 0.5.3\n"
+                                              "[render] TypeError: x is undefined\n    at f (app.js:1:2)\n");
   ASSERT_TRUE(append_error_log(app, "[hub: error] second", kNov14 + seconds(1)).ok());
-  EXPECT_TRUE(read_file(log_dir / "error.log").ends_with("(unix 1700000001) Tessaplan 0.5.3\n[hub: error] second\n"));
+  EXPECT_TRUE(
+      read_file(log_dir / "error.log").ends_with("(unix 1700000001) Tessaplan 0.5.3\n[hub: error] second\n"));
 }
 
 TEST_F(ErrorLogTest, KeepsTheFirst8000CharactersOfMultiByteText) {
@@ -103,11 +109,13 @@ TEST_F(ErrorLogTest, AFolderThatCannotBeCreatedAnswersTheSystemText) {
 // Every entry of `log`: the text under each head line, in file order; false when anything
 // between them is not a whole entry.
 bool parse_entries(const std::string& log, std::vector<std::string>& texts) {
-  static const std::regex entry(R"(---- \d{4}-\d\d-\d\d \d\d:\d\d:\d\dZ \(unix \d+\) Tessaplan 0\.5\.3\n(\[t\d+\] \d+ x*)\n)");
+  static const std::regex entry(
+      R"(---- \d{4}-\d\d-\d\d \d\d:\d\d:\d\dZ \(unix \d+\) Tessaplan 0\.5\.3\n(\[t\d+\] \d+ x*)\n)");
   auto it = log.cbegin();
   std::smatch match;
   while (it != log.cend()) {
-    if (!std::regex_search(it, log.cend(), match, entry, std::regex_constants::match_continuous)) return false;
+    if (!std::regex_search(it, log.cend(), match, entry, std::regex_constants::match_continuous))
+      return false;
     texts.push_back(match[1]);
     it = match[0].second;
   }
@@ -123,7 +131,8 @@ TEST_F(ErrorLogTest, ConcurrentAppendsEachReachTheFileWhole) {
     threads.emplace_back([&, t] {
       start.arrive_and_wait();
       for (int i = 0; i < kEach; ++i) {
-        const std::string text = "[t" + std::to_string(t) + "] " + std::to_string(i) + " " + std::string(97 * (i % 13), 'x');
+        const std::string text =
+            "[t" + std::to_string(t) + "] " + std::to_string(i) + " " + std::string(97 * (i % 13), 'x');
         EXPECT_TRUE(append_error_log(app, text).ok());
       }
     });

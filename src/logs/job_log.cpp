@@ -22,7 +22,8 @@ void prune_job_logs(const std::filesystem::path& folder, std::size_t keep) {
   for (; entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
     if (ec) break;
     std::string name = entries->path().filename().string();
-    if (storage::is_utf8(name) && name.starts_with("export_") && name.ends_with(".log")) names.push_back(std::move(name));
+    if (storage::is_utf8(name) && name.starts_with("export_") && name.ends_with(".log"))
+      names.push_back(std::move(name));
   }
   if (names.size() <= keep) return;
   // std::string compares by unsigned bytes, the order of the names' UTF-8 bytes.
@@ -30,7 +31,8 @@ void prune_job_logs(const std::filesystem::path& folder, std::size_t keep) {
   for (std::size_t i = 0; i < names.size() - keep; ++i) std::filesystem::remove(folder / names[i], ec);
 }
 
-Outcome<std::string> write_export_log(const AppContext& app, const std::optional<std::filesystem::path>& project_dir,
+Outcome<std::string> write_export_log(const AppContext& app,
+                                      const std::optional<std::filesystem::path>& project_dir,
                                       std::string_view file_name, std::string_view text) {
   if (!is_job_log_name(file_name)) return Error{i18n::text("log.invalid_name", {file_name})};
 

@@ -30,7 +30,8 @@ void prune_job_logs(const std::filesystem::path& folder, std::size_t keep = kJob
 // Writes `text` as the whole of the job log `file_name` in "Logs" of `project_dir` (the
 // current project folder, when one is open) or else in the log folder, then prunes that
 // folder. Answers the written file's full path.
-Outcome<std::string> write_export_log(const AppContext& app, const std::optional<std::filesystem::path>& project_dir,
+Outcome<std::string> write_export_log(const AppContext& app,
+                                      const std::optional<std::filesystem::path>& project_dir,
                                       std::string_view file_name, std::string_view text);
 
 }  // namespace tp::logs

@@ -16,7 +16,8 @@ using test::read_file;
 
 std::set<std::string> names_in(const std::filesystem::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -29,7 +30,8 @@ std::string job_log_name(int n) {
 TEST(JobLogNameTest, AcceptsOnlySafeNamesEndingInLog) {
   for (const char* name : {"export_20250301_101500_mp4.log", "a.log", ".log", "ジョブ.log"})
     EXPECT_TRUE(is_job_log_name(name)) << name;
-  for (const char* name : {"", "log", "x.txt", "x.LOG", "x.log.txt", "a..log", "../x.log", "a/b.log", "a\\b.log", "c:x.log"})
+  for (const char* name :
+       {"", "log", "x.txt", "x.LOG", "x.log.txt", "a..log", "../x.log", "a/b.log", "a\\b.log", "c:x.log"})
     EXPECT_FALSE(is_job_log_name(name)) << name;
 }
 
@@ -39,7 +41,8 @@ protected:
 };
 
 TEST_F(JobLogTest, WithoutAProjectTheLogLiesInTheLogFolder) {
-  const auto path = write_export_log(app, std::nullopt, "export_20250301_101500_pdf.log", "  Project: Film\r\nDone\r\n");
+  const auto path =
+      write_export_log(app, std::nullopt, "export_20250301_101500_pdf.log", "  Project: Film\r\nDone\r\n");
   ASSERT_TRUE(path.ok()) << path.error();
   EXPECT_EQ(path.value(), (log_dir / "export_20250301_101500_pdf.log").string());
   EXPECT_EQ(read_file(path.value()), "  Project: Film\r\nDone\r\n");
@@ -70,13 +73,15 @@ TEST_F(JobLogTest, FailuresNameTheStepThatFailed) {
   std::ofstream(project / "Logs") << "a file where the folder should be";
   auto result = write_export_log(app, project.path(), "export_1.log", "x");
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), "Failed to create the log folder: " + std::make_error_code(std::errc::not_a_directory).message());
+  EXPECT_EQ(result.error(),
+            "Failed to create the log folder: " + std::make_error_code(std::errc::not_a_directory).message());
 
   tp::test::TempDir other;
   std::filesystem::create_directories(other / "Logs" / "export_1.log");
   result = write_export_log(app, other.path(), "export_1.log", "x");
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), "Failed to write the log: " + std::make_error_code(std::errc::is_a_directory).message());
+  EXPECT_EQ(result.error(),
+            "Failed to write the log: " + std::make_error_code(std::errc::is_a_directory).message());
 }
 
 TEST_F(JobLogTest, KeepsThe50NewestJobLogsAndNothingElseIsTouched) {
@@ -84,7 +89,8 @@ TEST_F(JobLogTest, KeepsThe50NewestJobLogsAndNothingElseIsTouched) {
   const auto logs = project / "Logs";
   std::filesystem::create_directories(logs);
   for (int n = 1; n <= 50; ++n) std::ofstream(logs / job_log_name(n)) << n;
-  const std::set<std::string> others = {"notes.txt", "export_x.txt", "other.log", "Export_0.log", "export_\xFF.log"};
+  const std::set<std::string> others = {"notes.txt", "export_x.txt", "other.log", "Export_0.log",
+                                        "export_\xFF.log"};
   for (const auto& name : others) std::ofstream(logs / name) << "keep";
 
   ASSERT_TRUE(write_export_log(app, project.path(), job_log_name(51), "new").ok());

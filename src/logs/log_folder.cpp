@@ -31,7 +31,8 @@ Status create_folder(const std::filesystem::path& folder) {
 Status write_file(const std::filesystem::path& file, std::string_view bytes, const char* mode) {
   std::FILE* stream = std::fopen(file.c_str(), mode);
   if (stream == nullptr) return last_system_error();
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::fflush(stream) == 0;
+  const bool written =
+      std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::fflush(stream) == 0;
   const Error write_error = written ? Error{} : last_system_error();
   if (std::fclose(stream) != 0 && written) return last_system_error();
   if (!written) return write_error;

@@ -67,7 +67,8 @@ TEST_F(RevealTest, ANameBeginningWithADashIsHandedOnAsAnAbsolutePath) {
 
 TEST_F(RevealTest, TheFileManagersFailureIsTheAnswer) {
   revealer.answer = Error{"No application is registered as handling this file"};
-  EXPECT_EQ(reveal_path(dir.path().string(), revealer).error(), "No application is registered as handling this file");
+  EXPECT_EQ(reveal_path(dir.path().string(), revealer).error(),
+            "No application is registered as handling this file");
 }
 
 TEST_F(RevealTest, TheErrorLogIsShownOnceItExistsAndItsFolderBefore) {

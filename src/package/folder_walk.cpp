@@ -47,7 +47,8 @@ std::error_code list_folder(int dir, std::vector<FolderEntry>& entries) {
     const std::string name = item->d_name;
     if (name == "." || name == "..") continue;
     FolderEntry entry{name, {}};
-    if (::fstatat(dir, name.c_str(), &entry.status, AT_SYMLINK_NOFOLLOW) == 0) entries.push_back(std::move(entry));
+    if (::fstatat(dir, name.c_str(), &entry.status, AT_SYMLINK_NOFOLLOW) == 0)
+      entries.push_back(std::move(entry));
   }
   const std::error_code error = errno != 0 ? last_error() : std::error_code{};
   ::closedir(listing);

@@ -6,6 +6,8 @@
 
 namespace tp::bodies {
 
-Outcome<PackageResult> package_project(std::string file, std::string out) { return package::package_project(file, out); }
+Outcome<PackageResult> package_project(std::string file, std::string out) {
+  return package::package_project(file, out);
+}
 
 }  // namespace tp::bodies

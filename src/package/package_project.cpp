@@ -39,7 +39,9 @@ constexpr std::array<PackedFolder, 6> kPackedFolders = {{{"Pages", "Pages"},
                                                          {"refs", "Refs"},
                                                          {"audio", "Audio"}}};
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 std::string ascii_lower(std::string_view text) {
   std::string lower(text);
@@ -53,7 +55,8 @@ std::vector<std::string> split_pieces(std::string_view path) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = path.find_first_of("/\\", start);
-    pieces.emplace_back(path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    pieces.emplace_back(
+        path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (end == std::string_view::npos) return pieces;
     start = end + 1;
   }
@@ -124,7 +127,8 @@ public:
   Status add_folder(std::vector<std::string>& parts, int dir) {
     std::vector<FolderEntry> entries;
     if (const std::error_code error = list_folder(dir, entries)) return Error{error.message()};
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     for (const FolderEntry& entry : entries) {
       if (!storage::is_utf8(entry.name)) continue;
       parts.push_back(entry.name);
@@ -178,7 +182,8 @@ private:
     const std::string key = storage::normalize_ref_path(piece);
     std::optional<FolderEntry> best;
     for (FolderEntry& entry : entries)
-      if ((!best || entry.name < best->name) && storage::normalize_ref_path(storage::utf8_lossy(entry.name)) == key)
+      if ((!best || entry.name < best->name) &&
+          storage::normalize_ref_path(storage::utf8_lossy(entry.name)) == key)
         best = std::move(entry);
     return best;
   }
@@ -189,7 +194,9 @@ private:
     std::string entry = root_;
     for (const std::string& part : parts) entry += "/" + part;
     return add(entry, static_cast<std::uint64_t>(status.st_size),
-               [project = project_, parts](std::error_code& error) { return open_file_below(project, parts, error); });
+               [project = project_, parts](std::error_code& error) {
+                 return open_file_below(project, parts, error);
+               });
   }
 
   Status add(const std::string& entry, std::uint64_t size, OpenEntry open) {
@@ -212,18 +219,21 @@ private:
 // The name among the packed folders that is packed for each key ("pages", "refs", "audio"):
 // the one the project file's paths spell, when it is on disk, else the first on disk in
 // packing order. On a file system that tells letter case apart only one is packed.
-std::vector<std::string> chosen_folders(const std::vector<FolderEntry>& listing, const ManifestView& manifest) {
+std::vector<std::string> chosen_folders(const std::vector<FolderEntry>& listing,
+                                        const ManifestView& manifest) {
   const auto is_folder = [&](std::string_view name) {
     return std::any_of(listing.begin(), listing.end(),
                        [&](const FolderEntry& e) { return e.name == name && S_ISDIR(e.status.st_mode); });
   };
   std::vector<std::string> chosen;
   for (std::string_view key : {"pages", "refs", "audio"}) {
-    const std::vector<std::string>& paths = key == "audio" ? manifest.sounds : manifest.pictures.value_or(std::vector<std::string>{});
+    const std::vector<std::string>& paths =
+        key == "audio" ? manifest.sounds : manifest.pictures.value_or(std::vector<std::string>{});
     std::optional<std::string> spelling = folder_spelling(paths, key);
     std::optional<std::string> pick;
     for (const PackedFolder& folder : kPackedFolders)
-      if (ascii_lower(folder.name) == key && is_folder(folder.name) && (!pick || (spelling && folder.name == *spelling)))
+      if (ascii_lower(folder.name) == key && is_folder(folder.name) &&
+          (!pick || (spelling && folder.name == *spelling)))
         pick = std::string(folder.name);
     if (pick) chosen.push_back(*pick);
   }
@@ -232,7 +242,8 @@ std::vector<std::string> chosen_folders(const std::vector<FolderEntry>& listing,
 
 // True when writing `out` would replace the project file or put the archive inside a folder
 // that is packed.
-bool lands_in_project(const fs::path& out, const struct stat& project_file, const std::vector<struct stat>& packed) {
+bool lands_in_project(const fs::path& out, const struct stat& project_file,
+                      const std::vector<struct stat>& packed) {
   struct stat status {};
   if (::lstat(out.c_str(), &status) == 0 && same_file(status, project_file)) return true;
   std::error_code error;
@@ -255,7 +266,8 @@ void discard_temporary(storage::FileSystem& fs, int& fd, const fs::path& temp) {
 
 }  // namespace
 
-Outcome<PackageResult> package_project(const std::string& file, const std::string& out, storage::FileSystem& fs) {
+Outcome<PackageResult> package_project(const std::string& file, const std::string& out,
+                                       storage::FileSystem& fs) {
   struct stat file_status {};
   if (::stat(file.c_str(), &file_status) != 0 || !S_ISREG(file_status.st_mode))
     return Error{i18n::text("package.file_not_found", {file})};
@@ -278,7 +290,8 @@ Outcome<PackageResult> package_project(const std::string& file, const std::strin
     struct stat status {};
     if (::fstatat(project.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) packed.push_back(status);
   }
-  if (lands_in_project(out, file_status, packed)) return Error{i18n::text("package.out_inside_project", {out})};
+  if (lands_in_project(out, file_status, packed))
+    return Error{i18n::text("package.out_inside_project", {out})};
 
   const fs::path out_path(out);
   if (out_path.has_parent_path()) {
@@ -292,7 +305,8 @@ Outcome<PackageResult> package_project(const std::string& file, const std::strin
   const std::string root = root_name(folder_name == "." || folder_name == ".." ? std::string() : folder_name);
 
   int fd = -1;
-  if (const std::error_code error = fs.create(temp, fd)) return Error{i18n::text("package.create_failed", {error.message()})};
+  if (const std::error_code error = fs.create(temp, fd))
+    return Error{i18n::text("package.create_failed", {error.message()})};
   struct stat temp_status {};
   ::fstat(fd, &temp_status);
 

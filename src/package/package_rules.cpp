@@ -39,7 +39,8 @@ EntryProperties entry_properties(std::string_view name, std::uint64_t size) {
   EntryProperties properties;
   if (const std::optional<std::string> ext = file_extension(name)) {
     const std::string lower = ascii_lower(*ext);
-    properties.stored = std::find(kStoredExtensions.begin(), kStoredExtensions.end(), lower) != kStoredExtensions.end();
+    properties.stored =
+        std::find(kStoredExtensions.begin(), kStoredExtensions.end(), lower) != kStoredExtensions.end();
   }
   properties.zip64 = size > kLargestPlainSize;
   return properties;

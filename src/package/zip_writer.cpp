@@ -55,8 +55,10 @@ struct ZipWriter::Impl {
 
   // The failure of writing the archive file: inside an entry's copy, or while finishing.
   void fail_write(std::error_code ec) {
-    if (current) fail(i18n::text("package.write_failed", {names[*current], ec.message()}));
-    else fail(i18n::text("package.finish_failed", {ec.message()}));
+    if (current)
+      fail(i18n::text("package.write_failed", {names[*current], ec.message()}));
+    else
+      fail(i18n::text("package.finish_failed", {ec.message()}));
     zip_error_set(&error, ZIP_ER_WRITE, ec.value());
   }
 
@@ -83,7 +85,8 @@ struct ZipWriter::Impl {
   zip_int64_t write(const std::uint8_t* data, std::uint64_t size) {
     for (std::uint64_t taken = 0; taken < size;) {
       if (buffer.size() == kWriteBuffer && !flush()) return -1;
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kWriteBuffer - buffer.size(), size - taken));
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kWriteBuffer - buffer.size(), size - taken));
       buffer.insert(buffer.end(), data + taken, data + taken + n);
       taken += n;
     }
@@ -116,44 +119,44 @@ struct ZipWriter::Impl {
   static zip_int64_t archive_callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     auto* self = static_cast<Impl*>(user);
     switch (cmd) {
-      case ZIP_SOURCE_STAT:
-        zip_error_set(&self->error, ZIP_ER_READ, ENOENT);  // nothing to read: a new archive
-        return -1;
-      case ZIP_SOURCE_BEGIN_WRITE:
-        self->buffer.clear();
-        self->buffer_start = 0;
-        self->length = 0;
-        return 0;
-      case ZIP_SOURCE_WRITE:
-        return self->write(static_cast<const std::uint8_t*>(data), len);
-      case ZIP_SOURCE_TELL_WRITE:
-        return static_cast<zip_int64_t>(self->position());
-      case ZIP_SOURCE_SEEK_WRITE:
-        return self->seek(data, len);
-      case ZIP_SOURCE_COMMIT_WRITE:
-        return self->commit();
-      case ZIP_SOURCE_ROLLBACK_WRITE:
-        self->buffer.clear();
-        return 0;
-      case ZIP_SOURCE_OPEN:
-      case ZIP_SOURCE_CLOSE:
-      case ZIP_SOURCE_READ:
-      case ZIP_SOURCE_TELL:
-      case ZIP_SOURCE_SEEK:
-      case ZIP_SOURCE_REMOVE:
-      case ZIP_SOURCE_FREE:
-        return 0;
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&self->error, data, len);
-      case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                              ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
-                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
-                                              ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_REMOVE, -1);
-      default:
-        zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+    case ZIP_SOURCE_STAT:
+      zip_error_set(&self->error, ZIP_ER_READ, ENOENT);  // nothing to read: a new archive
+      return -1;
+    case ZIP_SOURCE_BEGIN_WRITE:
+      self->buffer.clear();
+      self->buffer_start = 0;
+      self->length = 0;
+      return 0;
+    case ZIP_SOURCE_WRITE:
+      return self->write(static_cast<const std::uint8_t*>(data), len);
+    case ZIP_SOURCE_TELL_WRITE:
+      return static_cast<zip_int64_t>(self->position());
+    case ZIP_SOURCE_SEEK_WRITE:
+      return self->seek(data, len);
+    case ZIP_SOURCE_COMMIT_WRITE:
+      return self->commit();
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+      self->buffer.clear();
+      return 0;
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_READ:
+    case ZIP_SOURCE_TELL:
+    case ZIP_SOURCE_SEEK:
+    case ZIP_SOURCE_REMOVE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&self->error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(
+          ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+          ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+          ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+          ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_REMOVE, -1);
+    default:
+      zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
     }
   }
 };
@@ -186,51 +189,52 @@ struct EntryFile {
   static zip_int64_t callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     auto* self = static_cast<EntryFile*>(user);
     switch (cmd) {
-      case ZIP_SOURCE_OPEN: {
-        std::error_code ec;
-        self->fd = self->open(ec);
-        if (self->fd < 0) {
-          self->owner->fail(i18n::text("package.read_failed", {self->name(), ec.message()}));
-          zip_error_set(&self->error, ZIP_ER_OPEN, ec.value());
-          return -1;
-        }
-        return 0;
-      }
-      case ZIP_SOURCE_READ:
-        return self->read(data, len);
-      case ZIP_SOURCE_CLOSE:
-        if (self->fd >= 0) ::close(self->fd);
-        self->fd = -1;
-        self->owner->current_closed = true;
-        return 0;
-      case ZIP_SOURCE_STAT: {
-        if (self->owner->finishing && self->owner->current != self->index) {
-          self->owner->current = self->index;
-          self->owner->current_closed = false;
-        }
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &self->error);
-        if (st == nullptr) return -1;
-        zip_stat_init(st);
-        // libzip marks an entry of unknown size as ZIP64; that is how the marking is chosen.
-        if (!self->zip64) {
-          st->size = self->size;
-          st->valid |= ZIP_STAT_SIZE;
-        }
-        return sizeof(*st);
-      }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&self->error, data, len);
-      case ZIP_SOURCE_FREE:
-        if (self->fd >= 0) ::close(self->fd);
-        zip_error_fini(&self->error);
-        delete self;
-        return 0;
-      case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
-      default:
-        zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+    case ZIP_SOURCE_OPEN: {
+      std::error_code ec;
+      self->fd = self->open(ec);
+      if (self->fd < 0) {
+        self->owner->fail(i18n::text("package.read_failed", {self->name(), ec.message()}));
+        zip_error_set(&self->error, ZIP_ER_OPEN, ec.value());
         return -1;
+      }
+      return 0;
+    }
+    case ZIP_SOURCE_READ:
+      return self->read(data, len);
+    case ZIP_SOURCE_CLOSE:
+      if (self->fd >= 0) ::close(self->fd);
+      self->fd = -1;
+      self->owner->current_closed = true;
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      if (self->owner->finishing && self->owner->current != self->index) {
+        self->owner->current = self->index;
+        self->owner->current_closed = false;
+      }
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &self->error);
+      if (st == nullptr) return -1;
+      zip_stat_init(st);
+      // libzip marks an entry of unknown size as ZIP64; that is how the marking is chosen.
+      if (!self->zip64) {
+        st->size = self->size;
+        st->valid |= ZIP_STAT_SIZE;
+      }
+      return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&self->error, data, len);
+    case ZIP_SOURCE_FREE:
+      if (self->fd >= 0) ::close(self->fd);
+      zip_error_fini(&self->error);
+      delete self;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                            ZIP_SOURCE_SUPPORTS, -1);
+    default:
+      zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
     }
   }
 };
@@ -261,7 +265,8 @@ Outcome<std::unique_ptr<ZipWriter>> ZipWriter::start(int fd, storage::FileSystem
   return std::unique_ptr<ZipWriter>(new ZipWriter(std::move(impl)));
 }
 
-Status ZipWriter::add(const std::string& entry_name, std::uint64_t size, EntryProperties properties, OpenEntry open) {
+Status ZipWriter::add(const std::string& entry_name, std::uint64_t size, EntryProperties properties,
+                      OpenEntry open) {
   Impl& impl = *impl_;
   const std::size_t index = impl.names.size();
   impl.names.push_back(entry_name);
@@ -279,10 +284,11 @@ Status ZipWriter::add(const std::string& entry_name, std::uint64_t size, EntryPr
     return at;
   }();
   const auto entry = static_cast<zip_uint64_t>(added);
-  const bool ok = added >= 0 &&
-                  zip_set_file_compression(impl.archive, entry, properties.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                           properties.stored ? 0 : kDeflateLevel) == 0 &&
-                  zip_file_set_dostime(impl.archive, entry, kDosTime, kDosDate, 0) == 0;
+  const bool ok =
+      added >= 0 &&
+      zip_set_file_compression(impl.archive, entry, properties.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                               properties.stored ? 0 : kDeflateLevel) == 0 &&
+      zip_file_set_dostime(impl.archive, entry, kDosTime, kDosDate, 0) == 0;
   if (!ok) {
     impl.names.pop_back();
     return Error{i18n::text("package.add_failed", {entry_name, zip_strerror(impl.archive)})};

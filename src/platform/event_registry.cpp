@@ -15,7 +15,8 @@ bool valid_event_name(std::string_view name) {
 std::uint64_t EventRegistry::listen(std::string event, std::string window, std::string webview,
                                     std::optional<std::string> target, std::uint64_t handler) {
   auto id = next_id_++;
-  listeners_.push_back({id, std::move(event), std::move(window), std::move(webview), std::move(target), handler});
+  listeners_.push_back(
+      {id, std::move(event), std::move(window), std::move(webview), std::move(target), handler});
   return id;
 }
 
@@ -46,8 +47,8 @@ std::string event_delivery_script(const EventListener& listener, const nlohmann:
   nlohmann::json data = {{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
   // The replace handler keeps a payload with broken UTF-8 from throwing here.
   auto text = data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return "window.__TESSAPLAN_IPC__&&window.__TESSAPLAN_IPC__.runCallback(" + std::to_string(listener.handler) +
-         "," + text + ");";
+  return "window.__TESSAPLAN_IPC__&&window.__TESSAPLAN_IPC__.runCallback(" +
+         std::to_string(listener.handler) + "," + text + ");";
 }
 
 }  // namespace tp

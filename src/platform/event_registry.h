@@ -13,12 +13,12 @@
 namespace tp {
 
 struct EventListener {
-  std::uint64_t id = 0;        // the event id answered to the page
-  std::string event;           // "app:confirm-close"
-  std::string window;          // where the listener lives
+  std::uint64_t id = 0;  // the event id answered to the page
+  std::string event;     // "app:confirm-close"
+  std::string window;    // where the listener lives
   std::string webview;
   std::optional<std::string> target;  // a window label it listens for; none: every emission
-  std::uint64_t handler = 0;   // the page's callback id
+  std::uint64_t handler = 0;          // the page's callback id
 };
 
 // Event names are letters, digits, "-", "/", ":" and "_", never empty.
@@ -35,7 +35,8 @@ public:
   void drop_webview(std::string_view webview);
   // The listeners an emission of `event` reaches: all of them when `to_label` is none,
   // otherwise those living in that window or web view and those listening for that label.
-  std::vector<EventListener> recipients(std::string_view event, const std::optional<std::string>& to_label) const;
+  std::vector<EventListener> recipients(std::string_view event,
+                                        const std::optional<std::string>& to_label) const;
 
 private:
   std::vector<EventListener> listeners_;

@@ -18,7 +18,8 @@ TEST(EventRegistry, EmitReachesEveryListenerEmitToOnlyThoseOfTheLabel) {
   auto hub_for_main = registry.listen("aux:call", "hub", "hub", "main", 3);
   auto other_event = registry.listen("aux:reply", "main", "main", std::nullopt, 4);
 
-  EXPECT_EQ(ids(registry.recipients("aux:call", std::nullopt)), (std::vector{main_any, hub_any, hub_for_main}));
+  EXPECT_EQ(ids(registry.recipients("aux:call", std::nullopt)),
+            (std::vector{main_any, hub_any, hub_for_main}));
   EXPECT_EQ(ids(registry.recipients("aux:call", "main")), (std::vector{main_any, hub_for_main}));
   EXPECT_EQ(ids(registry.recipients("aux:call", "hub")), (std::vector{hub_any, hub_for_main}));
   EXPECT_EQ(ids(registry.recipients("aux:reply", "hub")), std::vector<std::uint64_t>{});
@@ -38,7 +39,8 @@ TEST(EventRegistry, UnlistenAndDroppedViewsStopDelivery) {
 }
 
 TEST(EventRegistry, EventNamesAndDeliveryScript) {
-  for (const char* good : {"app:confirm-close", "aux:call", "a/b_c-1"}) EXPECT_TRUE(valid_event_name(good)) << good;
+  for (const char* good : {"app:confirm-close", "aux:call", "a/b_c-1"})
+    EXPECT_TRUE(valid_event_name(good)) << good;
   for (const char* bad : {"", "a b", "x');alert(1);('", "é"}) EXPECT_FALSE(valid_event_name(bad)) << bad;
 
   EventListener listener{7, "app:second-instance", "main", "main", std::nullopt, 42};

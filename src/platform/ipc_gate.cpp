@@ -35,8 +35,7 @@ bool is_own_page(std::string_view uri) {
   return rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#';
 }
 
-bool ipc_caller_allowed(bool created_by_host, std::string_view page_uri,
-                        const std::string* origin_header) {
+bool ipc_caller_allowed(bool created_by_host, std::string_view page_uri, const std::string* origin_header) {
   if (!created_by_host || !is_own_page(page_uri)) return false;
   return origin_header == nullptr || *origin_header == kAppOrigin;
 }

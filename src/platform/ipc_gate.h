@@ -18,8 +18,7 @@ bool is_own_page(std::string_view uri);
 // Only our own pages may call the host: the request must come from a web view the host
 // created, whose current page is on our origin, and whose Origin header (when the engine
 // sends one) names our origin too.
-bool ipc_caller_allowed(bool created_by_host, std::string_view page_uri,
-                        const std::string* origin_header);
+bool ipc_caller_allowed(bool created_by_host, std::string_view page_uri, const std::string* origin_header);
 
 // Whether the window `sender` may emit `event`. The Hub's requests to the editor ("aux:call")
 // come only from the window labelled "hub", and only the editor ("main") answers them

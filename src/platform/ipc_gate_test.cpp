@@ -58,12 +58,11 @@ TEST(IpcGate, NewWindowsLoadOnlyAppRelativeUrls) {
   EXPECT_EQ(app_relative_url("index.html?view=hub"), "tessaplan://localhost/index.html?view=hub");
   EXPECT_EQ(app_relative_url("/index.html"), "tessaplan://localhost/index.html");
   EXPECT_EQ(app_relative_url("tessaplan://localhost/index.html"), "tessaplan://localhost/index.html");
-  for (const char* refused : {"https://example.com/", "//example.com/x", "javascript:alert(1)", "file:///etc/passwd",
-                              "data:text/html,x", "tessaplan://evil/index.html", "\\\\server\\share", "a\nb",
-                              "HTTP://example.com"})
+  for (const char* refused :
+       {"https://example.com/", "//example.com/x", "javascript:alert(1)", "file:///etc/passwd",
+        "data:text/html,x", "tessaplan://evil/index.html", "\\\\server\\share", "a\nb", "HTTP://example.com"})
     EXPECT_EQ(app_relative_url(refused), std::nullopt) << refused;
 }
-
 
 TEST(IpcGate, OnlyTheHubCallsTheEditorAndOnlyTheEditorAnswers) {
   struct Case {
@@ -72,11 +71,12 @@ TEST(IpcGate, OnlyTheHubCallsTheEditorAndOnlyTheEditorAnswers) {
     bool allowed;
   };
   const Case cases[] = {
-      {"aux:call", "hub", true},     {"aux:call", "main", false},  {"aux:call", "other", false},
-      {"aux:reply", "main", true},   {"aux:reply", "hub", false},  {"lang:changed", "hub", true},
+      {"aux:call", "hub", true},      {"aux:call", "main", false}, {"aux:call", "other", false},
+      {"aux:reply", "main", true},    {"aux:reply", "hub", false}, {"lang:changed", "hub", true},
       {"lang:changed", "main", true}, {"aux:callx", "main", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(event_sender_allowed(c.event, c.sender), c.allowed) << c.event << " from " << c.sender;
+  for (const Case& c : cases)
+    EXPECT_EQ(event_sender_allowed(c.event, c.sender), c.allowed) << c.event << " from " << c.sender;
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ bool is_outside_address(std::string_view uri) {
 }  // namespace
 
 NavigationVerdict navigation_verdict(std::string_view uri, bool new_window) {
-  if (new_window) return is_outside_address(uri) ? NavigationVerdict::OpenExternally : NavigationVerdict::Refuse;
+  if (new_window)
+    return is_outside_address(uri) ? NavigationVerdict::OpenExternally : NavigationVerdict::Refuse;
   return is_own_page(uri) ? NavigationVerdict::Allow : NavigationVerdict::Refuse;
 }
 

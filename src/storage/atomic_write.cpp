@@ -31,7 +31,8 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
   return std::filesystem::path(target.native() + ".tmp~");
 }
 
-std::error_code atomic_write(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, FileSystem& fs) {
+std::error_code atomic_write(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                             FileSystem& fs) {
   const std::filesystem::path temp = atomic_temp_path(target);
   int fd = -1;
   if (std::error_code ec = fs.create(temp, fd)) return ec;

@@ -118,7 +118,8 @@ TEST(AtomicWrite, AFullDiskKeepsTheTargetAndLeavesThePartialTemporaryFile) {
   const fs::path target = dir / "Film.tspl";
   write_file(target, "old");
   FullDisk full;
-  EXPECT_EQ(atomic_write(target, bytes_of("new content"), full), std::make_error_code(std::errc::no_space_on_device));
+  EXPECT_EQ(atomic_write(target, bytes_of("new content"), full),
+            std::make_error_code(std::errc::no_space_on_device));
   EXPECT_EQ(read_file(target), "old");
   EXPECT_EQ(read_file(dir / "Film.tspl.tmp~"), "new ");
 }

@@ -48,7 +48,8 @@ TEST_F(ImportAsset, CandidatesWithoutAnExtensionGetNoDot) {
 
 TEST_F(ImportAsset, FailsWhenAllNineHundredNinetyNineNamesHoldOtherFiles) {
   write_file(dir / "Audio" / "x.wav", "0");
-  for (int n = 2; n <= 999; ++n) write_file(dir / "Audio" / ("x (" + std::to_string(n) + ").wav"), std::to_string(n));
+  for (int n = 2; n <= 999; ++n)
+    write_file(dir / "Audio" / ("x (" + std::to_string(n) + ").wav"), std::to_string(n));
   EXPECT_EQ(import("Audio/x.wav", "new").error(), "Too many files with the same name: Audio/x.wav");
   EXPECT_EQ(import("Audio/x.wav", "999").value(), "Audio/x (999).wav");
 }
@@ -68,7 +69,8 @@ TEST_F(ImportAsset, ChecksTheFolderThenTheBodyThenThePath) {
   write_file(tmp / "file", "x");
   EXPECT_EQ(import_asset((tmp / "file").string(), "Audio/x.wav", raw("x")).error(),
             "The project folder does not exist: " + (tmp / "file").string());
-  EXPECT_EQ(import_asset(dir.string(), "Audio/x.wav", nlohmann::json::object()).error(), "expected raw bytes");
+  EXPECT_EQ(import_asset(dir.string(), "Audio/x.wav", nlohmann::json::object()).error(),
+            "expected raw bytes");
   for (const char* rel : {"Audio/x.txt", "Audio/../x.wav", "Refs/x.tif", "Exports/x.wav"})
     EXPECT_EQ(import(rel, "x").error(), std::string("Invalid path: ") + rel);
   EXPECT_EQ(import("Audio/notes.bin", "x").value(), "Audio/notes.bin");

@@ -45,7 +45,8 @@ Status list_files_recursive(const fs::path& folder, const std::string& prefix, i
     if (fs::is_regular_file(status)) {
       list.push_back(prefix + "/" + name);
     } else if (depth > 1 && fs::is_directory(status)) {
-      if (Status below = list_files_recursive(it->path(), prefix + "/" + name, 1, list); !below.ok()) return below;
+      if (Status below = list_files_recursive(it->path(), prefix + "/" + name, 1, list); !below.ok())
+        return below;
     }
   }
   if (ec) return Error{i18n::text("file.scan_failed_at", {prefix, ec.message()})};
@@ -95,7 +96,9 @@ Outcome<Bytes> read_project_file(const std::string& dir, const std::string& rel)
 
 namespace tp::bodies {
 
-Outcome<ProjectLoadResult> load_project_v3(std::string json_path) { return storage::load_project_v3(json_path); }
+Outcome<ProjectLoadResult> load_project_v3(std::string json_path) {
+  return storage::load_project_v3(json_path);
+}
 
 Outcome<Bytes> read_project_file(std::string dir, std::string rel_path) {
   return storage::read_project_file(dir, rel_path);

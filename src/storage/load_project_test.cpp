@@ -10,15 +10,15 @@ namespace {
 using namespace test;
 
 class LoadProject : public ::testing::Test {
- protected:
+protected:
   tp::test::TempDir tmp;
   fs::path dir = tmp / "Film";
 };
 
 TEST_F(LoadProject, ListsThePicturesAndSoundOfTheManifestsFolder) {
   write_file(dir / "project.json", R"({"formatVersion": 3})");
-  for (const char* rel : {"Pages/p1/l1.png", "Pages/p1/deeper/no.png", "Pages/top.png", "refs/r.png", "refs/sub/no.png",
-                          "AUDIO/b.wav", "Audio2/no.wav", "Exports/no.png", "loose.png"})
+  for (const char* rel : {"Pages/p1/l1.png", "Pages/p1/deeper/no.png", "Pages/top.png", "refs/r.png",
+                          "refs/sub/no.png", "AUDIO/b.wav", "Audio2/no.wav", "Exports/no.png", "loose.png"})
     write_file(dir / rel, "x");
   const fs::path elsewhere = tmp / "Elsewhere";
   write_file(elsewhere / "shared.png", "x");
@@ -31,8 +31,8 @@ TEST_F(LoadProject, ListsThePicturesAndSoundOfTheManifestsFolder) {
   EXPECT_EQ(loaded.value().project_json, R"({"formatVersion": 3})");
   EXPECT_EQ(loaded.value().dir, dir.string());
   EXPECT_EQ(loaded.value().file_paths,
-            (std::vector<std::string>{"AUDIO/b.wav", "Pages/linked/shared.png", "Pages/p1/l1.png", "Pages/top.png",
-                                      "refs/link.png", "refs/r.png"}));
+            (std::vector<std::string>{"AUDIO/b.wav", "Pages/linked/shared.png", "Pages/p1/l1.png",
+                                      "Pages/top.png", "refs/link.png", "refs/r.png"}));
   nlohmann::ordered_json answer = loaded.value();
   EXPECT_EQ(answer.begin().key(), "projectJson");
 }
@@ -41,7 +41,8 @@ TEST_F(LoadProject, FailuresNameProjectJsonAndTheFolder) {
   EXPECT_EQ(load_project_v3("").error(), "Cannot get the folder of project.json");
   EXPECT_EQ(load_project_v3("/").error(), "Cannot get the folder of project.json");
   EXPECT_EQ(load_project_v3((dir / "Film.tspl").string()).error(),
-            "Failed to read project.json: " + std::make_error_code(std::errc::no_such_file_or_directory).message());
+            "Failed to read project.json: " +
+                std::make_error_code(std::errc::no_such_file_or_directory).message());
   write_file(dir / "Film.tspl", "\xC3(");
   EXPECT_EQ(load_project_v3((dir / "Film.tspl").string()).error(),
             "Failed to read project.json: stream did not contain valid UTF-8");
@@ -70,9 +71,9 @@ TEST_F(LoadProject, ReadsAProjectFileAlsoWhenTheStoredPathDiffersInLetterCase) {
     ASSERT_TRUE(read.ok()) << c.rel << ": " << read.error();
     EXPECT_EQ(read.value(), bytes(c.expected)) << c.rel;
   }
-  EXPECT_EQ(
-      read_project_file(dir.string(), "Pages/p1/none.png").error(),
-      "Failed to read Pages/p1/none.png: " + std::make_error_code(std::errc::no_such_file_or_directory).message());
+  EXPECT_EQ(read_project_file(dir.string(), "Pages/p1/none.png").error(),
+            "Failed to read Pages/p1/none.png: " +
+                std::make_error_code(std::errc::no_such_file_or_directory).message());
   EXPECT_EQ(read_project_file(dir.string(), "Pages/p1").error(),
             "Failed to read Pages/p1: " + std::make_error_code(std::errc::is_a_directory).message());
   for (const char* rel : {"Exports/x.png", "Pages/../../x", "/Pages/x.png", "Pages:x"})

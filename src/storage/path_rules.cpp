@@ -13,14 +13,15 @@ namespace {
 constexpr std::array<std::string_view, 6> kImageExtensions = {"png", "jpg", "gif", "bmp", "jpeg", "webp"};
 
 constexpr std::array<std::string_view, 33> kAudioExtensions = {
-    "au",   "mp3",  "wav",  "m4a",  "m4b",  "aac",  "ogg",  "oga",  "aif",  "wma",  "mp4",
-    "m4v",  "mov",  "caf",  "mka",  "mkv",  "3gp",  "3g2",  "amr",  "snd",  "mp2",  "mpg",
-    "ac3",  "bin",  "wave", "opus", "flac", "aiff", "aifc", "webm", "weba", "mpga", "mpeg"};
+    "au",  "mp3", "wav",  "m4a",  "m4b",  "aac",  "ogg",  "oga",  "aif",  "wma",  "mp4",
+    "m4v", "mov", "caf",  "mka",  "mkv",  "3gp",  "3g2",  "amr",  "snd",  "mp2",  "mpg",
+    "ac3", "bin", "wave", "opus", "flac", "aiff", "aifc", "webm", "weba", "mpga", "mpeg"};
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes) {
-  return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return text.starts_with(p); });
+  return std::any_of(prefixes.begin(), prefixes.end(),
+                     [&](std::string_view p) { return text.starts_with(p); });
 }
 
 // The copy that both path rules compare: "\" as "/", ASCII capitals as small letters. Empty
@@ -48,7 +49,8 @@ bool check_project_rel_path(std::string_view rel) {
   const std::string copy = lenient_copy(rel);
   if (copy.empty()) return false;
   const std::size_t dot = copy.rfind('.');
-  const std::string_view ext = dot == std::string::npos ? std::string_view(copy) : std::string_view(copy).substr(dot + 1);
+  const std::string_view ext =
+      dot == std::string::npos ? std::string_view(copy) : std::string_view(copy).substr(dot + 1);
   if (starts_with_any(copy, {"pages/", "refs/"}))
     return std::find(kImageExtensions.begin(), kImageExtensions.end(), ext) != kImageExtensions.end();
   return is_audio_ext(ext);

@@ -40,7 +40,8 @@ TEST(PathRules, ReferenceKeysMatchThePagesLowerCase) {
 }
 
 TEST(PathRules, AudioExtensionsAreComparedExactly) {
-  for (const char* ext : {"au", "wav", "bin", "mpeg", "3g2", "weba", "aifc"}) EXPECT_TRUE(is_audio_ext(ext)) << ext;
+  for (const char* ext : {"au", "wav", "bin", "mpeg", "3g2", "weba", "aifc"})
+    EXPECT_TRUE(is_audio_ext(ext)) << ext;
   for (const char* ext : {"WAV", "txt", "png", "", "wav "}) EXPECT_FALSE(is_audio_ext(ext)) << ext;
 }
 

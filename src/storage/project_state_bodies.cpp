@@ -8,7 +8,9 @@ namespace tp::bodies {
 
 std::optional<std::string> startup_file(App& app) { return storage::startup_file(app.args()); }
 
-void set_project_dir(ProjectDir& state, std::optional<std::string> dir) { storage::set_project_dir(state, std::move(dir)); }
+void set_project_dir(ProjectDir& state, std::optional<std::string> dir) {
+  storage::set_project_dir(state, std::move(dir));
+}
 
 Outcome<std::string> default_projects_dir(App&) { return storage::default_projects_dir(); }
 

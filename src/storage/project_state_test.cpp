@@ -73,7 +73,8 @@ TEST(ProjectDirState, ExportsFolderIsCreatedInsideTheProjectButNeverTheProjectIt
 }
 
 TEST_F(InTempFolder, StartupCandidatesNeedTheRightEndingAndAnExistingFile) {
-  for (const char* name : {"film.tspl", "FILM2.TSPL", "Mixed.TsPl", "old.bak", ".bak", "project.json", "myproject.json"})
+  for (const char* name :
+       {"film.tspl", "FILM2.TSPL", "Mixed.TsPl", "old.bak", ".bak", "project.json", "myproject.json"})
     touch(name);
   fs::create_directory("folder.tspl");
   touch("notes.txt");
@@ -102,7 +103,8 @@ TEST_F(InTempFolder, StartupCandidatesNeedTheRightEndingAndAnExistingFile) {
       {"dangling.tspl", false},
       {std::string("film.tspl\0.tspl", 15), false},
   };
-  for (const auto& [argument, expected] : cases) EXPECT_EQ(is_startup_candidate(argument), expected) << argument;
+  for (const auto& [argument, expected] : cases)
+    EXPECT_EQ(is_startup_candidate(argument), expected) << argument;
 }
 
 TEST_F(InTempFolder, StartupFileIsTheFirstCandidateAfterTheProgramPath) {

@@ -42,7 +42,8 @@ Status prune_dir(const std::string& dir, const std::string& sub, const std::vect
     const std::string raw = entry.path().filename().native();
     const std::string name = is_utf8(raw) ? raw : std::string();
     if (kept.contains(ignore_case ? normalize_ref_path(name) : name)) continue;
-    if (std::error_code removed = remove_regular_file(entry.path()); removed && removed != std::errc::no_such_file_or_directory)
+    if (std::error_code removed = remove_regular_file(entry.path());
+        removed && removed != std::errc::no_such_file_or_directory)
       return Error{i18n::text("file.delete_failed_at", {name, removed.message()})};
   }
   return ok_status();

@@ -10,7 +10,7 @@ namespace {
 using namespace test;
 
 class PruneDir : public ::testing::Test {
- protected:
+protected:
   tp::test::TempDir tmp;
 };
 

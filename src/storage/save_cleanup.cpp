@@ -40,7 +40,8 @@ void clean_unreferenced(const fs::path& folder, const std::string& prefix, const
       continue;
     }
     bool remove = name.ends_with(".tmp~");
-    if (!remove && !keep_set.contains(normalize_ref_path(rel))) remove = !hash_names_only || is_content_hash_name(name);
+    if (!remove && !keep_set.contains(normalize_ref_path(rel)))
+      remove = !hash_names_only || is_content_hash_name(name);
     if (remove) remove_regular_file(entry.path());
   }
 }

@@ -18,7 +18,7 @@ RefKeys build_keep_set(const std::vector<std::string>& keep, const std::vector<s
 // content-hash name) and the folders left empty. Links are never deleted and never followed,
 // and `folder` itself being a link leaves everything as it is. `folder` itself stays.
 // Nothing is reported; a file that cannot be removed stays.
-void clean_unreferenced(const std::filesystem::path& folder, const std::string& prefix, const RefKeys& keep_set,
-                        bool hash_names_only);
+void clean_unreferenced(const std::filesystem::path& folder, const std::string& prefix,
+                        const RefKeys& keep_set, bool hash_names_only);
 
 }  // namespace tp::storage

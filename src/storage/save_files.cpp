@@ -156,8 +156,8 @@ bool same_content(const fs::path& path, std::span<const std::uint8_t> bytes) {
   return same;
 }
 
-Outcome<std::string> write_project_file(const fs::path& dir, std::string_view rel, std::span<const std::uint8_t> bytes,
-                                        FileSystem& file_system) {
+Outcome<std::string> write_project_file(const fs::path& dir, std::string_view rel,
+                                        std::span<const std::uint8_t> bytes, FileSystem& file_system) {
   if (!check_project_rel_path(rel)) return Error{i18n::text("file.invalid_path", {rel})};
   std::string name = stored_name(rel, bytes);
   if (const auto existing = find_existing(dir, name); existing && same_content(*existing, bytes)) return name;

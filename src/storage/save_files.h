@@ -46,6 +46,7 @@ bool same_content(const std::filesystem::path& path, std::span<const std::uint8_
 // Stores `bytes` under the stored name of `rel` below `dir`, writing nothing when the same
 // bytes are already there (also under another letter case); answers the stored name.
 Outcome<std::string> write_project_file(const std::filesystem::path& dir, std::string_view rel,
-                                        std::span<const std::uint8_t> bytes, FileSystem& fs = real_file_system());
+                                        std::span<const std::uint8_t> bytes,
+                                        FileSystem& fs = real_file_system());
 
 }  // namespace tp::storage

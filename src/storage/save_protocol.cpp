@@ -23,7 +23,8 @@ namespace {
 constexpr std::string_view kOldManifest = "project.json";
 constexpr std::string_view kAutoSaves = "Auto Saves";
 constexpr std::string_view kMovedOldManifest = "project（旧形式）.json";
-constexpr std::array<std::string_view, 5> kProjectFolders = {"Exports", "AfterEffects", "Auto Saves", "Logs", "Audio"};
+constexpr std::array<std::string_view, 5> kProjectFolders = {"Exports", "AfterEffects", "Auto Saves", "Logs",
+                                                             "Audio"};
 
 std::string ascii_lower(std::string_view text) {
   std::string lower(text);
@@ -46,7 +47,8 @@ std::optional<fs::path> existing_file(const fs::path& dir, std::string_view rel)
 // True when `folder` (project-relative key `prefix`) holds an entry that no save of this
 // process stored there: any file or link, or a folder holding one. Folders are entered
 // without following links.
-bool holds_others(ActiveSave& save, const std::string& dir, const fs::path& folder, const std::string& prefix) {
+bool holds_others(ActiveSave& save, const std::string& dir, const fs::path& folder,
+                  const std::string& prefix) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; it != end; it.increment(ec)) {
     if (ec) return true;
@@ -113,12 +115,14 @@ Status commit_checked(const SaveCommit& commit, FileSystem& file_system) {
   }
 
   back_up_manifest(dir, commit.manifest_name, file_system);
-  if (std::error_code ec = atomic_write(dir / commit.manifest_name, bytes_of(commit.project_json), file_system))
+  if (std::error_code ec =
+          atomic_write(dir / commit.manifest_name, bytes_of(commit.project_json), file_system))
     return Error{i18n::text("file.write_failed_at", {commit.manifest_name, ec.message()})};
 
   // While the folder holds an old-format project, its pictures carry plain names that the
   // new manifests never mention; only content-hash names may go, so the original still opens.
-  bool hash_names_only = existing_file(dir, std::string(kAutoSaves) + "/" + std::string(kMovedOldManifest)).has_value();
+  bool hash_names_only =
+      existing_file(dir, std::string(kAutoSaves) + "/" + std::string(kMovedOldManifest)).has_value();
   if (commit.manifest_name != kOldManifest) {
     if (const std::optional<fs::path> old_manifest = existing_file(dir, kOldManifest)) {
       hash_names_only = true;
@@ -184,8 +188,8 @@ Status save_begin(ActiveSave& save, const std::string& dir, const std::string& m
   return ok_status();
 }
 
-Outcome<std::string> save_put_bytes(ActiveSave& save, const std::string& dir, const std::string& rel, Payload payload,
-                                    FileSystem& file_system) {
+Outcome<std::string> save_put_bytes(ActiveSave& save, const std::string& dir, const std::string& rel,
+                                    Payload payload, FileSystem& file_system) {
   if (Status started = ensure_save_started(save, dir); !started.ok()) return Error{started.error()};
   Outcome<Bytes> bytes = take_raw_bytes(std::move(payload));
   if (!bytes.ok()) return Error{bytes.error()};
@@ -214,14 +218,16 @@ Status save_begin(std::string dir, std::string manifest_name, std::vector<std::s
 }
 
 Outcome<std::string> save_put_bytes(std::string dir, std::string rel_path, Payload payload) {
-  Outcome<std::string> stored = storage::save_put_bytes(storage::active_save(), dir, rel_path, std::move(payload),
-                                                        storage::stepped_file_system(StepKind::save));
+  Outcome<std::string> stored =
+      storage::save_put_bytes(storage::active_save(), dir, rel_path, std::move(payload),
+                              storage::stepped_file_system(StepKind::save));
   storage::test_step(StepKind::save, "save_put_bytes " + rel_path);
   return stored;
 }
 
-Status save_commit(std::string dir, std::string manifest_name, std::string project_json, std::vector<std::string> keep,
-                   std::vector<std::string> protect, std::vector<std::string> clean_dirs) {
+Status save_commit(std::string dir, std::string manifest_name, std::string project_json,
+                   std::vector<std::string> keep, std::vector<std::string> protect,
+                   std::vector<std::string> clean_dirs) {
   Status committed = storage::save_commit(storage::active_save(),
                                           {std::move(dir), std::move(manifest_name), std::move(project_json),
                                            std::move(keep), std::move(protect), std::move(clean_dirs)},

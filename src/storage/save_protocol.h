@@ -23,8 +23,8 @@ Status save_begin(ActiveSave& save, const std::string& dir, const std::string& m
                   const std::vector<std::string>& clean_dirs);
 
 // Stores one file of the open save of `dir`; answers the stored project-relative path.
-Outcome<std::string> save_put_bytes(ActiveSave& save, const std::string& dir, const std::string& rel, Payload payload,
-                                    FileSystem& fs = real_file_system());
+Outcome<std::string> save_put_bytes(ActiveSave& save, const std::string& dir, const std::string& rel,
+                                    Payload payload, FileSystem& fs = real_file_system());
 
 // What a commit writes and keeps.
 struct SaveCommit {

@@ -19,7 +19,7 @@ const std::vector<std::string> kCleanDirs = {"Pages", "Refs"};
 constexpr std::string_view kAbcHash = "ba7816bf8f01cfea";
 
 class SaveProtocol : public ::testing::Test {
- protected:
+protected:
   tp::test::TempDir tmp;
   fs::path dir = tmp / "Film";
   ActiveSave save;
@@ -31,8 +31,8 @@ class SaveProtocol : public ::testing::Test {
     return save_put_bytes(save, dir.string(), std::string(rel), raw(content));
   }
   Status commit(std::string json, std::vector<std::string> keep, std::vector<std::string> protect = {}) {
-    return save_commit(save,
-                       {dir.string(), "Film.tspl", std::move(json), std::move(keep), std::move(protect), kCleanDirs});
+    return save_commit(
+        save, {dir.string(), "Film.tspl", std::move(json), std::move(keep), std::move(protect), kCleanDirs});
   }
   // A whole save of one layer picture; answers its stored path.
   std::string save_layer(std::string_view content) {
@@ -84,16 +84,16 @@ TEST_F(SaveProtocol, ManifestAndCleanupNamesFollowTheNameRules) {
 
 TEST_F(SaveProtocol, AFolderWithOtherFilesInItsContentFoldersIsRefused) {
   write_file(dir / "Pages" / "sub" / "x.txt", "x");
-  EXPECT_EQ(
-      begin(dir).error(),
-      "This folder is not a Tessaplan project, so nothing was saved (Pages contains other files): " + dir.string());
+  EXPECT_EQ(begin(dir).error(),
+            "This folder is not a Tessaplan project, so nothing was saved (Pages contains other files): " +
+                dir.string());
   EXPECT_FALSE(fs::exists(dir / "Exports"));
 
   const fs::path music = tmp / "Music";
   write_file(music / "Audio" / "song.wav", "w");
-  EXPECT_EQ(
-      begin(music).error(),
-      "This folder is not a Tessaplan project, so nothing was saved (Audio contains other files): " + music.string());
+  EXPECT_EQ(begin(music).error(),
+            "This folder is not a Tessaplan project, so nothing was saved (Audio contains other files): " +
+                music.string());
   EXPECT_EQ(read_file(music / "Audio" / "song.wav"), "w");
 
   const fs::path loose = tmp / "Loose";
@@ -145,7 +145,7 @@ TEST_F(SaveProtocol, PutChecksTheSessionThenTheBodyThenThePath) {
 
 // A disk on which nothing can be created.
 class ReadOnlyDisk : public FileSystem {
- public:
+public:
   std::error_code create(const fs::path&, int&) override {
     return std::make_error_code(std::errc::read_only_file_system);
   }
@@ -155,8 +155,8 @@ TEST_F(SaveProtocol, AFailedWriteNamesThePathAsGiven) {
   ASSERT_TRUE(begin(dir).ok());
   ReadOnlyDisk disk;
   const Outcome<std::string> stored = save_put_bytes(save, dir.string(), "Pages\\p\\l.png", raw("x"), disk);
-  EXPECT_EQ(stored.error(),
-            "Failed to write Pages\\p\\l.png: " + std::make_error_code(std::errc::read_only_file_system).message());
+  EXPECT_EQ(stored.error(), "Failed to write Pages\\p\\l.png: " +
+                                std::make_error_code(std::errc::read_only_file_system).message());
   const Status committed = save_commit(save, {dir.string(), "Film.tspl", "{}", {}, {}, kCleanDirs}, disk);
   EXPECT_EQ(committed.error(),
             "Failed to write Film.tspl: " + std::make_error_code(std::errc::read_only_file_system).message());
@@ -190,7 +190,8 @@ TEST_F(SaveProtocol, AFirstSaveThatFailedHalfWayIsTriedAgainIntoTheFolderItFille
   const std::string ref = put("Refs/r.png", "ref").value();
   const std::string layer = put("Pages/p1/l.png", "layer").value();
   ASSERT_TRUE(put("Audio/take.wav", "take").ok());
-  EXPECT_EQ(commit("{}", {ref, layer, "Pages/p2/gone-0123456789abcdef.png"}).error().rfind("[missing]", 0), 0u);
+  EXPECT_EQ(commit("{}", {ref, layer, "Pages/p2/gone-0123456789abcdef.png"}).error().rfind("[missing]", 0),
+            0u);
 
   // The retry sends everything and succeeds.
   ASSERT_TRUE(begin(dir).ok());
@@ -251,8 +252,8 @@ TEST_F(SaveProtocol, CleanupRemovesWhatNothingRefersTo) {
   EXPECT_TRUE(fs::exists(dir / kept));
   EXPECT_TRUE(fs::exists(dir / "Refs" / "Kept.PNG"));
   EXPECT_TRUE(fs::exists(dir / "Audio" / "song.wav"));
-  for (const char* gone :
-       {"Pages/p/stale-0123456789abcdef.png", "Pages/p/plain.png", "Pages/q", "Pages/empty", "Pages/p/x.png.tmp~"})
+  for (const char* gone : {"Pages/p/stale-0123456789abcdef.png", "Pages/p/plain.png", "Pages/q",
+                           "Pages/empty", "Pages/p/x.png.tmp~"})
     EXPECT_FALSE(fs::exists(dir / gone)) << gone;
 
   // Emptied of everything, the clean-up folder itself stays.
@@ -274,7 +275,8 @@ TEST_F(SaveProtocol, KeptPathsMatchTheDiskWithoutRegardToLetterCase) {
 
 TEST_F(SaveProtocol, AnOlderPrevManifestLimitsCleanupToContentHashNames) {
   write_file(dir / "Film.tspl", R"({"formatVersion": 3})");
-  for (const char* name : {"l1-0123456789abcdef.png", "l1.png", "l1-0123456789ABCDEF.png", "l1-0123456789abcde.png"})
+  for (const char* name :
+       {"l1-0123456789abcdef.png", "l1.png", "l1-0123456789ABCDEF.png", "l1-0123456789abcde.png"})
     write_file(dir / "Pages" / "p" / name, "x");
   ASSERT_TRUE(begin(dir).ok());
   ASSERT_TRUE(commit(R"({"layerFiles": {}})", {}).ok());
@@ -338,7 +340,8 @@ TEST_F(SaveProtocol, ConcurrentBeginsLeaveExactlyOneSession) {
   std::vector<fs::path> folders;
   for (int i = 0; i < 8; ++i) folders.push_back(tmp / ("P" + std::to_string(i)));
   std::vector<std::thread> threads;
-  for (const fs::path& folder : folders) threads.emplace_back([&, folder] { EXPECT_TRUE(begin(folder).ok()); });
+  for (const fs::path& folder : folders)
+    threads.emplace_back([&, folder] { EXPECT_TRUE(begin(folder).ok()); });
   for (std::thread& t : threads) t.join();
   int open = 0;
   for (const fs::path& folder : folders) open += ensure_save_started(save, folder.string()).ok() ? 1 : 0;

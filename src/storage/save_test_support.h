@@ -44,7 +44,8 @@ private:
   std::unique_ptr<tp::test::ScopedEnv> data_env_;
 };
 
-inline ::testing::Environment* const english_messages = ::testing::AddGlobalTestEnvironment(new EnglishMessages);
+inline ::testing::Environment* const english_messages =
+    ::testing::AddGlobalTestEnvironment(new EnglishMessages);
 
 inline std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

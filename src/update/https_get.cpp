@@ -80,8 +80,10 @@ Outcome<HttpsAnswer> https_get(const HttpsRequest& request) {
 
   const CURLcode code = curl_easy_perform(h);
   if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED)
-    return Error{"the answer of " + request.url + " is larger than " + std::to_string(request.max_bytes) + " bytes"};
-  if (code != CURLE_OK) return Error{reason[0] != '\0' ? std::string(reason) : std::string(curl_easy_strerror(code))};
+    return Error{"the answer of " + request.url + " is larger than " + std::to_string(request.max_bytes) +
+                 " bytes"};
+  if (code != CURLE_OK)
+    return Error{reason[0] != '\0' ? std::string(reason) : std::string(curl_easy_strerror(code))};
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
   return answer;
 }

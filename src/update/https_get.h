@@ -14,9 +14,9 @@ namespace tp::update {
 
 struct HttpsRequest {
   std::string url;
-  std::optional<std::string> accept;    // the Accept header
-  std::uint64_t max_bytes = 0;          // a larger answer fails
-  std::optional<std::string> ca_file;   // in place of the system's store (test builds)
+  std::optional<std::string> accept;   // the Accept header
+  std::uint64_t max_bytes = 0;         // a larger answer fails
+  std::optional<std::string> ca_file;  // in place of the system's store (test builds)
   std::string user_agent;
 };
 

@@ -86,8 +86,9 @@ Outcome<PublicKey> parse_public_key(std::string_view base64_file) {
   return key;
 }
 
-std::optional<std::string> verify_signature(std::span<const std::uint8_t> file, std::string_view base64_signature,
-                                            const PublicKey& key, std::optional<std::string_view> announced_version) {
+std::optional<std::string> verify_signature(std::span<const std::uint8_t> file,
+                                            std::string_view base64_signature, const PublicKey& key,
+                                            std::optional<std::string_view> announced_version) {
   if (!ensure_sodium()) return "the signature cannot be checked: libsodium did not start";
   const std::optional<std::string> text = decoded_text(base64_signature);
   const std::vector<std::string_view> lines = text ? lines_of(*text) : std::vector<std::string_view>{};
@@ -100,7 +101,8 @@ std::optional<std::string> verify_signature(std::span<const std::uint8_t> file, 
   const std::span<const std::uint8_t> key_id(signature->data() + 2, 8);
   const std::uint8_t* file_signature = signature->data() + 10;
   if (!std::equal(key_id.begin(), key_id.end(), key.key_id.begin()))
-    return "the signature was made with another key (key id " + hex(key_id) + ", expected " + hex(key.key_id) + ")";
+    return "the signature was made with another key (key id " + hex(key_id) + ", expected " +
+           hex(key.key_id) + ")";
 
   bool file_ok = false;
   if (algorithm[0] == 'E' && algorithm[1] == 'D') {
@@ -117,7 +119,8 @@ std::optional<std::string> verify_signature(std::span<const std::uint8_t> file, 
   const std::string_view comment = lines[2].substr(kTrusted.size());
   std::vector<std::uint8_t> signed_comment(file_signature, file_signature + crypto_sign_BYTES);
   signed_comment.insert(signed_comment.end(), comment.begin(), comment.end());
-  if (crypto_sign_verify_detached(global->data(), signed_comment.data(), signed_comment.size(), key.key.data()) != 0)
+  if (crypto_sign_verify_detached(global->data(), signed_comment.data(), signed_comment.size(),
+                                  key.key.data()) != 0)
     return "the signature of the trusted comment does not match";
 
   if (!announced_version) return std::nullopt;

@@ -29,7 +29,8 @@ Outcome<PublicKey> parse_public_key(std::string_view base64_file);
 // it. Answers nothing when every check passes, else the reason; the reason names the
 // signature ("signature") or the version ("signed for version", "does not specify the
 // version"), so that callers can tell them apart.
-std::optional<std::string> verify_signature(std::span<const std::uint8_t> file, std::string_view base64_signature,
-                                            const PublicKey& key, std::optional<std::string_view> announced_version);
+std::optional<std::string> verify_signature(std::span<const std::uint8_t> file,
+                                            std::string_view base64_signature, const PublicKey& key,
+                                            std::optional<std::string_view> announced_version);
 
 }  // namespace tp::update

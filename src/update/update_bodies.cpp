@@ -11,9 +11,8 @@ Outcome<std::optional<UpdateInfo>> check_update(App& app) {
 }
 
 Outcome<std::string> install_update(App& app) {
-  const Status installed = update::install_update(update::settings_for(app.context()), [&app] {
-    app.post_to_main([&app] { app.request_restart(); });
-  });
+  const Status installed = update::install_update(
+      update::settings_for(app.context()), [&app] { app.post_to_main([&app] { app.request_restart(); }); });
   if (!installed.ok()) return Error{installed.error()};
   return std::string();
 }

@@ -48,7 +48,8 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 Outcome<fs::path> write_installer(const std::vector<std::uint8_t>& bytes, fs::path& folder) {
   std::error_code ec;
   std::string pattern = (fs::temp_directory_path(ec) / "tessaplan-update-XXXXXX").string();
-  if (ec || ::mkdtemp(pattern.data()) == nullptr) return Error{"cannot make a private folder: " + last_error().message()};
+  if (ec || ::mkdtemp(pattern.data()) == nullptr)
+    return Error{"cannot make a private folder: " + last_error().message()};
   folder = pattern;
   const fs::path file = folder / "tessaplan-installer";
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
@@ -73,7 +74,8 @@ std::optional<std::string> run_installer(const fs::path& installer) {
   char* argv[] = {const_cast<char*>(program.c_str()), passive.data(), nullptr};
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-  if (spawned != 0) return "cannot start the installer: " + std::error_code(spawned, std::generic_category()).message();
+  if (spawned != 0)
+    return "cannot start the installer: " + std::error_code(spawned, std::generic_category()).message();
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return "cannot wait for the installer: " + last_error().message();
@@ -99,8 +101,8 @@ std::string download_failure(const std::string& detail) {
 UpdaterSettings settings_for(const AppContext& context) {
   UpdaterSettings settings;
   std::string origin(kServiceOrigin);
-  const nlohmann::ordered_json& updater = context.plugins.contains("updater") ? context.plugins["updater"]
-                                                                               : nlohmann::ordered_json::object();
+  const nlohmann::ordered_json& updater =
+      context.plugins.contains("updater") ? context.plugins["updater"] : nlohmann::ordered_json::object();
   if (updater.contains("pubkey") && updater["pubkey"].is_string()) settings.public_key = updater["pubkey"];
   if (updater.contains("requireSignedVersion") && updater["requireSignedVersion"].is_boolean())
     settings.require_signed_version = updater["requireSignedVersion"];
@@ -108,7 +110,8 @@ UpdaterSettings settings_for(const AppContext& context) {
 #ifdef TESSAPLAN_TEST_HOOKS
   if (const char* value = std::getenv("TESSAPLAN_UPDATE_ORIGIN"); value && *value) origin = value;
   if (const char* value = std::getenv("TESSAPLAN_UPDATE_CA_FILE"); value && *value) settings.ca_file = value;
-  if (const char* value = std::getenv("TESSAPLAN_UPDATE_PUBKEY"); value && *value) settings.public_key = value;
+  if (const char* value = std::getenv("TESSAPLAN_UPDATE_PUBKEY"); value && *value)
+    settings.public_key = value;
 #endif
   settings.endpoint = origin + std::string(kEndpointPath);
   return settings;
@@ -156,10 +159,11 @@ Outcome<std::optional<Update>> fetch_update(const UpdaterSettings& settings) {
   const long status = answer.value().status;
   if (status == 204) return std::optional<Update>();
   if (status < 200 || status > 299)
-    return Error{i18n::text("update.check_failed", {"the update service answered with status " + std::to_string(status)})};
+    return Error{i18n::text("update.check_failed",
+                            {"the update service answered with status " + std::to_string(status)})};
   const std::vector<std::uint8_t>& body = answer.value().body;
-  Outcome<std::optional<Update>> release =
-      read_release(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), settings.current_version);
+  Outcome<std::optional<Update>> release = read_release(
+      std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), settings.current_version);
   if (!release.ok()) return Error{i18n::text("update.check_failed", {release.error()})};
   return release;
 }
@@ -184,13 +188,14 @@ Status install_update(const UpdaterSettings& settings, const std::function<void(
   const Outcome<HttpsAnswer> download =
       https_get({update.url, std::nullopt, kMaxUpdateBytes, settings.ca_file, user_agent(settings)});
   std::optional<std::string> problem;
-  if (!download.ok()) problem = download.error();
+  if (!download.ok())
+    problem = download.error();
   else if (download.value().status < 200 || download.value().status > 299)
     problem = "the download answered with status " + std::to_string(download.value().status);
   else
-    problem = verify_signature(download.value().body, update.signature, key.value(),
-                               settings.require_signed_version ? std::optional<std::string_view>(update.version)
-                                                               : std::nullopt);
+    problem = verify_signature(
+        download.value().body, update.signature, key.value(),
+        settings.require_signed_version ? std::optional<std::string_view>(update.version) : std::nullopt);
   if (problem) return Error{download_failure(*problem)};
 
   fs::path folder;

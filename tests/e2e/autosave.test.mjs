@@ -12,16 +12,30 @@ import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 
 import { freshHome, launch, scriptedDialogs, until } from './lib/app.mjs';
-import { CONTROL, ROW1_PICTURE, ROW5_PICTURE, chord, click, editorReady, pageShown, stroke } from './lib/editor.mjs';
+import {
+  CONTROL,
+  ROW1_PICTURE,
+  ROW5_PICTURE,
+  chord,
+  click,
+  editorReady,
+  pageShown,
+  stroke,
+} from './lib/editor.mjs';
 
 const APP_DATA = 'com.mirel.tessaplan';
 
-const count = (session, selector) => session.execute(`return document.querySelectorAll(arguments[0]).length`, selector);
+const count = (session, selector) =>
+  session.execute(`return document.querySelectorAll(arguments[0]).length`, selector);
 
 /** Adds a page at the end of the sheet; the new page becomes the one shown. */
 async function addPage(session) {
   await click(session, '[role="tab"]', 2);
-  await until('the page strip', async () => session.execute(`return !!document.querySelector('.tp-strip > .tp-btn')`), 10_000);
+  await until(
+    'the page strip',
+    async () => session.execute(`return !!document.querySelector('.tp-strip > .tp-btn')`),
+    10_000,
+  );
   const before = await count(session, '.tp-thumbs .tp-thumb');
   await click(session, '.tp-strip > .tp-btn');
   await pageShown(session, before);
@@ -54,7 +68,9 @@ async function question(dialogs, start) {
   let found;
   await until(
     `the question "${start}"`,
-    () => (found = dialogs.asked().find((q) => q.kind === 'confirm' && (q.message ?? '').startsWith(start))) !== undefined,
+    () =>
+      (found = dialogs.asked().find((q) => q.kind === 'confirm' && (q.message ?? '').startsWith(start))) !==
+      undefined,
     30_000,
   );
   return found;
@@ -85,7 +101,10 @@ async function bindLayerReadBack(session, dialogs) {
   dialogs.answer([{ kind: 'open', answer: null }]);
   await chord(session, CONTROL, 'o');
   await until('the cancelled open chooser', () => dialogs.asked().some((q) => q.kind === 'open'), 10_000);
-  await until('the open road to end', async () => !(await session.execute(`return !!document.querySelector('[aria-busy="true"]')`)));
+  await until(
+    'the open road to end',
+    async () => !(await session.execute(`return !!document.querySelector('[aria-busy="true"]')`)),
+  );
 }
 
 test('a never-saved project comes back after a crash through the offer at start', async () => {
@@ -117,7 +136,10 @@ test('a never-saved project comes back after a crash through the offer at start'
     assert.deepEqual(readdirSync(autoSaves), ['Untitled-01.bak'], 'the crash left the autosave alone');
 
     // The program takes the script's entries in order from its start on.
-    dialogs.answer([{ kind: 'confirm', answer: true }, { kind: 'save', answer: null }]);
+    dialogs.answer([
+      { kind: 'confirm', answer: true },
+      { kind: 'save', answer: null },
+    ]);
     app = await launch({ home, extraEnv });
     await editorReady(app.session);
     const offer = await question(dialogs, 'There is an autosave of an unsaved project (');
@@ -160,7 +182,10 @@ test('an autosave kept aside opens from the Open dialog after the offer at start
     copyFileSync(bak, kept);
 
     // The program takes the script's entries in order from its start on.
-    dialogs.answer([{ kind: 'confirm', answer: false }, { kind: 'open', answer: kept }]);
+    dialogs.answer([
+      { kind: 'confirm', answer: false },
+      { kind: 'open', answer: kept },
+    ]);
     app = await launch({ home, extraEnv });
     await editorReady(app.session);
     await question(dialogs, 'There is an autosave of an unsaved project (');
@@ -193,7 +218,12 @@ test('a saved project with a newer autosave comes back with its latest strokes',
 
     dialogs.answer([{ kind: 'save', answer: folder }]);
     await chord(session, CONTROL, 's');
-    await until('the saved project', async () => existsSync(manifest) && !(await session.execute(`return !!document.querySelector('.lt-dirty')`)), 30_000);
+    await until(
+      'the saved project',
+      async () =>
+        existsSync(manifest) && !(await session.execute(`return !!document.querySelector('.lt-dirty')`)),
+      30_000,
+    );
     const saved = await layerDigests(session);
     assert.equal(inkedLayers(saved), 1, 'the save holds one inked layer');
 
@@ -230,7 +260,11 @@ test('a saved project with a newer autosave comes back with its latest strokes',
     const before = statSync(manifest).mtimeMs;
     const asked = dialogs.asked().length;
     await chord(app.session, CONTROL, 's');
-    await until('the save over the project', async () => !(await app.session.execute(`return !!document.querySelector('.lt-dirty')`)), 30_000);
+    await until(
+      'the save over the project',
+      async () => !(await app.session.execute(`return !!document.querySelector('.lt-dirty')`)),
+      30_000,
+    );
     assert.ok(statSync(manifest).mtimeMs > before, 'the manifest was written again');
     assert.equal(dialogs.asked().length, asked, 'the save asked nothing');
   } finally {

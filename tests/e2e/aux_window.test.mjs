@@ -7,7 +7,6 @@ import { test } from 'node:test';
 import { invoke, until, waitForPage, withApp } from './lib/app.mjs';
 import { switchToView } from './lib/editor.mjs';
 
-
 test('the Hub window loads its own page, shows itself and exchanges events with the editor', async () => {
   await withApp({ extraEnv: { TESSAPLAN_TEST_SKIP_HUB: '0' } }, async ({ session, screenshot }) => {
     await waitForPage(session);
@@ -23,7 +22,10 @@ test('the Hub window loads its own page, shows itself and exchanges events with 
 
     await switchToView(session, 'hub');
     await waitForPage(session);
-    await until('the Hub to show itself', async () => (await invoke(session, 'plugin:window|is_visible')).value === true);
+    await until(
+      'the Hub to show itself',
+      async () => (await invoke(session, 'plugin:window|is_visible')).value === true,
+    );
     const hub = await session.executeAsync(`const done = arguments[0];
       const ipc = window.__TESSAPLAN_IPC__;
       const handler = ipc.transformCallback((e) => done({ labels: ipc.metadata, reply: e.payload }));
@@ -31,15 +33,25 @@ test('the Hub window loads its own page, shows itself and exchanges events with 
         .then(() => ipc.invoke('plugin:event|emit', { event: 'probe:call', payload: { id: 'c1', action: 'ping' } }))
         .catch((e) => done({ error: String(e) }));`);
     assert.equal(hub.error, undefined, hub.error);
-    assert.deepEqual(hub.labels, { currentWindow: { label: 'hub' }, currentWebview: { label: 'hub' }, testHooks: true });
+    assert.deepEqual(hub.labels, {
+      currentWindow: { label: 'hub' },
+      currentWebview: { label: 'hub' },
+      testHooks: true,
+    });
     assert.deepEqual(hub.reply, { id: 'c1', ok: true });
     await screenshot('hub-window');
 
     await switchToView(session, 'main');
     assert.deepEqual(await session.execute('return window.__calls'), [{ id: 'c1', action: 'ping' }]);
-    assert.deepEqual(await invoke(session, 'plugin:window|destroy', { label: 'hub' }), { ok: true, value: null });
-    await until('the hub window gone', async () =>
-      JSON.stringify(await invoke(session, 'plugin:window|get_all_windows')) === JSON.stringify({ ok: true, value: ['main'] }),
+    assert.deepEqual(await invoke(session, 'plugin:window|destroy', { label: 'hub' }), {
+      ok: true,
+      value: null,
+    });
+    await until(
+      'the hub window gone',
+      async () =>
+        JSON.stringify(await invoke(session, 'plugin:window|get_all_windows')) ===
+        JSON.stringify({ ok: true, value: ['main'] }),
     );
   });
 });

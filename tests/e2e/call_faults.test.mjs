@@ -25,7 +25,10 @@ function postRaw(session, command, text, headers = {}) {
 
 async function assertAlive(session, after) {
   const answer = await invoke(session, 'hub_skipped', {});
-  assert.ok(answer.ok === true && typeof answer.value === 'boolean', `alive after ${after}: ${JSON.stringify(answer)}`);
+  assert.ok(
+    answer.ok === true && typeof answer.value === 'boolean',
+    `alive after ${after}: ${JSON.stringify(answer)}`,
+  );
 }
 
 test('wrong argument types and deep nesting are argument errors, never the end of the program', async () => {
@@ -96,7 +99,9 @@ test('every granted framework command survives fuzzed arguments', { timeout: 600
     assert.equal(summary.error, undefined, summary.error);
     assert.equal(summary.resolved + summary.rejected, summary.calls, 'every call answered');
     await assertAlive(session, `${summary.calls} fuzzed framework calls`);
-    t.diagnostic(`${summary.calls} calls to ${commands.length} framework commands: ${summary.resolved} answered, ${summary.rejected} refused`);
+    t.diagnostic(
+      `${summary.calls} calls to ${commands.length} framework commands: ${summary.resolved} answered, ${summary.rejected} refused`,
+    );
   });
 });
 
@@ -107,7 +112,10 @@ test('a repeated member and a body too large are refused before anything is writ
     const repeated = await postRaw(
       session,
       'write_files_to_dir',
-      JSON.stringify({ dir: out, files: [] }).replace('[]', '[{"relPath":"a.png","base64":"!!!!","base64":"QQ=="}]'),
+      JSON.stringify({ dir: out, files: [] }).replace(
+        '[]',
+        '[{"relPath":"a.png","base64":"!!!!","base64":"QQ=="}]',
+      ),
     );
     assert.equal(repeated.status, 400);
     assert.match(repeated.body, /duplicate field `base64`/);

@@ -26,7 +26,10 @@ function call(session, command, args) {
  * Makes the page's own answers to a close request go nowhere, as in a page whose script hangs:
  * its calls of these commands never reach the host. The test's own calls still do.
  */
-async function silencePage(session, commands = ['close_ack', 'quit_app', 'confirm_dialog', 'message_dialog']) {
+async function silencePage(
+  session,
+  commands = ['close_ack', 'quit_app', 'confirm_dialog', 'message_dialog'],
+) {
   await session.execute(
     `const blocked = new Set(arguments[0].map((name) => '/__ipc/' + name));
      const real = window.fetch.bind(window);
@@ -107,9 +110,19 @@ test('a silent page: close requests are held, asked natively once after 4 s, and
       for (let i = 0; i < 3; i += 1) await closeMain(session);
       const sent = Date.now() - first;
       assert.ok(sent < BOX_OPEN_MS - 2_000, `the three requests took ${sent} ms to send`);
-      await until('three close requests in the page', async () => (await heard(session)).length === 3, LATE_MS);
-      assert.deepEqual(await heard(session), [1, 2, 3].map((payload) => ({ event: 'app:confirm-close', payload })));
-      assert.ok(watchdogQuestions(dialogs).every((q) => q.timeMs >= first + ACK_DELAY_MS), 'nothing is asked natively before 4 s');
+      await until(
+        'three close requests in the page',
+        async () => (await heard(session)).length === 3,
+        LATE_MS,
+      );
+      assert.deepEqual(
+        await heard(session),
+        [1, 2, 3].map((payload) => ({ event: 'app:confirm-close', payload })),
+      );
+      assert.ok(
+        watchdogQuestions(dialogs).every((q) => q.timeMs >= first + ACK_DELAY_MS),
+        'nothing is asked natively before 4 s',
+      );
 
       await until('the native question', () => watchdogQuestions(dialogs).length > 0, ACK_DELAY_MS + LATE_MS);
       // Proving that the later watchdogs stay quiet takes waiting until the box is answered.
@@ -121,7 +134,10 @@ test('a silent page: close requests are held, asked natively once after 4 s, and
       assert.equal(asked[0].title, 'Tessaplan');
       assert.equal(asked[0].owner, 'main');
       assert.equal(asked[0].answer, false);
-      assert.ok(asked[0].timeMs >= first + ACK_DELAY_MS, `asked ${asked[0].timeMs - first} ms after the close`);
+      assert.ok(
+        asked[0].timeMs >= first + ACK_DELAY_MS,
+        `asked ${asked[0].timeMs - first} ms after the close`,
+      );
       assert.ok(asked[0].timeMs < first + ACK_DELAY_MS + LATE_MS);
       assert.deepEqual(await session.windowHandles().then((h) => h.length), 1, 'Cancel keeps the window');
       assert.equal(program.running(), true);
@@ -133,7 +149,10 @@ test('a silent page: close requests are held, asked natively once after 4 s, and
       const again = watchdogQuestions(dialogs);
       assert.equal(again.length, 2);
       assert.equal(again[1].answer, true);
-      assert.ok(again[1].timeMs >= second + ACK_DELAY_MS, `asked ${again[1].timeMs - second} ms after the close`);
+      assert.ok(
+        again[1].timeMs >= second + ACK_DELAY_MS,
+        `asked ${again[1].timeMs - second} ms after the close`,
+      );
     },
   );
 });
@@ -185,7 +204,11 @@ test('local storage first written just before the program ends is there at the n
       });
       await withApp({ home }, async ({ session }) => {
         await waitForPage(session);
-        assert.equal(await session.execute('return localStorage.getItem("tessaplan.lang.v1")'), 'ko', `home ${round}`);
+        assert.equal(
+          await session.execute('return localStorage.getItem("tessaplan.lang.v1")'),
+          'ko',
+          `home ${round}`,
+        );
       });
     } finally {
       rmSync(home.root, { recursive: true, force: true });

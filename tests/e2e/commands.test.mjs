@@ -17,7 +17,11 @@ test('program commands answer, reject bad arguments and unknown names', async ()
     assert.match(dirty.error, /set_dirty/);
 
     for (const name of ['no_such_command', 'Set_dirty', 'set_dirty ', 'set_dirt']) {
-      assert.deepEqual(await invoke(session, name, {}), { ok: false, error: `command ${name} not found` }, name);
+      assert.deepEqual(
+        await invoke(session, name, {}),
+        { ok: false, error: `command ${name} not found` },
+        name,
+      );
     }
 
     // An asynchronous command answers from its task on a worker thread.
@@ -38,7 +42,12 @@ test('a raw body carries a Japanese path in a percent-encoded header to the host
     await waitForPage(session);
     const path = '/tmp/プロジェクト 日本語/絵コンテ #1%.png';
     const bytes = [0, 1, 2, 254, 255];
-    const echoed = await invoke(session, '__test_echo', { __bytes: bytes }, { headers: { 'x-path': encodeURIComponent(path) } });
+    const echoed = await invoke(
+      session,
+      '__test_echo',
+      { __bytes: bytes },
+      { headers: { 'x-path': encodeURIComponent(path) } },
+    );
     assert.equal(echoed.ok, true, echoed.error);
     assert.equal(echoed.value.size, bytes.length);
     assert.equal(echoed.value.headers['x-path'], encodeURIComponent(path));
@@ -55,8 +64,16 @@ test('a raw body carries a Japanese path in a percent-encoded header to the host
 test('framework commands run only where the access tables allow them', async () => {
   await withApp({}, async ({ session }) => {
     await waitForPage(session);
-    for (const refused of ['plugin:window|hide', 'plugin:window|set_title', 'plugin:dialog|message', 'plugin:process|exit']) {
-      assert.deepEqual(await invoke(session, refused, {}), { ok: false, error: `Command ${refused} not allowed by ACL` });
+    for (const refused of [
+      'plugin:window|hide',
+      'plugin:window|set_title',
+      'plugin:dialog|message',
+      'plugin:process|exit',
+    ]) {
+      assert.deepEqual(await invoke(session, refused, {}), {
+        ok: false,
+        error: `Command ${refused} not allowed by ACL`,
+      });
     }
     assert.deepEqual(await invoke(session, 'plugin:app|name'), { ok: true, value: 'Tessaplan' });
     assert.deepEqual(await invoke(session, 'plugin:app|version'), { ok: true, value: '0.5.3' });

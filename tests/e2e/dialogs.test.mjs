@@ -25,7 +25,9 @@ const dialogOpen = (session, className) =>
 async function waitForDialog(session, className) {
   await until(`the ${className} dialog`, () => dialogOpen(session, className));
   // A screenshot shows the last painted frame: let the dialog reach the screen first.
-  await session.executeAsync(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));`);
+  await session.executeAsync(
+    `const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
+  );
 }
 
 async function closeWithEscape(session, className) {
@@ -33,7 +35,8 @@ async function closeWithEscape(session, className) {
   await until(`the ${className} dialog to close`, async () => !(await dialogOpen(session, className)));
 }
 
-const fieldValue = (session, selector) => session.execute(`return document.querySelector(arguments[0]).value`, selector);
+const fieldValue = (session, selector) =>
+  session.execute(`return document.querySelector(arguments[0]).value`, selector);
 
 test('every dialog is drawn in Japanese, English and Korean', async () => {
   await withApp({ home: freshHome(join(work, 'shots')) }, async ({ session, screenshot }) => {
@@ -42,7 +45,10 @@ test('every dialog is drawn in Japanese, English and Korean', async () => {
       await chooseMenuEntry(session, MENU.edit, 0);
       await waitForDialog(session, 'tp-prefs');
       await setFieldValue(session, '#tp-pref-lang', lang);
-      await until(`the UI in ${lang}`, async () => (await session.execute('return document.documentElement.lang')) === lang);
+      await until(
+        `the UI in ${lang}`,
+        async () => (await session.execute('return document.documentElement.lang')) === lang,
+      );
       assert.ok(existsSync(await screenshot(`dialog-preferences-${lang}`)));
       await closeWithEscape(session, 'tp-prefs');
 
@@ -74,9 +80,11 @@ test('the autosave interval and the creator name are kept across a restart', asy
     await waitForDialog(session, 'tp-prefs');
     await setFieldValue(session, '#tp-pref-interval', '5');
     await session.execute(`document.querySelector('.tp-prefs .tp-button.primary').click()`);
-    await until('the preferences stored', async () =>
-      (await session.execute(`return localStorage.getItem('tessaplan.prefs.v1')`)) ===
-      '{"autosave":true,"autosaveMin":5,"autosaveKeep":10,"aeYear":0}',
+    await until(
+      'the preferences stored',
+      async () =>
+        (await session.execute(`return localStorage.getItem('tessaplan.prefs.v1')`)) ===
+        '{"autosave":true,"autosaveMin":5,"autosaveKeep":10,"aeYear":0}',
     );
 
     await chooseMenuEntry(session, MENU.project, 'Project Settings');
@@ -87,22 +95,35 @@ test('the autosave interval and the creator name are kept across a restart', asy
 
     dialogs.answer([{ kind: 'save', answer: join(work, 'Kept') }]);
     await chord(session, CONTROL, 's');
-    await until('the save', async () => existsSync(file) && session.execute(`return !document.querySelector('.lt-dirty')`));
+    await until(
+      'the save',
+      async () => existsSync(file) && session.execute(`return !document.querySelector('.lt-dirty')`),
+    );
     assert.equal(JSON.parse(readFileSync(file, 'utf8')).creatorName, 'Aoi Tanaka');
   });
 
-  await withApp({ home, args: [file], extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } }, async ({ session }) => {
-    await editorReady(session);
-    const { name } = JSON.parse(readFileSync(file, 'utf8'));
-    await until('the project', async () => (await session.execute(`return document.querySelector('.lt-projname')?.textContent`)) === name);
-    await until('the project loaded', async () => !(await session.execute(`return !!document.querySelector('.lt-busy')`)));
-    await chooseMenuEntry(session, MENU.edit, 'Preferences');
-    await waitForDialog(session, 'tp-prefs');
-    assert.equal(await fieldValue(session, '#tp-pref-interval'), '5');
-    await closeWithEscape(session, 'tp-prefs');
+  await withApp(
+    { home, args: [file], extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } },
+    async ({ session }) => {
+      await editorReady(session);
+      const { name } = JSON.parse(readFileSync(file, 'utf8'));
+      await until(
+        'the project',
+        async () =>
+          (await session.execute(`return document.querySelector('.lt-projname')?.textContent`)) === name,
+      );
+      await until(
+        'the project loaded',
+        async () => !(await session.execute(`return !!document.querySelector('.lt-busy')`)),
+      );
+      await chooseMenuEntry(session, MENU.edit, 'Preferences');
+      await waitForDialog(session, 'tp-prefs');
+      assert.equal(await fieldValue(session, '#tp-pref-interval'), '5');
+      await closeWithEscape(session, 'tp-prefs');
 
-    await chooseMenuEntry(session, MENU.project, 'Project Settings');
-    await waitForDialog(session, 'tp-settings');
-    assert.equal(await fieldValue(session, '#tp-set-creator'), 'Aoi Tanaka');
-  });
+      await chooseMenuEntry(session, MENU.project, 'Project Settings');
+      await waitForDialog(session, 'tp-settings');
+      assert.equal(await fieldValue(session, '#tp-set-creator'), 'Aoi Tanaka');
+    },
+  );
 });

@@ -7,14 +7,33 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statfsSync, unlinkSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  statfsSync,
+  unlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 
 import { freshHome, launch, scriptedDialogs, until } from './lib/app.mjs';
 import { CONTROL, ROW1_PICTURE, chord, editorReady, stroke } from './lib/editor.mjs';
-import { folderFiles, isClean, layerDigests, loggedSteps, openedLayers, pausedStep, pngIntact, sha } from './lib/killPoints.mjs';
+import {
+  folderFiles,
+  isClean,
+  layerDigests,
+  loggedSteps,
+  openedLayers,
+  pausedStep,
+  pngIntact,
+  sha,
+} from './lib/killPoints.mjs';
 import { writeProject } from './lib/projectFiles.mjs';
 
 const NAME = 'Disk';
@@ -70,7 +89,11 @@ function wholeProject(dir) {
   return manifest;
 }
 
-const messages = (dialogs) => dialogs.asked().filter((q) => q.kind === 'message').map((q) => q.message);
+const messages = (dialogs) =>
+  dialogs
+    .asked()
+    .filter((q) => q.kind === 'message')
+    .map((q) => q.message);
 
 function autosaveNow(session) {
   return session.executeAsync(`const done = arguments[0];
@@ -81,7 +104,11 @@ function autosaveNow(session) {
 async function openAndStroke(root, manifest, extraEnv = {}) {
   const home = freshHome(root);
   const dialogs = scriptedDialogs(home.root);
-  const app = await launch({ home, extraEnv: { LANG: 'en_US.UTF-8', ...dialogs.env, ...extraEnv }, args: [manifest] });
+  const app = await launch({
+    home,
+    extraEnv: { LANG: 'en_US.UTF-8', ...dialogs.env, ...extraEnv },
+    args: [manifest],
+  });
   try {
     await editorReady(app.session);
     await openedLayers(app.session, LAYERS);
@@ -119,7 +146,10 @@ test('a full file system: the save and the autosave fail with the reason, the ol
   const { app, dialogs, drawn } = await openAndStroke(join(work, 'full-run'), manifest);
   try {
     const earlier = await autosaveNow(app.session);
-    assert.ok(typeof earlier === 'string' && existsSync(earlier), `an autosave while there is room: ${earlier}`);
+    assert.ok(
+      typeof earlier === 'string' && existsSync(earlier),
+      `an autosave while there is room: ${earlier}`,
+    );
     const earlierSha = sha(readFileSync(earlier));
     await stroke(app.session, ROW1_PICTURE, 40);
     const latest = await layerDigests(app.session);
@@ -148,7 +178,11 @@ test('a full file system: the save and the autosave fail with the reason, the ol
     await goodSave(app.session);
     assert.deepEqual(await layerDigests(app.session), latest);
     const saved = wholeProject(project);
-    assert.notDeepEqual(saved.layerFiles, JSON.parse(readFileSync(`${manifest}.prev`, 'utf8')).layerFiles, 'the new pictures are saved');
+    assert.notDeepEqual(
+      saved.layerFiles,
+      JSON.parse(readFileSync(`${manifest}.prev`, 'utf8')).layerFiles,
+      'the new pictures are saved',
+    );
     assert.notDeepEqual(drawn, latest);
   } finally {
     await app.stop();
@@ -198,11 +232,18 @@ test('the project folder removed during a save: the save finds its stored pictur
     assert.match(step.what, /^save_put_bytes /);
     rmSync(project, { recursive: true, force: true });
     unlinkSync(join(steps, 'paused'));
-    await until('the save to end', async () => (await isClean(app.session)) || messages(dialogs).length > 0, 60_000);
+    await until(
+      'the save to end',
+      async () => (await isClean(app.session)) || messages(dialogs).length > 0,
+      60_000,
+    );
     assert.deepEqual(messages(dialogs), [], 'nothing went wrong that the user must hear of');
     assert.ok(await isClean(app.session), 'the save succeeded');
     // The commit missed the picture stored before the folder went; the repeated save sent every layer.
-    assert.ok(loggedSteps(steps).filter((s) => s.what === 'save_begin').length === 2, 'the save ran a second time');
+    assert.ok(
+      loggedSteps(steps).filter((s) => s.what === 'save_begin').length === 2,
+      'the save ran a second time',
+    );
     const saved = wholeProject(project);
     assert.equal(Object.keys(saved.layerFiles).length, LAYERS, 'every layer is in the folder again');
     assert.deepEqual(await layerDigests(app.session), drawn, 'the editor keeps every stroke');

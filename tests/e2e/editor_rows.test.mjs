@@ -24,7 +24,8 @@ import {
 } from './lib/editor.mjs';
 
 const cutSlots = (session) => session.execute(`return window.__tsplCutSlots()`);
-const digests = (session) => session.executeAsync(`const done = arguments[0]; window.__tsplLayerDigests().then(done);`);
+const digests = (session) =>
+  session.executeAsync(`const done = arguments[0]; window.__tsplLayerDigests().then(done);`);
 const held = (session) => session.execute(`return !!document.querySelector('.lt-hold')`);
 
 /** Waits until the cut records settle on the given slots (the ink pass runs 250 ms after a change). */
@@ -37,8 +38,12 @@ async function cutsAre(session, slots, what) {
 /** The cut numbers the shot list shows, read in its own view. */
 async function shotListNumbers(session) {
   await chord(session, SHIFT, '2');
-  await until('the shot list', async () => session.execute(`return !!document.querySelector('.sl-cutno, .sl-empty')`));
-  const numbers = await session.execute(`return [...document.querySelectorAll('.sl-cutno')].map((el) => el.textContent)`);
+  await until('the shot list', async () =>
+    session.execute(`return !!document.querySelector('.sl-cutno, .sl-empty')`),
+  );
+  const numbers = await session.execute(
+    `return [...document.querySelectorAll('.sl-cutno')].map((el) => el.textContent)`,
+  );
   await chord(session, SHIFT, '1');
   await stageSettled(session);
   return numbers;
@@ -67,7 +72,11 @@ test('fills mark only their cell, and row moves and their undo keep one cut per 
     await pointerPath(session, [await stagePoint(session, ROW1_DIALOGUE)]);
     await cutsAre(session, [0, 2], 'a cut on row 1 after the dialogue fill');
     await selectRowAt(session, row1);
-    assert.equal(await session.execute(`return document.querySelectorAll('.tp-penmark').length`), 1, 'only the Dialogue cell is handwritten');
+    assert.equal(
+      await session.execute(`return document.querySelectorAll('.tp-penmark').length`),
+      1,
+      'only the Dialogue cell is handwritten',
+    );
     await screenshot('rows-filled');
     const before = await digests(session);
 

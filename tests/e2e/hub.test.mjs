@@ -5,13 +5,28 @@
 // render failure shows the crash screen, which says truthfully whether the work was kept.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 
 import { freshHome, invoke, scriptedDialogs, until, waitForPage, withApp } from './lib/app.mjs';
-import { ROW1_PICTURE, editorReady, pointerPath, setFieldValue, stagePoint, switchToView } from './lib/editor.mjs';
+import {
+  ROW1_PICTURE,
+  editorReady,
+  pointerPath,
+  setFieldValue,
+  stagePoint,
+  switchToView,
+} from './lib/editor.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'tessaplan-hub-'));
 after(() => {
@@ -19,7 +34,6 @@ after(() => {
 });
 
 const withHub = { TESSAPLAN_TEST_SKIP_HUB: '0', LANG: 'en_US.UTF-8' };
-
 
 async function hubReady(session) {
   await switchToView(session, 'hub');
@@ -47,12 +61,26 @@ test('a start without a project shows the Hub centred over the editor, and a pro
     await hubReady(session);
     const hub = await session.windowRect();
     assert.deepEqual({ w: hub.width, h: hub.height }, { w: 1040, h: 680 });
-    assert.deepEqual({ x: hub.x - main.x, y: hub.y - main.y }, { x: 120, y: 60 }, JSON.stringify({ main, hub }));
-    assert.equal(await session.execute(`return document.querySelector('.hub-row-buttons .xs-btn:not(.primary)')?.textContent ?? null`), 'Open Other File…', 'no Cancel at start');
+    assert.deepEqual(
+      { x: hub.x - main.x, y: hub.y - main.y },
+      { x: 120, y: 60 },
+      JSON.stringify({ main, hub }),
+    );
+    assert.equal(
+      await session.execute(
+        `return document.querySelector('.hub-row-buttons .xs-btn:not(.primary)')?.textContent ?? null`,
+      ),
+      'Open Other File…',
+      'no Cancel at start',
+    );
 
     await setFieldValue(session, '.hub-location-row input', location);
     // "Untitled" is taken there: the free name is suggested.
-    await until('the suggested name', async () => (await session.execute(`return document.querySelector('.hub-field input').value`)) === 'Untitled-01');
+    await until(
+      'the suggested name',
+      async () =>
+        (await session.execute(`return document.querySelector('.hub-field input').value`)) === 'Untitled-01',
+    );
     await setFieldValue(session, '.hub-field input', 'Board');
     await screenshot('hub-before-create');
     assert.ok(await clickText(session, '.xs-btn', 'Create'));
@@ -61,11 +89,18 @@ test('a start without a project shows the Hub centred over the editor, and a pro
     await until('the new project on disk', () => existsSync(file));
     await switchToView(session, 'main');
     await until('the Hub to close', async () => (await session.windowHandles()).length === 1, 20_000);
-    await until('the new project in the editor', async () => (await session.execute(`return document.querySelector('.lt-projname')?.textContent`)) === 'Board');
+    await until(
+      'the new project in the editor',
+      async () =>
+        (await session.execute(`return document.querySelector('.lt-projname')?.textContent`)) === 'Board',
+    );
     assert.equal(await session.execute(`return !!document.querySelector('.hub-behind')`), false);
     const manifest = JSON.parse(readFileSync(file, 'utf8'));
     assert.equal(manifest.name, 'Board');
-    assert.ok(readdirSync(join(location, 'Board')).includes('Pages'), readdirSync(join(location, 'Board')).join(','));
+    assert.ok(
+      readdirSync(join(location, 'Board')).includes('Pages'),
+      readdirSync(join(location, 'Board')).join(','),
+    );
     const recent = JSON.parse(await session.execute(`return localStorage.getItem('tessaplan.recent.v1')`));
     assert.equal(recent[0].file, file);
     assert.ok(await session.execute(`return !document.querySelector('.lt-dirty')`), 'a new project is saved');
@@ -84,11 +119,18 @@ test('the Hub lists recent projects with missing ones greyed; Open Recent keeps 
     { file: film('Work'), name: 'Film', openedAt: 1_700_000_000_000 },
     { file: film('Old'), name: 'Film', openedAt: 1_690_000_000_000 },
     { file: join(work, 'Gone', 'Gone', 'Gone.tspl'), name: 'Gone', openedAt: 1_680_000_000_000 },
-    ...Array.from({ length: 9 }, (_, i) => ({ file: join(work, `P${i}`, `P${i}.tspl`), name: `P${i}`, openedAt: 1_600_000_000_000 - i })),
+    ...Array.from({ length: 9 }, (_, i) => ({
+      file: join(work, `P${i}`, `P${i}.tspl`),
+      name: `P${i}`,
+      openedAt: 1_600_000_000_000 - i,
+    })),
   ];
   await withApp({ home }, async ({ session }) => {
     await waitForPage(session);
-    await session.execute(`localStorage.setItem('tessaplan.recent.v1', arguments[0])`, JSON.stringify(entries));
+    await session.execute(
+      `localStorage.setItem('tessaplan.recent.v1', arguments[0])`,
+      JSON.stringify(entries),
+    );
   });
   await withApp({ home, extraEnv: withHub }, async ({ session, screenshot }) => {
     await editorReady(session);
@@ -97,14 +139,24 @@ test('the Hub lists recent projects with missing ones greyed; Open Recent keeps 
       return true;`);
     assert.ok(menu);
     await until('the File menu', () => session.execute(`return !!document.querySelector('.mb-drop')`));
-    await session.execute(`[...document.querySelectorAll('.mb-drop .mb-sub > .mb-entry')].find((e) => e.textContent.startsWith('Open Recent')).click()`);
-    await until('the Open Recent submenu', () => session.execute(`return !!document.querySelector('.mb-subdrop')`));
-    const labels = await session.execute(`return [...document.querySelectorAll('.mb-subdrop .mb-entry')].map((e) => e.textContent)`);
+    await session.execute(
+      `[...document.querySelectorAll('.mb-drop .mb-sub > .mb-entry')].find((e) => e.textContent.startsWith('Open Recent')).click()`,
+    );
+    await until('the Open Recent submenu', () =>
+      session.execute(`return !!document.querySelector('.mb-subdrop')`),
+    );
+    const labels = await session.execute(
+      `return [...document.querySelectorAll('.mb-subdrop .mb-entry')].map((e) => e.textContent)`,
+    );
     assert.equal(labels.length, 10, JSON.stringify(labels));
     assert.deepEqual(labels.slice(0, 3), ['Film \u2014 Work', 'Film \u2014 Old', 'Gone']);
 
     await hubReady(session);
-    await until('missing entries found', async () => (await session.execute(`return document.querySelectorAll('.hub-entry.missing').length`)) === 10);
+    await until(
+      'missing entries found',
+      async () =>
+        (await session.execute(`return document.querySelectorAll('.hub-entry.missing').length`)) === 10,
+    );
     const shown = await session.execute(`return [...document.querySelectorAll('.hub-entry')].map((e) => ({
       name: e.querySelector('.hub-entry-name').textContent, missing: e.classList.contains('missing') }))`);
     assert.equal(shown.length, 12);
@@ -117,8 +169,13 @@ test('the Hub lists recent projects with missing ones greyed; Open Recent keeps 
       await switchToView(session, 'main');
       await invoke(session, 'plugin:event|emit', { event: 'lang:changed', payload: lang });
       await switchToView(session, 'hub');
-      await until(`the Hub in ${lang}`, async () => (await session.execute('return document.documentElement.lang')) === lang);
-      await session.executeAsync(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));`);
+      await until(
+        `the Hub in ${lang}`,
+        async () => (await session.execute('return document.documentElement.lang')) === lang,
+      );
+      await session.executeAsync(
+        `const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
+      );
       assert.ok(existsSync(await screenshot(`hub-${lang}`)));
     }
   });
@@ -127,10 +184,16 @@ test('the Hub lists recent projects with missing ones greyed; Open Recent keeps 
 test('the Hub may call the editor and only the editor answers it', async () => {
   await withApp({ extraEnv: withHub }, async ({ session }) => {
     await editorReady(session);
-    const fromMain = await invoke(session, 'plugin:event|emit', { event: 'aux:call', payload: { id: 'x', action: 'quit' } });
+    const fromMain = await invoke(session, 'plugin:event|emit', {
+      event: 'aux:call',
+      payload: { id: 'x', action: 'quit' },
+    });
     assert.equal(fromMain.ok, false, 'window "main" may not send a Hub request');
     await hubReady(session);
-    const fromHub = await invoke(session, 'plugin:event|emit', { event: 'aux:reply', payload: { id: 'x', ok: true, value: true } });
+    const fromHub = await invoke(session, 'plugin:event|emit', {
+      event: 'aux:reply',
+      payload: { id: 'x', ok: true, value: true },
+    });
     assert.equal(fromHub.ok, false, 'the Hub may not send an answer');
   });
 });
@@ -143,7 +206,9 @@ test('Quit in the Hub asks natively when the editor does not answer and holds un
     await editorReady(session);
     assert.deepEqual(await invoke(session, 'set_dirty', { dirty: true }), { ok: true, value: null });
     // The editor's page stops answering for a while.
-    await session.execute(`setTimeout(() => { const end = Date.now() + 6000; while (Date.now() < end); }, 300)`);
+    await session.execute(
+      `setTimeout(() => { const end = Date.now() + 6000; while (Date.now() < end); }, 300)`,
+    );
     await hubReady(session);
     await new Promise((done) => setTimeout(done, 400));
     assert.ok(await clickText(session, '.xs-btn', 'Quit Tessaplan'));
@@ -157,38 +222,79 @@ test('Quit in the Hub asks natively when the editor does not answer and holds un
 test('a render failure shows the crash screen, which says whether the work was kept', async () => {
   const home = freshHome(join(work, 'crash'));
   const dialogs = scriptedDialogs(home.root);
-  await withApp({ home, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } }, async ({ session, screenshot }) => {
-    await editorReady(session);
-    const at = await stagePoint(session, ROW1_PICTURE);
-    await pointerPath(session, [-30, 0, 30].map((dx) => ({ x: at.x + dx, y: at.y })));
-    await until('the dirty dot', () => session.execute(`return !!document.querySelector('.lt-dirty')`));
-    await new Promise((done) => setTimeout(done, 600));
+  await withApp(
+    { home, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } },
+    async ({ session, screenshot }) => {
+      await editorReady(session);
+      const at = await stagePoint(session, ROW1_PICTURE);
+      await pointerPath(
+        session,
+        [-30, 0, 30].map((dx) => ({ x: at.x + dx, y: at.y })),
+      );
+      await until('the dirty dot', () => session.execute(`return !!document.querySelector('.lt-dirty')`));
+      await new Promise((done) => setTimeout(done, 600));
 
-    await session.execute(`window.__tsplFailRender(new Error('drawing the sheet failed'))`);
-    await until('the crash screen', () => session.execute(`return !!document.querySelector('.crash-screen[role="alert"]')`));
-    await until('the rescue', async () => (await session.execute(`return document.querySelector('[data-rescue]').dataset.rescue`)) !== 'saving', 60_000);
-    assert.equal(await session.execute(`return document.querySelector('[data-rescue]').dataset.rescue`), 'saved');
-    assert.equal(await session.execute(`return document.querySelector('.crash-reload').disabled`), false);
-    assert.ok(await session.execute(`return [...document.querySelectorAll('.crash-box .xs-btn')].some((b) => b.textContent === 'Open the error log')`));
-    const kept = join(home.env.XDG_DATA_HOME, 'com.mirel.tessaplan', 'Auto Saves');
-    assert.ok(readdirSync(kept).some((name) => name.endsWith('.bak')), readdirSync(kept).join(','));
-    await screenshot('crash-saved');
-    const log = readFileSync(join(home.env.XDG_STATE_HOME, 'com.mirel.tessaplan', 'logs', 'error.log'), 'utf8');
-    assert.match(log, /\n\[render\] /);
+      await session.execute(`window.__tsplFailRender(new Error('drawing the sheet failed'))`);
+      await until('the crash screen', () =>
+        session.execute(`return !!document.querySelector('.crash-screen[role="alert"]')`),
+      );
+      await until(
+        'the rescue',
+        async () =>
+          (await session.execute(`return document.querySelector('[data-rescue]').dataset.rescue`)) !==
+          'saving',
+        60_000,
+      );
+      assert.equal(
+        await session.execute(`return document.querySelector('[data-rescue]').dataset.rescue`),
+        'saved',
+      );
+      assert.equal(await session.execute(`return document.querySelector('.crash-reload').disabled`), false);
+      assert.ok(
+        await session.execute(
+          `return [...document.querySelectorAll('.crash-box .xs-btn')].some((b) => b.textContent === 'Open the error log')`,
+        ),
+      );
+      const kept = join(home.env.XDG_DATA_HOME, 'com.mirel.tessaplan', 'Auto Saves');
+      assert.ok(
+        readdirSync(kept).some((name) => name.endsWith('.bak')),
+        readdirSync(kept).join(','),
+      );
+      await screenshot('crash-saved');
+      const log = readFileSync(
+        join(home.env.XDG_STATE_HOME, 'com.mirel.tessaplan', 'logs', 'error.log'),
+        'utf8',
+      );
+      assert.match(log, /\n\[render\] /);
 
-    // After a reload the start-up offers the kept work.
-    dialogs.answer([{ kind: 'confirm', answer: false }]);
-    await session.execute(`document.querySelector('.crash-reload').click()`);
-    await until('the offer of the autosave', () => dialogs.asked().some((q) => q.kind === 'confirm'), 30_000);
-  });
+      // After a reload the start-up offers the kept work.
+      dialogs.answer([{ kind: 'confirm', answer: false }]);
+      await session.execute(`document.querySelector('.crash-reload').click()`);
+      await until(
+        'the offer of the autosave',
+        () => dialogs.asked().some((q) => q.kind === 'confirm'),
+        30_000,
+      );
+    },
+  );
 
   await withApp({ extraEnv: { LANG: 'en_US.UTF-8' } }, async ({ session, screenshot }) => {
     await editorReady(session);
     await session.execute(`window.__tsplRescue = () => Promise.reject(new Error('the disk is full'))`);
     await session.execute(`window.__tsplFailRender('a thrown text')`);
-    await until('the rescue outcome', async () => (await session.execute(`return document.querySelector('[data-rescue]')?.dataset.rescue ?? null`)) === 'notSaved');
+    await until(
+      'the rescue outcome',
+      async () =>
+        (await session.execute(`return document.querySelector('[data-rescue]')?.dataset.rescue ?? null`)) ===
+        'notSaved',
+    );
     assert.equal(await session.execute(`return document.querySelector('[data-rescue]').className`), 'bad');
-    assert.equal(await session.execute(`return document.querySelector('.crash-box pre').textContent.includes('a thrown text')`), true);
+    assert.equal(
+      await session.execute(
+        `return document.querySelector('.crash-box pre').textContent.includes('a thrown text')`,
+      ),
+      true,
+    );
     await screenshot('crash-not-saved');
   });
 });

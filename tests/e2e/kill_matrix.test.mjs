@@ -15,7 +15,17 @@ import { after, before, test } from 'node:test';
 
 import { until } from './lib/app.mjs';
 import {
-  crash, isClean, layerDigests, loggedSteps, openAndDraw, openedIn, pausedStep, pngIntact, sha, startAutosave, startSave,
+  crash,
+  isClean,
+  layerDigests,
+  loggedSteps,
+  openAndDraw,
+  openedIn,
+  pausedStep,
+  pngIntact,
+  sha,
+  startAutosave,
+  startSave,
 } from './lib/killPoints.mjs';
 import { writeProject } from './lib/projectFiles.mjs';
 
@@ -56,12 +66,15 @@ function readAutosave(file) {
   } catch (error) {
     return { broken: `${file} is no JSON: ${error.message}` };
   }
-  if (!Array.isArray(value.files) || typeof value.manifest !== 'string') return { broken: `${file} lacks its files or manifest` };
+  if (!Array.isArray(value.files) || typeof value.manifest !== 'string')
+    return { broken: `${file} lacks its files or manifest` };
   const files = {};
   for (const entry of value.files) {
     const bytes = Buffer.from(entry.base64, 'base64');
-    if (bytes.toString('base64') !== entry.base64) return { broken: `${entry.relPath} in ${file} is no Base64` };
-    if (entry.relPath.toLowerCase().endsWith('.png') && !pngIntact(bytes)) return { broken: `${entry.relPath} in ${file} is no whole PNG` };
+    if (bytes.toString('base64') !== entry.base64)
+      return { broken: `${entry.relPath} in ${file} is no Base64` };
+    if (entry.relPath.toLowerCase().endsWith('.png') && !pngIntact(bytes))
+      return { broken: `${entry.relPath} in ${file} is no whole PNG` };
     files[entry.relPath] = sha(bytes);
   }
   const manifest = JSON.parse(value.manifest);
@@ -90,7 +103,11 @@ function projectState(dir, where) {
     } catch (error) {
       assert.fail(`${where}: the manifest is neither the old one nor whole JSON: ${error.message}`);
     }
-    assert.deepEqual(manifest.layerFiles, ref.newManifest.layerFiles, `${where}: the manifest is neither old nor new`);
+    assert.deepEqual(
+      manifest.layerFiles,
+      ref.newManifest.layerFiles,
+      `${where}: the manifest is neither old nor new`,
+    );
     assert.deepEqual(manifest.sheet, ref.newManifest.sheet, `${where}: the manifest is neither old nor new`);
     kind = 'new';
   }
@@ -103,7 +120,8 @@ function projectState(dir, where) {
     assert.ok(pngIntact(bytes), `${where}: ${rel} is no whole PNG`);
   }
   const prev = `${manifestOf(dir)}.prev`;
-  if (existsSync(prev)) assert.equal(readFileSync(prev, 'utf8'), ref.oldManifest, `${where}: the .prev is not the old manifest`);
+  if (existsSync(prev))
+    assert.equal(readFileSync(prev, 'utf8'), ref.oldManifest, `${where}: the .prev is not the old manifest`);
   return kind;
 }
 
@@ -118,9 +136,17 @@ function autosavesState(dir, where, { rotating }) {
     // Only the slot the rotation reuses may change, and only into the whole new autosave.
     const read = readAutosave(file);
     assert.ok(!read.broken, `${where}: ${read.broken}`);
-    assert.deepEqual(read.files, ref.newAutosave.files, `${where}: ${name} holds neither the earlier nor the new autosave`);
+    assert.deepEqual(
+      read.files,
+      ref.newAutosave.files,
+      `${where}: ${name} holds neither the earlier nor the new autosave`,
+    );
     for (const key of ['sheet', 'layerFiles'])
-      assert.deepEqual(read.manifest[key], ref.newAutosave.manifest[key], `${where}: ${name} holds another manifest`);
+      assert.deepEqual(
+        read.manifest[key],
+        ref.newAutosave.manifest[key],
+        `${where}: ${name} holds another manifest`,
+      );
     fresh = true;
   }
   // The newest earlier autosave always stays; the rotation may only take the oldest.
@@ -146,7 +172,10 @@ async function eachLimited(items, body) {
     }
   };
   await Promise.all(Array.from({ length: PARALLEL }, worker));
-  if (failures.length > 0) throw failures.length === 1 ? failures[0] : new AggregateError(failures, failures.map((e) => e.message).join('\n'));
+  if (failures.length > 0)
+    throw failures.length === 1
+      ? failures[0]
+      : new AggregateError(failures, failures.map((e) => e.message).join('\n'));
 }
 
 /** A copy of the fixture for one run; the earlier autosaves keep their times. */
@@ -164,10 +193,18 @@ before(async () => {
   {
     const run = copyFixture('first');
     const stepsDir = join(run.root, 'steps');
-    const { app, digests } = await openAndDraw({ root: run.root, manifest: manifestOf(run.project), layers: LAYERS, stepsDir, dy: 40 });
+    const { app, digests } = await openAndDraw({
+      root: run.root,
+      manifest: manifestOf(run.project),
+      layers: LAYERS,
+      stepsDir,
+      dy: 40,
+    });
     try {
       ref.oldDigests = digests;
-      const bak = await app.session.executeAsync(`const done = arguments[0]; window.__tsplAutosaveNow().then(done, (e) => done('failed: ' + e));`);
+      const bak = await app.session.executeAsync(
+        `const done = arguments[0]; window.__tsplAutosaveNow().then(done, (e) => done('failed: ' + e));`,
+      );
       assert.equal(bak, join(autoSaves(run.project), bakName(1)));
       ref.previousDigests = await layerDigests(app.session);
       for (let n = 1; n <= KEEP + 1; n += 1) {
@@ -180,31 +217,49 @@ before(async () => {
     }
   }
   ref.oldManifest = readFileSync(manifestOf(fixture), 'utf8');
-  for (const rel of referenced(JSON.parse(ref.oldManifest))) ref.oldFiles[rel] = sha(readFileSync(join(fixture, rel)));
-  for (const name of readdirSync(autoSaves(fixture))) ref.previous[name] = sha(readFileSync(join(autoSaves(fixture), name)));
+  for (const rel of referenced(JSON.parse(ref.oldManifest)))
+    ref.oldFiles[rel] = sha(readFileSync(join(fixture, rel)));
+  for (const name of readdirSync(autoSaves(fixture)))
+    ref.previous[name] = sha(readFileSync(join(autoSaves(fixture), name)));
 
   // The save's steps and the new content.
   {
     const run = copyFixture('save-ref');
     const stepsDir = join(run.root, 'steps');
-    const { app } = await openAndDraw({ root: run.root, manifest: manifestOf(run.project), layers: LAYERS, stepsDir });
+    const { app } = await openAndDraw({
+      root: run.root,
+      manifest: manifestOf(run.project),
+      layers: LAYERS,
+      stepsDir,
+    });
     try {
       await startSave(app.session);
-      await until('the save', async () => loggedSteps(stepsDir).some((s) => s.what === 'save_commit') && (await isClean(app.session)), 60_000);
+      await until(
+        'the save',
+        async () =>
+          loggedSteps(stepsDir).some((s) => s.what === 'save_commit') && (await isClean(app.session)),
+        60_000,
+      );
       ref.newDigests = await layerDigests(app.session);
     } finally {
       await app.stop();
     }
     ref.saveSteps = loggedSteps(stepsDir).filter((s) => s.kind === 'save');
     ref.newManifest = JSON.parse(readFileSync(manifestOf(run.project), 'utf8'));
-    for (const rel of referenced(ref.newManifest)) ref.newFiles[rel] = sha(readFileSync(join(run.project, rel)));
+    for (const rel of referenced(ref.newManifest))
+      ref.newFiles[rel] = sha(readFileSync(join(run.project, rel)));
   }
 
   // The autosave's steps and what it holds.
   {
     const run = copyFixture('autosave-ref');
     const stepsDir = join(run.root, 'steps');
-    const { app } = await openAndDraw({ root: run.root, manifest: manifestOf(run.project), layers: LAYERS, stepsDir });
+    const { app } = await openAndDraw({
+      root: run.root,
+      manifest: manifestOf(run.project),
+      layers: LAYERS,
+      stepsDir,
+    });
     try {
       await startAutosave(app.session);
       await until('the autosave', () => loggedSteps(stepsDir).some((s) => s.what === 'autosave_end'), 60_000);
@@ -213,7 +268,8 @@ before(async () => {
     }
     ref.autosaveSteps = loggedSteps(stepsDir).filter((s) => s.kind === 'autosave');
     const written = readdirSync(autoSaves(run.project)).filter(
-      (name) => name.endsWith('.bak') && sha(readFileSync(join(autoSaves(run.project), name))) !== ref.previous[name],
+      (name) =>
+        name.endsWith('.bak') && sha(readFileSync(join(autoSaves(run.project), name))) !== ref.previous[name],
     );
     assert.equal(written.length, 1, `one new autosave: ${written}`);
     ref.newAutosave = readAutosave(join(autoSaves(run.project), written[0]));
@@ -231,7 +287,13 @@ after(() => {
 async function killAt(kind, n, start) {
   const run = copyFixture(`${kind}-${n}`);
   const stepsDir = join(run.root, 'steps');
-  const { app } = await openAndDraw({ root: run.root, manifest: manifestOf(run.project), layers: LAYERS, stepsDir, pauseAt: `${kind}:${n}` });
+  const { app } = await openAndDraw({
+    root: run.root,
+    manifest: manifestOf(run.project),
+    layers: LAYERS,
+    stepsDir,
+    pauseAt: `${kind}:${n}`,
+  });
   try {
     await start(app.session);
     const step = await pausedStep(stepsDir);
@@ -250,7 +312,11 @@ test('a save killed at any step leaves the old or the new project whole, and the
     const where = `killed at save step ${n} (${what})`;
     assert.equal(step.what, what, `${where}: the run took the reference's steps`);
     outcomes[n - 1] = { n, what, project, state: projectState(project, where) };
-    assert.equal(autosavesState(project, where, { rotating: false }), false, `${where}: a save wrote an autosave`);
+    assert.equal(
+      autosavesState(project, where, { rotating: false }),
+      false,
+      `${where}: a save wrote an autosave`,
+    );
   });
   console.log(outcomes.map(({ n, what, state }) => `save ${n} ${what}: ${state}`).join('\n'));
   assert.equal(outcomes[0].state, 'old', 'before anything is written the project is the old one');
@@ -259,15 +325,25 @@ test('a save killed at any step leaves the old or the new project whole, and the
   // The real program opens the folders on both sides of the switch, leftovers and all.
   const lastOld = outcomes.findLast((o) => o.state === 'old');
   const firstNew = outcomes.find((o) => o.state === 'new');
-  for (const [outcome, digests] of [[lastOld, ref.oldDigests], [firstNew, ref.newDigests]]) {
+  for (const [outcome, digests] of [
+    [lastOld, ref.oldDigests],
+    [firstNew, ref.newDigests],
+  ]) {
     const opened = await openedIn(fresh('open'), manifestOf(outcome.project), LAYERS);
     assert.deepEqual(opened.asked, [], `killed at save step ${outcome.n}: opening asked nothing`);
-    assert.deepEqual(opened.digests, digests, `killed at save step ${outcome.n}: the ${outcome.state} layers open`);
+    assert.deepEqual(
+      opened.digests,
+      digests,
+      `killed at save step ${outcome.n}: the ${outcome.state} layers open`,
+    );
   }
 });
 
 test('an autosave killed at any step leaves the earlier autosaves whole and the project untouched', async () => {
-  assert.ok(ref.autosaveSteps.length >= 3, `the autosave has its steps: ${JSON.stringify(ref.autosaveSteps)}`);
+  assert.ok(
+    ref.autosaveSteps.length >= 3,
+    `the autosave has its steps: ${JSON.stringify(ref.autosaveSteps)}`,
+  );
   const outcomes = [];
   await eachLimited(ref.autosaveSteps, async ({ n, what }) => {
     const { project, step } = await killAt('autosave', n, startAutosave);
@@ -276,7 +352,11 @@ test('an autosave killed at any step leaves the earlier autosaves whole and the 
     assert.equal(projectState(project, where), 'old', `${where}: an autosave changed the project`);
     outcomes[n - 1] = { n, what, project, fresh: autosavesState(project, where, { rotating: true }) };
   });
-  console.log(outcomes.map(({ n, what, fresh }) => `autosave ${n} ${what}: ${fresh ? 'new autosave' : 'earlier autosaves'}`).join('\n'));
+  console.log(
+    outcomes
+      .map(({ n, what, fresh }) => `autosave ${n} ${what}: ${fresh ? 'new autosave' : 'earlier autosaves'}`)
+      .join('\n'),
+  );
   assert.ok(outcomes.at(-1).fresh, 'after its end the autosave is there');
 
   // The real program opens the latest earlier autosave where the new one was not yet in place,
@@ -284,9 +364,16 @@ test('an autosave killed at any step leaves the earlier autosaves whole and the 
   const lastEarlier = outcomes.findLast((o) => !o.fresh);
   const firstFresh = outcomes.find((o) => o.fresh);
   const newest = (o) => join(autoSaves(o.project), o.fresh ? bakName(KEEP) : bakName(1));
-  for (const [outcome, digests] of [[lastEarlier, ref.previousDigests], [firstFresh, ref.newDigests]]) {
+  for (const [outcome, digests] of [
+    [lastEarlier, ref.previousDigests],
+    [firstFresh, ref.newDigests],
+  ]) {
     const opened = await openedIn(fresh('open'), newest(outcome), LAYERS);
     assert.deepEqual(opened.asked, [], `killed at autosave step ${outcome.n}: opening asked nothing`);
-    assert.deepEqual(opened.digests, digests, `killed at autosave step ${outcome.n}: the autosave opens whole`);
+    assert.deepEqual(
+      opened.digests,
+      digests,
+      `killed at autosave step ${outcome.n}: the autosave opens whole`,
+    );
   }
 });

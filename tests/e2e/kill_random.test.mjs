@@ -24,6 +24,8 @@ test('kills at random moments of a large save leave the old or the new project w
     const delay = Math.round(((i + Math.random()) / 3) * 1.25 * setup.saveMs);
     outcomes.push(`${delay} ms: ${await killSaveAfter(setup, `run-${i}`, delay)}`);
   }
-  console.log(`save of ${setup.layers} layers, ${setup.steps} steps, ${setup.saveMs} ms; ${outcomes.join(', ')}`);
+  console.log(
+    `save of ${setup.layers} layers, ${setup.steps} steps, ${setup.saveMs} ms; ${outcomes.join(', ')}`,
+  );
   assert.equal(outcomes.length, 3);
 });

@@ -55,7 +55,11 @@ test('host errors and native dialogs speak the language the page reported last',
       // Only the exact lower-case codes choose English or Korean; the file keeps the last real one.
       for (const other of ['EN', 'en-US', 'ja', '']) {
         await setLanguage(other);
-        assert.equal(await badLogAnswer(session), `不正なログ名: ${BAD_NAME}`, `language ${JSON.stringify(other)}`);
+        assert.equal(
+          await badLogAnswer(session),
+          `不正なログ名: ${BAD_NAME}`,
+          `language ${JSON.stringify(other)}`,
+        );
       }
       assert.equal(readFileSync(languageFile, 'latin1'), 'ja');
 
@@ -90,7 +94,11 @@ test('a stored Korean choice draws Korean menus and tells the host at the next s
     await withApp({ home, extraEnv: dialogs.env }, async ({ session, screenshot }) => {
       await waitForPage(session);
       // The page reports its language by itself; the test sends none.
-      await until('the host to answer in Korean', async () => (await badLogAnswer(session)).startsWith('잘못된'), 15_000);
+      await until(
+        'the host to answer in Korean',
+        async () => (await badLogAnswer(session)).startsWith('잘못된'),
+        15_000,
+      );
       assert.equal(
         readFileSync(join(home.env.XDG_DATA_HOME, 'com.mirel.tessaplan', 'ui-language.txt'), 'latin1'),
         'ko',
@@ -98,13 +106,20 @@ test('a stored Korean choice draws Korean menus and tells the host at the next s
 
       assert.deepEqual(await menuBar(session), KOREAN_MENU_BAR);
 
-      await session.execute('document.querySelector(".mb-bar .mb-menu:not(.mb-switcher) > .mb-label").click()');
-      await until('the File menu', () => session.execute('return !!document.querySelector(".mb-drop")'), 5_000);
+      await session.execute(
+        'document.querySelector(".mb-bar .mb-menu:not(.mb-switcher) > .mb-label").click()',
+      );
+      await until(
+        'the File menu',
+        () => session.execute('return !!document.querySelector(".mb-drop")'),
+        5_000,
+      );
       const entries = await session.execute(
         'return [...document.querySelectorAll(".mb-drop .mb-entry")].map((e) => e.textContent)',
       );
       assert.ok(
-        entries.some((text) => text.startsWith('새 프로젝트…')) && entries.some((text) => text.startsWith('열기…')),
+        entries.some((text) => text.startsWith('새 프로젝트…')) &&
+          entries.some((text) => text.startsWith('열기…')),
         JSON.stringify(entries),
       );
       assert.ok(existsSync(await screenshot('menu-bar-ko')));
@@ -117,7 +132,10 @@ test('a stored Korean choice draws Korean menus and tells the host at the next s
 test('LANG names Korean without a generated Korean locale: the page and its menus start in Korean', async () => {
   await withApp({ extraEnv: { LANG: 'ko_KR.UTF-8' } }, async ({ session }) => {
     await waitForPage(session);
-    assert.deepEqual(await session.execute('return [navigator.language, ...navigator.languages]'), ['ko-KR', 'ko-KR']);
+    assert.deepEqual(await session.execute('return [navigator.language, ...navigator.languages]'), [
+      'ko-KR',
+      'ko-KR',
+    ]);
     assert.deepEqual(await menuBar(session), KOREAN_MENU_BAR);
   });
 });

@@ -25,40 +25,65 @@ const cutOff = (session, selector, text = null) =>
 
 for (const [lang, locale] of Object.entries(LOCALES)) {
   test(`the picker, the layer list and the text box fit their texts in ${lang}`, async () => {
-    await withApp({ home: freshHome(), extraEnv: { LANG: locale, LC_ALL: locale, LANGUAGE: lang } }, async ({ session, screenshot }) => {
-      await editorReady(session);
-      await until(`the UI in ${lang}`, async () => (await session.execute('return document.documentElement.lang')) === lang);
+    await withApp(
+      { home: freshHome(), extraEnv: { LANG: locale, LC_ALL: locale, LANGUAGE: lang } },
+      async ({ session, screenshot }) => {
+        await editorReady(session);
+        await until(
+          `the UI in ${lang}`,
+          async () => (await session.execute('return document.documentElement.lang')) === lang,
+        );
 
-      // The layer list at the default panel width.
-      await click(session, '[role="tab"]', 1);
-      await until('the layer list', () => session.execute(`return !!document.querySelector('.tp-layer .tp-layer-name')`));
-      const nameRoom = await session.execute(`return document.querySelector('.tp-layer .tp-layer-name').clientWidth`);
-      assert.ok(nameRoom >= 60, `the layer name has ${nameRoom} px`);
-      assert.ok((await cutOff(session, '.tp-layer .tp-layer-name')) <= 0, 'the layer name is whole');
-      await screenshot(`layout-${lang}-layers`);
+        // The layer list at the default panel width.
+        await click(session, '[role="tab"]', 1);
+        await until('the layer list', () =>
+          session.execute(`return !!document.querySelector('.tp-layer .tp-layer-name')`),
+        );
+        const nameRoom = await session.execute(
+          `return document.querySelector('.tp-layer .tp-layer-name').clientWidth`,
+        );
+        assert.ok(nameRoom >= 60, `the layer name has ${nameRoom} px`);
+        assert.ok((await cutOff(session, '.tp-layer .tp-layer-name')) <= 0, 'the layer name is whole');
+        await screenshot(`layout-${lang}-layers`);
 
-      // The colour picker with 229 in R.
-      await click(session, 'button.tp-colour');
-      await until('the colour picker', () => session.execute(`return !!document.querySelector('.tp-picker-fields input[aria-label="R"]')`));
-      await session.execute(`const el = document.querySelector('.tp-picker-fields input[aria-label="R"]');
+        // The colour picker with 229 in R.
+        await click(session, 'button.tp-colour');
+        await until('the colour picker', () =>
+          session.execute(`return !!document.querySelector('.tp-picker-fields input[aria-label="R"]')`),
+        );
+        await session.execute(`const el = document.querySelector('.tp-picker-fields input[aria-label="R"]');
         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, '229');
         el.dispatchEvent(new Event('input', { bubbles: true }));`);
-      await sleep(200);
-      for (const channel of ['R', 'G', 'B']) {
-        assert.ok((await cutOff(session, `.tp-picker-fields input[aria-label="${channel}"]`, '229')) <= 0, `${channel} shows three digits`);
-      }
-      assert.equal(await session.execute(`return document.querySelector('.tp-picker-fields input[aria-label="R"]').value`), '229');
-      await screenshot(`layout-${lang}-picker`);
-      await click(session, 'button.tp-colour');
-      await until('the picker closed', async () => !(await session.execute(`return !!document.querySelector('.tp-picker-fields')`)));
+        await sleep(200);
+        for (const channel of ['R', 'G', 'B']) {
+          assert.ok(
+            (await cutOff(session, `.tp-picker-fields input[aria-label="${channel}"]`, '229')) <= 0,
+            `${channel} shows three digits`,
+          );
+        }
+        assert.equal(
+          await session.execute(
+            `return document.querySelector('.tp-picker-fields input[aria-label="R"]').value`,
+          ),
+          '229',
+        );
+        await screenshot(`layout-${lang}-picker`);
+        await click(session, 'button.tp-colour');
+        await until(
+          'the picker closed',
+          async () => !(await session.execute(`return !!document.querySelector('.tp-picker-fields')`)),
+        );
 
-      // The text box with its hint.
-      await chord(session, 't');
-      await pointerPath(session, [await stagePoint(session, ROW3_PICTURE)]);
-      await until('the text box', () => session.execute(`return !!document.querySelector('.lt-stagecol textarea')`));
-      assert.ok((await cutOff(session, '.lt-stagecol textarea')) <= 0, 'the text box shows its whole hint');
-      await screenshot(`layout-${lang}-textbox`);
-      await chord(session, '\uE00C');
-    });
+        // The text box with its hint.
+        await chord(session, 't');
+        await pointerPath(session, [await stagePoint(session, ROW3_PICTURE)]);
+        await until('the text box', () =>
+          session.execute(`return !!document.querySelector('.lt-stagecol textarea')`),
+        );
+        assert.ok((await cutOff(session, '.lt-stagecol textarea')) <= 0, 'the text box shows its whole hint');
+        await screenshot(`layout-${lang}-textbox`);
+        await chord(session, '\uE00C');
+      },
+    );
   });
 }

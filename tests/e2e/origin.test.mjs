@@ -34,7 +34,10 @@ test('navigation to another origin is refused and the page stays ours', async ()
       assert.equal(await session.execute('return window.__marker'), 42, 'the same document is still loaded');
       assert.deepEqual(requests, [], 'the other origin was never asked for its page');
 
-      await session.execute('const link = document.createElement("a"); link.href = arguments[0]; document.body.append(link); link.click();', url);
+      await session.execute(
+        'const link = document.createElement("a"); link.href = arguments[0]; document.body.append(link); link.click();',
+        url,
+      );
       await new Promise((done) => setTimeout(done, 1000));
       assert.equal(await session.execute('return window.__marker'), 42);
       assert.deepEqual(requests, []);
@@ -52,7 +55,9 @@ test('windows created by the page load only app-relative URLs', async () => {
       assert.equal(outside.ok, false);
       assert.match(outside.error, /own pages/);
       for (const url of ['//127.0.0.1/x', 'file:///etc/passwd', 'javascript:alert(1)']) {
-        const refused = await invoke(session, 'plugin:webview|create_webview_window', { options: { label: 'x', url } });
+        const refused = await invoke(session, 'plugin:webview|create_webview_window', {
+          options: { label: 'x', url },
+        });
         assert.equal(refused.ok, false, url);
       }
       assert.deepEqual(await invoke(session, 'plugin:window|get_all_windows'), { ok: true, value: ['main'] });

@@ -38,41 +38,51 @@ test('Package Project saves the change, writes the zip as a job, and the unpacke
   let drawn = null;
   const home = freshHome(join(work, 'run1'));
   const dialogs = scriptedDialogs(home.root);
-  await withApp({ home, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } }, async ({ session, screenshot }) => {
-    await editorReady(session);
-    await stroke(session, ROW1_PICTURE);
-    dialogs.answer([
-      { kind: 'save', answer: join(work, 'Board') },
-      { kind: 'save', answer: zip },
-    ]);
-    await chord(session, CONTROL, 's');
-    await until('the save', async () => existsSync(file) && !(await dirty(session)), 30_000);
+  await withApp(
+    { home, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } },
+    async ({ session, screenshot }) => {
+      await editorReady(session);
+      await stroke(session, ROW1_PICTURE);
+      dialogs.answer([
+        { kind: 'save', answer: join(work, 'Board') },
+        { kind: 'save', answer: zip },
+      ]);
+      await chord(session, CONTROL, 's');
+      await until('the save', async () => existsSync(file) && !(await dirty(session)), 30_000);
 
-    // A change after the save: packaging saves it first, without asking.
-    await stroke(session, ROW3_PICTURE);
-    await chooseMenuEntry(session, 0, 'Package Project…');
-    await until('the job view', () => session.execute(`return !!document.querySelector('.job-window')`), 30_000);
-    await until(
-      'the job to end',
-      () => session.execute(`const w = document.querySelector('.job-window'); return !!w && w.dataset.status !== 'running';`),
-      60_000,
-    );
-    const view = await session.execute(`const w = document.querySelector('.job-window');
+      // A change after the save: packaging saves it first, without asking.
+      await stroke(session, ROW3_PICTURE);
+      await chooseMenuEntry(session, 0, 'Package Project…');
+      await until(
+        'the job view',
+        () => session.execute(`return !!document.querySelector('.job-window')`),
+        30_000,
+      );
+      await until(
+        'the job to end',
+        () =>
+          session.execute(
+            `const w = document.querySelector('.job-window'); return !!w && w.dataset.status !== 'running';`,
+          ),
+        60_000,
+      );
+      const view = await session.execute(`const w = document.querySelector('.job-window');
       return { status: w.dataset.status, title: document.querySelector('.job-backdrop').getAttribute('aria-label'),
                text: w.textContent, log: w.querySelector('.job-log').textContent };`);
-    await screenshot('package-job-done');
-    assert.equal(view.status, 'done', view.text);
-    assert.equal(view.title, 'Package Project');
-    assert.match(view.log, /Packing into a zip/);
-    assert.match(view.log, /Packed 2 files \(\d+ KB\)/);
-    assert.ok(view.text.includes(zip), 'the result names the zip');
-    assert.ok(!(await dirty(session)), 'the change was saved before packing');
+      await screenshot('package-job-done');
+      assert.equal(view.status, 'done', view.text);
+      assert.equal(view.title, 'Package Project');
+      assert.match(view.log, /Packing into a zip/);
+      assert.match(view.log, /Packed 2 files \(\d+ KB\)/);
+      assert.ok(view.text.includes(zip), 'the result names the zip');
+      assert.ok(!(await dirty(session)), 'the change was saved before packing');
 
-    const asked = dialogs.asked().filter((q) => q.kind === 'save');
-    assert.equal(asked.length, 2, 'one chooser for the project, one for the zip');
-    assert.ok(existsSync(zip) && !existsSync(`${zip}.part`), 'the zip is in place, no temporary file left');
-    drawn = await digests(session);
-  });
+      const asked = dialogs.asked().filter((q) => q.kind === 'save');
+      assert.equal(asked.length, 2, 'one chooser for the project, one for the zip');
+      assert.ok(existsSync(zip) && !existsSync(`${zip}.part`), 'the zip is in place, no temporary file left');
+      drawn = await digests(session);
+    },
+  );
 
   const unpacked = join(work, 'Unpacked');
   execFileSync('unzip', ['-q', zip, '-d', unpacked]);
@@ -83,7 +93,11 @@ test('Package Project saves the change, writes the zip as a job, and the unpacke
       await editorReady(session);
       // The untitled project shown first has layers of other ids.
       const ids = JSON.stringify(Object.keys(drawn).sort());
-      await until('the unpacked project', async () => JSON.stringify(Object.keys(await digests(session)).sort()) === ids, 30_000);
+      await until(
+        'the unpacked project',
+        async () => JSON.stringify(Object.keys(await digests(session)).sort()) === ids,
+        30_000,
+      );
       assert.deepEqual(await digests(session), drawn);
       assert.equal(Object.values(drawn).filter((d) => d.inked > 0).length, 1, 'the drawn layer holds ink');
       await screenshot('package-unpacked-open');

@@ -135,7 +135,9 @@ test('a second start without a display still hands its project file over and end
         async () => (await app.session.execute('return window.__e2eSecond.slice()')).length === 1,
         10_000,
       );
-      assert.deepEqual(await app.session.execute('return window.__e2eSecond.slice()'), [join(projects, 'Demo/Demo.tspl')]);
+      assert.deepEqual(await app.session.execute('return window.__e2eSecond.slice()'), [
+        join(projects, 'Demo/Demo.tspl'),
+      ]);
     });
   } finally {
     rmSync(home.root, { recursive: true, force: true });

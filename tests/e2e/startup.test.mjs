@@ -49,7 +49,12 @@ test('a failing configuration build ends the program with code 101 and one line 
   const { process: xvfb, display } = await startXvfb();
   const home = freshHome();
   try {
-    const result = await runProgram([], { ...process.env, ...home.env, DISPLAY: display, TESSAPLAN_TEST_FAIL_CONFIG: '1' });
+    const result = await runProgram([], {
+      ...process.env,
+      ...home.env,
+      DISPLAY: display,
+      TESSAPLAN_TEST_FAIL_CONFIG: '1',
+    });
     assert.equal(result.code, 101);
     const lines = result.stderr.split('\n').filter((line) => line !== '');
     assert.equal(lines.length, 1, result.stderr);

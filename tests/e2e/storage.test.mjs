@@ -4,14 +4,32 @@
 // exactly as drawn. A damaged manifest with its ".prev" beside it offers the ".prev".
 
 import assert from 'node:assert/strict';
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  cpSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { after, test } from 'node:test';
 
 import { freshHome, scriptedDialogs, until, withApp } from './lib/app.mjs';
-import { CONTROL, ROW1_PICTURE, ROW3_PICTURE, chord, click, editorReady, pageShown, stroke } from './lib/editor.mjs';
+import {
+  CONTROL,
+  ROW1_PICTURE,
+  ROW3_PICTURE,
+  chord,
+  click,
+  editorReady,
+  pageShown,
+  stroke,
+} from './lib/editor.mjs';
 
 const HEX16_PICTURE = /^Pages\/[A-Za-z0-9_-]+\/[A-Za-z0-9_-]+-[0-9a-f]{16}\.png$/;
 
@@ -34,62 +52,95 @@ const saved = { file: join(work, 'Board', 'Board.tspl'), digests: null };
 test('strokes on two pages are saved into a new folder and come back, pixel for pixel, after a restart', async () => {
   const home = freshHome(join(work, 'run1'));
   const dialogs = scriptedDialogs(home.root);
-  await withApp({ home, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } }, async ({ session, screenshot }) => {
-    await editorReady(session);
-    await stroke(session, ROW1_PICTURE);
-    await click(session, '[role="tab"]', 2);
-    await until('the page strip', async () => session.execute(`return !!document.querySelector('.tp-strip > .tp-btn')`), 20_000);
-    await click(session, '.tp-strip > .tp-btn');
-    await until('a second page', async () => (await session.execute(`return document.querySelectorAll('.tp-thumbs .tp-thumb').length`)) === 2, 20_000);
-    await click(session, '.tp-thumbs .tp-thumb', 1);
-    await pageShown(session, 1);
-    await stroke(session, ROW3_PICTURE);
+  await withApp(
+    { home, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } },
+    async ({ session, screenshot }) => {
+      await editorReady(session);
+      await stroke(session, ROW1_PICTURE);
+      await click(session, '[role="tab"]', 2);
+      await until(
+        'the page strip',
+        async () => session.execute(`return !!document.querySelector('.tp-strip > .tp-btn')`),
+        20_000,
+      );
+      await click(session, '.tp-strip > .tp-btn');
+      await until(
+        'a second page',
+        async () =>
+          (await session.execute(`return document.querySelectorAll('.tp-thumbs .tp-thumb').length`)) === 2,
+        20_000,
+      );
+      await click(session, '.tp-thumbs .tp-thumb', 1);
+      await pageShown(session, 1);
+      await stroke(session, ROW3_PICTURE);
 
-    dialogs.answer([{ kind: 'save', answer: join(work, 'Board') }]);
-    await chord(session, CONTROL, 's');
-    await until('the first save', async () => existsSync(saved.file) && (await clean(session)), 30_000);
-    const first = manifestOf(saved.file);
-    assert.equal(first.formatVersion, 4);
-    const pictures = Object.values(first.layerFiles);
-    assert.equal(pictures.length, 2, 'one picture per inked layer');
-    for (const rel of pictures) {
-      assert.match(rel, HEX16_PICTURE);
-      assert.ok(existsSync(join(work, 'Board', rel)), `${rel} is on disk`);
-    }
-    assert.ok(!existsSync(`${saved.file}.prev`), 'a first save leaves no .prev');
-    assert.equal(dialogs.asked().filter((q) => q.kind === 'save').length, 1);
+      dialogs.answer([{ kind: 'save', answer: join(work, 'Board') }]);
+      await chord(session, CONTROL, 's');
+      await until('the first save', async () => existsSync(saved.file) && (await clean(session)), 30_000);
+      const first = manifestOf(saved.file);
+      assert.equal(first.formatVersion, 4);
+      const pictures = Object.values(first.layerFiles);
+      assert.equal(pictures.length, 2, 'one picture per inked layer');
+      for (const rel of pictures) {
+        assert.match(rel, HEX16_PICTURE);
+        assert.ok(existsSync(join(work, 'Board', rel)), `${rel} is on disk`);
+      }
+      assert.ok(!existsSync(`${saved.file}.prev`), 'a first save leaves no .prev');
+      assert.equal(dialogs.asked().filter((q) => q.kind === 'save').length, 1);
 
-    // One more stroke on page 2 and a second save: only page 2 gets a new picture.
-    await stroke(session, ROW1_PICTURE);
-    await chord(session, CONTROL, 's');
-    await until('the second save', async () => existsSync(`${saved.file}.prev`) && (await clean(session)), 30_000);
-    const second = manifestOf(saved.file);
-    const pageOne = Object.keys(first.layerFiles).find((key) => key.startsWith(first.sheet.pages[0].id));
-    const pageTwo = Object.keys(first.layerFiles).find((key) => key.startsWith(first.sheet.pages[1].id));
-    assert.equal(second.layerFiles[pageOne], first.layerFiles[pageOne], 'page 1 kept its picture');
-    assert.notEqual(second.layerFiles[pageTwo], first.layerFiles[pageTwo], 'page 2 has a new picture');
-    assert.deepEqual(manifestOf(`${saved.file}.prev`).layerFiles, first.layerFiles, 'the .prev is the first manifest');
-    const onDisk = readdirSync(join(work, 'Board', 'Pages', first.sheet.pages[1].id)).sort();
-    const expected = [first.layerFiles[pageTwo], second.layerFiles[pageTwo]].map((rel) => rel.split('/').pop()).sort();
-    assert.deepEqual(onDisk, expected, 'page 2 holds the new picture and the one the .prev names');
-    assert.equal(dialogs.asked().filter((q) => q.kind === 'save').length, 1, 'a second save asks for no place');
+      // One more stroke on page 2 and a second save: only page 2 gets a new picture.
+      await stroke(session, ROW1_PICTURE);
+      await chord(session, CONTROL, 's');
+      await until(
+        'the second save',
+        async () => existsSync(`${saved.file}.prev`) && (await clean(session)),
+        30_000,
+      );
+      const second = manifestOf(saved.file);
+      const pageOne = Object.keys(first.layerFiles).find((key) => key.startsWith(first.sheet.pages[0].id));
+      const pageTwo = Object.keys(first.layerFiles).find((key) => key.startsWith(first.sheet.pages[1].id));
+      assert.equal(second.layerFiles[pageOne], first.layerFiles[pageOne], 'page 1 kept its picture');
+      assert.notEqual(second.layerFiles[pageTwo], first.layerFiles[pageTwo], 'page 2 has a new picture');
+      assert.deepEqual(
+        manifestOf(`${saved.file}.prev`).layerFiles,
+        first.layerFiles,
+        'the .prev is the first manifest',
+      );
+      const onDisk = readdirSync(join(work, 'Board', 'Pages', first.sheet.pages[1].id)).sort();
+      const expected = [first.layerFiles[pageTwo], second.layerFiles[pageTwo]]
+        .map((rel) => rel.split('/').pop())
+        .sort();
+      assert.deepEqual(onDisk, expected, 'page 2 holds the new picture and the one the .prev names');
+      assert.equal(
+        dialogs.asked().filter((q) => q.kind === 'save').length,
+        1,
+        'a second save asks for no place',
+      );
 
-    saved.digests = await digests(session);
-    const layers = second.sheet.pages.reduce((n, page) => n + page.layers.length, 0);
-    assert.equal(Object.keys(saved.digests).length, layers);
-    assert.ok(Object.values(saved.digests).filter((d) => d.inked > 0).length === 2, 'two layers hold ink');
-    await screenshot('storage-before-quit');
-  });
+      saved.digests = await digests(session);
+      const layers = second.sheet.pages.reduce((n, page) => n + page.layers.length, 0);
+      assert.equal(Object.keys(saved.digests).length, layers);
+      assert.ok(Object.values(saved.digests).filter((d) => d.inked > 0).length === 2, 'two layers hold ink');
+      await screenshot('storage-before-quit');
+    },
+  );
 
   const again = freshHome(join(work, 'run2'));
-  await withApp({ home: again, args: [saved.file], extraEnv: { LANG: 'en_US.UTF-8' } }, async ({ session, screenshot }) => {
-    await editorReady(session);
-    const layers = Object.keys(saved.digests).length;
-    await until('the reopened project', async () => Object.keys(await digests(session)).length === layers, 30_000);
-    assert.deepEqual(await digests(session), saved.digests);
-    assert.ok(await clean(session), 'a reopened project is clean');
-    await screenshot('storage-after-reopen');
-  });
+  await withApp(
+    { home: again, args: [saved.file], extraEnv: { LANG: 'en_US.UTF-8' } },
+    async ({ session, screenshot }) => {
+      await editorReady(session);
+      const layers = Object.keys(saved.digests).length;
+      await until(
+        'the reopened project',
+        async () => Object.keys(await digests(session)).length === layers,
+        30_000,
+      );
+      assert.deepEqual(await digests(session), saved.digests);
+      assert.ok(await clean(session), 'a reopened project is clean');
+      await screenshot('storage-after-reopen');
+    },
+  );
 });
 
 test('a damaged manifest with a .prev beside it offers the .prev, which opens unsaved', async (t) => {
@@ -106,17 +157,24 @@ test('a damaged manifest with a .prev beside it offers the .prev, which opens un
   const home = freshHome(join(work, 'run3'));
   const dialogs = scriptedDialogs(home.root);
   dialogs.answer([{ kind: 'confirm', answer: true }]);
-  await withApp({ home, args: [file], extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } }, async ({ session }) => {
-    await editorReady(session);
-    await until('the offer', async () => dialogs.asked().some((q) => q.kind === 'confirm'), 30_000);
-    const offer = dialogs.asked().find((q) => q.kind === 'confirm');
-    assert.match(offer.message, /^The project file couldn't be read:\nError: /);
-    assert.match(offer.message, /The previously saved state is still available\. Open that instead\?$/);
-    const layers = Object.keys(saved.digests).length;
-    await until('the .prev project', async () => Object.keys(await digests(session)).length === layers, 30_000);
-    assert.deepEqual(await digests(session), saved.digests, 'the .prev shows the last saved strokes');
-    assert.ok(!(await clean(session)), 'a project opened from its .prev is unsaved');
-  });
+  await withApp(
+    { home, args: [file], extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } },
+    async ({ session }) => {
+      await editorReady(session);
+      await until('the offer', async () => dialogs.asked().some((q) => q.kind === 'confirm'), 30_000);
+      const offer = dialogs.asked().find((q) => q.kind === 'confirm');
+      assert.match(offer.message, /^The project file couldn't be read:\nError: /);
+      assert.match(offer.message, /The previously saved state is still available\. Open that instead\?$/);
+      const layers = Object.keys(saved.digests).length;
+      await until(
+        'the .prev project',
+        async () => Object.keys(await digests(session)).length === layers,
+        30_000,
+      );
+      assert.deepEqual(await digests(session), saved.digests, 'the .prev shows the last saved strokes');
+      assert.ok(!(await clean(session)), 'a project opened from its .prev is unsaved');
+    },
+  );
 });
 
 /** A small opaque black PNG (palette), as an older version left its layer pictures. */
@@ -156,7 +214,18 @@ test('an old-format project is converted, saved over its own folder after asking
   const folder = join(work, 'Legacy');
   const legacyPicture = join(folder, 'Pages', 'p1', 'a.png');
   const page = { id: 'p1', index: 0, layers: [{ id: 'a', name: 'Layer 1', visible: true, opacity: 100 }] };
-  const old = { formatVersion: 3, templateVersion: 1, resolutionK: 8, name: 'Legacy', fps: 24, aspectRatio: '16:9', sheet: { template: 'jp5', pages: [page] }, cuts: [], showSound: false, createdAt: '2023-01-01T00:00:00.000Z' };
+  const old = {
+    formatVersion: 3,
+    templateVersion: 1,
+    resolutionK: 8,
+    name: 'Legacy',
+    fps: 24,
+    aspectRatio: '16:9',
+    sheet: { template: 'jp5', pages: [page] },
+    cuts: [],
+    showSound: false,
+    createdAt: '2023-01-01T00:00:00.000Z',
+  };
   mkdirSync(join(folder, 'Pages', 'p1'), { recursive: true });
   writeFileSync(legacyPicture, blackPng());
   writeFileSync(join(folder, 'project.json'), JSON.stringify(old));
@@ -169,18 +238,28 @@ test('an old-format project is converted, saved over its own folder after asking
     { kind: 'confirm', answer: true },
   ]);
   const target = join(folder, 'Legacy.tspl');
-  await withApp({ home, args: [join(folder, 'project.json')], extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } }, async ({ session }) => {
-    await editorReady(session);
-    await until('the conversion question', async () => dialogs.asked().some((q) => q.kind === 'confirm'), 30_000);
-    assert.match(dialogs.asked()[0].message, /^"Legacy" was made with an earlier version of Tessaplan\./);
-    await until('the converted project', async () => !(await clean(session)), 30_000);
-    await chord(session, CONTROL, 's');
-    await until('the saved project', async () => existsSync(target) && (await clean(session)), 30_000);
-  });
+  await withApp(
+    { home, args: [join(folder, 'project.json')], extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } },
+    async ({ session }) => {
+      await editorReady(session);
+      await until(
+        'the conversion question',
+        async () => dialogs.asked().some((q) => q.kind === 'confirm'),
+        30_000,
+      );
+      assert.match(dialogs.asked()[0].message, /^"Legacy" was made with an earlier version of Tessaplan\./);
+      await until('the converted project', async () => !(await clean(session)), 30_000);
+      await chord(session, CONTROL, 's');
+      await until('the saved project', async () => existsSync(target) && (await clean(session)), 30_000);
+    },
+  );
   const questions = dialogs.asked().map((q) => q.kind);
   assert.deepEqual(questions, ['confirm', 'save', 'confirm']);
-  assert.equal(dialogs.asked()[2].message, `A project with the same name already exists. Overwrite it?\n${target}`);
-  assert.ok(existsSync(legacyPicture), 'the old project\'s picture stays, as the conversion promised');
+  assert.equal(
+    dialogs.asked()[2].message,
+    `A project with the same name already exists. Overwrite it?\n${target}`,
+  );
+  assert.ok(existsSync(legacyPicture), "the old project's picture stays, as the conversion promised");
   assert.ok(existsSync(join(folder, 'Auto Saves', 'project（旧形式）.json')), 'project.json was moved aside');
   const saved = manifestOf(target);
   assert.match(saved.layerFiles['p1/a'], HEX16_PICTURE);

@@ -26,12 +26,45 @@ let origin;
 function makeCertificates() {
   const openssl = (...args) => execFileSync('openssl', args, { cwd: work, stdio: 'pipe' });
   const ec = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:P-256', '-nodes'];
-  openssl('req', '-x509', ...ec, '-keyout', 'ca.key', '-out', 'ca.pem', '-days', '1', '-subj', '/CN=Tessaplan test CA',
-    '-addext', 'basicConstraints=critical,CA:TRUE', '-addext', 'keyUsage=critical,keyCertSign');
+  openssl(
+    'req',
+    '-x509',
+    ...ec,
+    '-keyout',
+    'ca.key',
+    '-out',
+    'ca.pem',
+    '-days',
+    '1',
+    '-subj',
+    '/CN=Tessaplan test CA',
+    '-addext',
+    'basicConstraints=critical,CA:TRUE',
+    '-addext',
+    'keyUsage=critical,keyCertSign',
+  );
   openssl('req', ...ec, '-keyout', 'server.key', '-out', 'server.csr', '-subj', '/CN=127.0.0.1');
-  writeFileSync(join(work, 'server.ext'), 'subjectAltName=IP:127.0.0.1\nbasicConstraints=critical,CA:FALSE\nextendedKeyUsage=serverAuth\n');
-  openssl('x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca.key', '-CAcreateserial', '-out', 'server.pem',
-    '-days', '1', '-extfile', 'server.ext');
+  writeFileSync(
+    join(work, 'server.ext'),
+    'subjectAltName=IP:127.0.0.1\nbasicConstraints=critical,CA:FALSE\nextendedKeyUsage=serverAuth\n',
+  );
+  openssl(
+    'x509',
+    '-req',
+    '-in',
+    'server.csr',
+    '-CA',
+    'ca.pem',
+    '-CAkey',
+    'ca.key',
+    '-CAcreateserial',
+    '-out',
+    'server.pem',
+    '-days',
+    '1',
+    '-extfile',
+    'server.ext',
+  );
 }
 
 /** A throwaway minisign key: the configuration's form of its public key, and a signer. */
@@ -118,7 +151,10 @@ test('the check at start shows the notice; the menu check says when there is non
     dialogs.answer([{ kind: 'message', answer: true }]);
     await chooseMenuEntry(session, 3, 'Check for Updates…');
     await until('the message', async () => dialogs.asked().some((q) => q.kind === 'message'), 20_000);
-    assert.equal(dialogs.asked().find((q) => q.kind === 'message').message, "You're using the latest version.");
+    assert.equal(
+      dialogs.asked().find((q) => q.kind === 'message').message,
+      "You're using the latest version.",
+    );
     assert.equal(await noticeText(session), null);
   });
 });
@@ -134,7 +170,10 @@ test('Update and restart runs the verified installer passively and the program s
       body: JSON.stringify({
         version: '9.2.0',
         platforms: {
-          'linux-x86_64': { url: `${origin}/installer`, signature: key.sign(installer, 'timestamp:1\tversion:9.2.0') },
+          'linux-x86_64': {
+            url: `${origin}/installer`,
+            signature: key.sign(installer, 'timestamp:1\tversion:9.2.0'),
+          },
         },
       }),
     };
@@ -152,7 +191,11 @@ test('Update and restart runs the verified installer passively and the program s
     await until('the installer', () => existsSync(marker), 30_000);
     assert.equal(readFileSync(marker, 'utf8'), '--passive');
     // The same process starts the program again: the old guard's socket goes, a new one comes.
-    await until('a new single-instance socket', () => existsSync(socket) && statSync(socket).ino !== before, 30_000);
+    await until(
+      'a new single-instance socket',
+      () => existsSync(socket) && statSync(socket).ino !== before,
+      30_000,
+    );
     await sleep(500);
     assert.ok(program.running(), 'the program runs again');
     assert.equal(program.pid(), pid);

@@ -28,7 +28,11 @@ test('window "main" is 1280 x 800, titled "Tessaplan", and shows the embedded pa
     assert.equal(page.uuid, 'function');
     assert.equal(page.browser, false, 'the host bridge was injected before the page shell ran');
     // A test build tells its pages so; a release build never does.
-    assert.deepEqual(page.labels, { currentWindow: { label: 'main' }, currentWebview: { label: 'main' }, testHooks: true });
+    assert.deepEqual(page.labels, {
+      currentWindow: { label: 'main' },
+      currentWebview: { label: 'main' },
+      testHooks: true,
+    });
 
     const served = await session.executeAsync(`const done = arguments[0];
       fetch('/index.html').then(async (r) => done({

@@ -9,7 +9,6 @@
 #include <string>
 #include <variant>
 
-
 #include "src/autosave/autosave_data.h"
 #include "src/export/base64.h"
 #include "tests/fuzz/scratch_folder.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-
 #include "src/storage/load_project.h"
 #include "src/storage/manifest_refs.h"
 #include "tests/fuzz/scratch_folder.h"

@@ -43,7 +43,7 @@ namespace {
 
 constexpr std::size_t kBigFile = 1024 * 1024;
 constexpr int kStoredQuality = 2;
-constexpr std::size_t kListedSize = 64 * 1024;  // smaller files are only counted in the summary
+constexpr std::size_t kListedSize = 64 * 1024;       // smaller files are only counted in the summary
 constexpr int kWindowBits = BROTLI_MAX_WINDOW_BITS;  // 16 MiB window: the module is 32 MB
 
 struct Options {
@@ -117,16 +117,16 @@ std::string hex(std::string_view bytes) {
 std::string csp_digest(std::string_view bytes) {
   std::string digest = sha256(bytes);
   std::string b64(sodium_base64_ENCODED_LEN(digest.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(b64.data(), b64.size(), reinterpret_cast<const unsigned char*>(digest.data()), digest.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(b64.data(), b64.size(), reinterpret_cast<const unsigned char*>(digest.data()),
+                    digest.size(), sodium_base64_VARIANT_ORIGINAL);
   b64.resize(b64.size() - 1);  // the terminating NUL
   return "'sha256-" + b64 + "'";
 }
 
 bool compressed_already(std::string_view path) {
   std::string p = lower_ascii(path);
-  for (std::string_view ext : {".woff", ".woff2", ".png", ".jpg", ".jpeg", ".gif", ".webp", ".zip", ".gz", ".br",
-                               ".mp3", ".mp4", ".m4a", ".ogg"})
+  for (std::string_view ext : {".woff", ".woff2", ".png", ".jpg", ".jpeg", ".gif", ".webp", ".zip", ".gz",
+                               ".br", ".mp3", ".mp4", ".m4a", ".ogg"})
     if (ends_with(p, ext)) return true;
   return false;
 }
@@ -153,15 +153,16 @@ std::string compress(const Asset& asset) {
 }
 
 std::string cache_name(const Asset& asset) {
-  return hex(asset.sha256) + "-q" + std::to_string(asset.quality) + "-w" + std::to_string(kWindowBits) + "-m" +
-         std::to_string(static_cast<int>(mode_for(asset.path))) + ".br";
+  return hex(asset.sha256) + "-q" + std::to_string(asset.quality) + "-w" + std::to_string(kWindowBits) +
+         "-m" + std::to_string(static_cast<int>(mode_for(asset.path))) + ".br";
 }
 
 // Compresses every asset on all cores, biggest first, reusing the cache folder's bodies.
 void compress_all(std::vector<Asset>& assets, const fs::path& cache) {
   std::vector<Asset*> order;
   for (Asset& asset : assets) order.push_back(&asset);
-  std::sort(order.begin(), order.end(), [](const Asset* a, const Asset* b) { return a->plain.size() > b->plain.size(); });
+  std::sort(order.begin(), order.end(),
+            [](const Asset* a, const Asset* b) { return a->plain.size() > b->plain.size(); });
   std::atomic<std::size_t> next{0};
   std::vector<std::exception_ptr> errors(order.size());
   auto work = [&] {
@@ -235,7 +236,9 @@ std::string assembler_file(const fs::path& blob) {
          "    .hidden tp_embedded_assets_blob\n"
          "    .type tp_embedded_assets_blob, %object\n"
          "tp_embedded_assets_blob:\n"
-         "    .incbin " + asm_string(blob.string()) + "\n"
+         "    .incbin " +
+         asm_string(blob.string()) +
+         "\n"
          "    .size tp_embedded_assets_blob, . - tp_embedded_assets_blob\n"
          "    .section .note.GNU-stack,\"\",%progbits\n";
 }
@@ -270,7 +273,8 @@ std::string index_file(const std::vector<Asset>& assets, const std::vector<std::
   for (const auto& [path, digests] : page_digests) s += list("kPage" + std::to_string(page++), digests);
   s += "\nconstexpr std::pair<std::string_view, std::span<const std::string_view>> kPageDigests[] = {\n";
   page = 0;
-  for (const auto& [path, digests] : page_digests) s += "    {" + cpp_literal(path) + ", kPage" + std::to_string(page++) + "},\n";
+  for (const auto& [path, digests] : page_digests)
+    s += "    {" + cpp_literal(path) + ", kPage" + std::to_string(page++) + "},\n";
   s += "};\n\n";
   s += "constexpr AssetTable kTable{kEntries, kScriptDigests, kPageDigests};\n\n";
   s += "}  // namespace\n\nconst AssetTable& embedded_assets() { return kTable; }\n\n}  // namespace tp\n";
@@ -294,7 +298,8 @@ Options parse_options(int argc, char** argv) {
       if (options.big_quality < 0 || options.big_quality > 11) fail("--big-quality must be 0 to 11");
     } else if (arg == "--file") {
       std::size_t eq = value.find('=');
-      if (eq == std::string::npos || value.empty() || value[0] != '/') fail("--file needs /PATH=FILE: " + value);
+      if (eq == std::string::npos || value.empty() || value[0] != '/')
+        fail("--file needs /PATH=FILE: " + value);
       options.extras.emplace_back(value.substr(0, eq), value.substr(eq + 1));
     } else {
       fail("unknown option " + std::string(arg));
@@ -322,7 +327,7 @@ std::vector<Asset> collect(const Options& options) {
     asset.source = file;
     asset.plain = read_file(file);
     asset.sha256 = sha256(asset.plain);
-    asset.quality = compressed_already(path)            ? kStoredQuality
+    asset.quality = compressed_already(path)        ? kStoredQuality
                     : asset.plain.size() > kBigFile ? options.big_quality
                                                     : BROTLI_MAX_QUALITY;
     assets.push_back(std::move(asset));

@@ -9,7 +9,14 @@ await setLanguage('en', false);
 
 const golden = new URL('../../tests/fixtures/aftereffects/cutlist.golden.json', import.meta.url);
 
-const cut = (id: string, extra: Partial<Cut>): Cut => ({ id, pageId: 'p', row: 0, status: 'TODO', origin: 'manual', ...extra });
+const cut = (id: string, extra: Partial<Cut>): Cut => ({
+  id,
+  pageId: 'p',
+  row: 0,
+  status: 'TODO',
+  origin: 'manual',
+  ...extra,
+});
 
 /** A project with cuts timed in frames, in seconds, not at all and backwards, two sounds and markers. */
 function goldenProject(): Project {
@@ -55,7 +62,12 @@ describe('buildCutList', () => {
   it('should lay cuts back to back whatever their place on the timeline', () => {
     const project = {
       ...createProject('P', 29.97, '16:9'),
-      cuts: [cut('a', { start: 100, end: 123 }), cut('b', { start: 5, end: 5 }), cut('c', { durationSec: 0 }), cut('d', {})],
+      cuts: [
+        cut('a', { start: 100, end: 123 }),
+        cut('b', { start: 5, end: 5 }),
+        cut('c', { durationSec: 0 }),
+        cut('d', {}),
+      ],
     };
     const { cutlist } = buildCutList(project);
     expect(cutlist.cuts.map((c) => [c.inFrame, c.outFrame])).toEqual([

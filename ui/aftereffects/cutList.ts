@@ -153,7 +153,11 @@ export function buildCutList(
   // Array.prototype.sort is stable: markers at the same time keep the project's order.
   const markers = [...(project.markers ?? [])]
     .sort((a, b) => a.timeSec - b.timeSec)
-    .map((marker) => ({ id: marker.id, frame: roundHalfUp(marker.timeSec * fps), label: marker.label ?? '' }));
+    .map((marker) => ({
+      id: marker.id,
+      frame: roundHalfUp(marker.timeSec * fps),
+      label: marker.label ?? '',
+    }));
 
   const size = aeCompSizes[project.aspectRatio];
   const cutlist: CutList = {

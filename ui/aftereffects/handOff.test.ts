@@ -62,7 +62,8 @@ function project(cuts: number, fileName = 'theme.wav'): Project {
 
 let bridge: FakeBridge;
 let answers: Record<string, (call: RecordedCall) => unknown>;
-const calls = (command: string) => bridge.calls.filter((c) => c.command === command).map((c) => c.args as Record<string, unknown>);
+const calls = (command: string) =>
+  bridge.calls.filter((c) => c.command === command).map((c) => c.args as Record<string, unknown>);
 
 beforeEach(() => {
   rendered.length = 0;
@@ -74,9 +75,18 @@ afterEach(() => bridge.remove());
 describe('writeAeFiles', () => {
   it('should write pictures, sound, cut list and both scripts in one call, then clear out what an earlier hand-off left', async () => {
     const { job, lines } = recordingJob();
-    const outcome = await writeAeFiles(project(2), null, () => sound, '/home/u/Ep01/AfterEffects/', job, render);
+    const outcome = await writeAeFiles(
+      project(2),
+      null,
+      () => sound,
+      '/home/u/Ep01/AfterEffects/',
+      job,
+      render,
+    );
 
-    const [{ dir, files }] = calls('write_files_to_dir') as [{ dir: string; files: { relPath: string; base64: string }[] }];
+    const [{ dir, files }] = calls('write_files_to_dir') as [
+      { dir: string; files: { relPath: string; base64: string }[] },
+    ];
     expect(dir).toBe('/home/u/Ep01/AfterEffects/');
     expect(files.map((f) => f.relPath)).toEqual([
       'Pictures/CUT_01.png',
@@ -98,7 +108,11 @@ describe('writeAeFiles', () => {
       { dir: '/home/u/Ep01/AfterEffects/', sub: 'Audio', keep: ['theme.wav'] },
     ]);
     expect(rendered.every((c) => c.width === 0 && c.height === 0)).toBe(true);
-    expect(lines).toEqual(['2 cuts / 30 fps / 1920×1080', 'Audio: theme.wav', 'Wrote 2 pictures, audio, and scripts']);
+    expect(lines).toEqual([
+      '2 cuts / 30 fps / 1920×1080',
+      'Audio: theme.wav',
+      'Wrote 2 pictures, audio, and scripts',
+    ]);
     expect(outcome).toEqual({
       dir: '/home/u/Ep01/AfterEffects/',
       cutlistPath: '/home/u/Ep01/AfterEffects/Ep01.cutlist.json',
@@ -115,7 +129,14 @@ describe('writeAeFiles', () => {
     ] as const) {
       bridge.calls.length = 0;
       const { job, lines } = recordingJob();
-      const outcome = await writeAeFiles(project(1, fileName), null, () => bytes, 'D:\\P\\AfterEffects', job, render);
+      const outcome = await writeAeFiles(
+        project(1, fileName),
+        null,
+        () => bytes,
+        'D:\\P\\AfterEffects',
+        job,
+        render,
+      );
       const [{ files }] = calls('write_files_to_dir') as [{ files: { relPath: string; base64: string }[] }];
       expect(files.some((f) => f.relPath.startsWith('Audio/'))).toBe(false);
       const cutlist = JSON.parse(new TextDecoder().decode(base64ToBytes(files[1].base64)));
@@ -126,9 +147,11 @@ describe('writeAeFiles', () => {
     }
   });
 
-  it('should fail with the encoder\'s message when a picture gives no PNG, before writing anything', async () => {
+  it("should fail with the encoder's message when a picture gives no PNG, before writing anything", async () => {
     const broken = async (_store: null, _project: Project, cut: Cut) => pictureOf(cut, false);
-    await expect(writeAeFiles(project(2), null, () => null, '/p', recordingJob().job, broken)).rejects.toThrow('toBlob failed');
+    await expect(
+      writeAeFiles(project(2), null, () => null, '/p', recordingJob().job, broken),
+    ).rejects.toThrow('toBlob failed');
     expect(calls('write_files_to_dir')).toEqual([]);
   });
 });
@@ -140,7 +163,9 @@ describe('exportForAe and sendToAe', () => {
     expect(await exportForAe(project(1), null, () => null, null, job, render)).toBe(true);
     expect(outputs).toEqual(['/home/u/Desktop/Ep01 AfterEffects']);
     expect(calls('prune_dir').every((c) => c.dir === '/home/u/Desktop/Ep01 AfterEffects')).toBe(true);
-    expect(lines.at(-1)).toBe('In After Effects, run Tessaplan_Run.jsx from File > Scripts > Run Script File… to import');
+    expect(lines.at(-1)).toBe(
+      'In After Effects, run Tessaplan_Run.jsx from File > Scripts > Run Script File… to import',
+    );
   });
 
   it('should do nothing when no folder is chosen or the untimed cuts are not confirmed', async () => {
@@ -149,7 +174,9 @@ describe('exportForAe and sendToAe', () => {
     const untimed = project(1);
     delete untimed.cuts[0].start;
     answers.confirm_dialog = () => false;
-    expect(await sendToAe(untimed, null, () => null, '/p/AfterEffects', recordingJob().job, 0, render)).toBe(false);
+    expect(await sendToAe(untimed, null, () => null, '/p/AfterEffects', recordingJob().job, 0, render)).toBe(
+      false,
+    );
     expect(calls('confirm_dialog')).toEqual([
       {
         message:
@@ -175,9 +202,13 @@ describe('exportForAe and sendToAe', () => {
       bridge.calls.length = 0;
       const { job, lines, phases } = recordingJob();
       expect(await sendToAe(project(1), null, () => null, '/p/AfterEffects', job, year, render)).toBe(true);
-      expect(calls('launch_after_effects')).toEqual([{ script: '/p/AfterEffects/Tessaplan_Run.jsx', year: sent }]);
+      expect(calls('launch_after_effects')).toEqual([
+        { script: '/p/AfterEffects/Tessaplan_Run.jsx', year: sent },
+      ]);
       expect(phases.at(-1)).toEqual(['Launching After Effects', undefined]);
-      expect(lines.slice(-2)[0]).toBe('After Effects: /pf/Adobe/Adobe After Effects 2025/Support Files/AfterFX.exe');
+      expect(lines.slice(-2)[0]).toBe(
+        'After Effects: /pf/Adobe/Adobe After Effects 2025/Support Files/AfterFX.exe',
+      );
     }
   });
 });

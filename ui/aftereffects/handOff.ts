@@ -14,11 +14,28 @@ import { joinPath } from '../projects/paths';
 import { bytesToBase64 } from '../shell/bytes';
 import { invoke } from '../shell/host';
 import { askConfirm } from '../shell/messageBoxes';
-import { aeCompSizes, buildCutList, chosenAudioTrack, cutListFileName, cutListText, safeProjectName } from './cutList';
-import { cutSyncFileName, cutSyncScriptFile, runScriptFileName, runScriptText, textToBase64 } from './scriptFiles';
+import {
+  aeCompSizes,
+  buildCutList,
+  chosenAudioTrack,
+  cutListFileName,
+  cutListText,
+  safeProjectName,
+} from './cutList';
+import {
+  cutSyncFileName,
+  cutSyncScriptFile,
+  runScriptFileName,
+  runScriptText,
+  textToBase64,
+} from './scriptFiles';
 
 /** Renders one cut's picture at its full size from the editing session's pages. */
-export type CutPictureRenderer<Store> = (store: Store, project: Project, cut: Cut) => Promise<HTMLCanvasElement>;
+export type CutPictureRenderer<Store> = (
+  store: Store,
+  project: Project,
+  cut: Cut,
+) => Promise<HTMLCanvasElement>;
 
 /** What one hand-off wrote. */
 export interface HandOffOutcome {
@@ -79,7 +96,14 @@ export async function writeAeFiles<Store>(
   });
   for (const warning of warnings) job.log(exportText('logWarn', { warning }));
   const size = aeCompSizes[project.aspectRatio];
-  job.log(exportText('logAeSummary', { cuts: cutlist.cuts.length, fps: project.fps, w: size?.width, h: size?.height }));
+  job.log(
+    exportText('logAeSummary', {
+      cuts: cutlist.cuts.length,
+      fps: project.fps,
+      w: size?.width,
+      h: size?.height,
+    }),
+  );
 
   const files: FileEntry[] = [];
   for (const [i, cut] of project.cuts.entries()) {
@@ -88,7 +112,10 @@ export async function writeAeFiles<Store>(
     const canvas = await render(store, project, cut);
     job.preview(canvas);
     try {
-      files.push({ relPath: `Pictures/${cutlist.cuts[i].name}.png`, base64: await canvasToPngBase64(canvas) });
+      files.push({
+        relPath: `Pictures/${cutlist.cuts[i].name}.png`,
+        base64: await canvasToPngBase64(canvas),
+      });
     } finally {
       releaseCanvas(canvas);
     }

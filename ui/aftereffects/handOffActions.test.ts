@@ -2,7 +2,12 @@ import { describe, expect, it } from 'vitest';
 
 import { t, setLanguage } from '../i18n/language';
 import { createProject, type Project } from '../model/records';
-import { aeHandOffDir, exportCurrentProjectForAe, sendCurrentProjectToAe, type HandOffActionDeps } from './handOffActions';
+import {
+  aeHandOffDir,
+  exportCurrentProjectForAe,
+  sendCurrentProjectToAe,
+  type HandOffActionDeps,
+} from './handOffActions';
 
 await setLanguage('en', false);
 
@@ -10,7 +15,13 @@ function deps(over: { file?: string | null; cuts?: number; confirm?: boolean; sa
   const events: string[] = [];
   const project: Project = {
     ...createProject('Ep01', 30, '16:9'),
-    cuts: Array.from({ length: over.cuts ?? 1 }, (_, i) => ({ id: `c${i}`, pageId: 'p', row: i, status: 'TODO', origin: 'manual' })),
+    cuts: Array.from({ length: over.cuts ?? 1 }, (_, i) => ({
+      id: `c${i}`,
+      pageId: 'p',
+      row: i,
+      status: 'TODO',
+      origin: 'manual',
+    })),
   };
   let file = over.file === undefined ? '/home/u/Ep01/Ep01.tspl' : over.file;
   const d: HandOffActionDeps<null> = {

@@ -3,7 +3,13 @@ import { describe, expect, it } from 'vitest';
 
 import { setLanguage } from '../i18n/language';
 import { base64ToBytes } from '../shell/bytes';
-import { cutSyncScriptFile, diskScriptText, jsStringLiteral, runScriptText, textToBase64 } from './scriptFiles';
+import {
+  cutSyncScriptFile,
+  diskScriptText,
+  jsStringLiteral,
+  runScriptText,
+  textToBase64,
+} from './scriptFiles';
 
 const fixture = (name: string) => new URL(`../../tests/fixtures/aftereffects/${name}`, import.meta.url);
 const utf8 = (text: string) => new TextEncoder().encode(text);
@@ -11,13 +17,20 @@ const utf8 = (text: string) => new TextEncoder().encode(text);
 describe('script files', () => {
   it('should write the disk form the host writes for the same stored text (one golden file for both)', () => {
     const stored = readFileSync(fixture('script_sample.stored.jsx'), 'utf8');
-    expect(utf8(diskScriptText(stored))).toEqual(new Uint8Array(readFileSync(fixture('script_sample.disk.jsx'))));
+    expect(utf8(diskScriptText(stored))).toEqual(
+      new Uint8Array(readFileSync(fixture('script_sample.disk.jsx'))),
+    );
   });
 
   it('should carry the cut-sync script of the source tree', () => {
-    const source = readFileSync(new URL('../../scripts/aftereffects/Tessaplan_CutSync.jsx', import.meta.url), 'utf8');
+    const source = readFileSync(
+      new URL('../../scripts/aftereffects/Tessaplan_CutSync.jsx', import.meta.url),
+      'utf8',
+    );
     expect(cutSyncScriptFile()).toBe(diskScriptText(source));
-    expect(base64ToBytes(textToBase64(cutSyncScriptFile())).subarray(0, 3)).toEqual(new Uint8Array([0xef, 0xbb, 0xbf]));
+    expect(base64ToBytes(textToBase64(cutSyncScriptFile())).subarray(0, 3)).toEqual(
+      new Uint8Array([0xef, 0xbb, 0xbf]),
+    );
   });
 
   it('should quote texts as the host does', () => {

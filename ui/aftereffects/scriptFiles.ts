@@ -11,7 +11,13 @@ import { bytesToBase64 } from '../shell/bytes';
 export const cutSyncFileName = 'Tessaplan_CutSync.jsx';
 export const runScriptFileName = 'Tessaplan_Run.jsx';
 
-const shortEscapes: Readonly<Record<string, string>> = { '"': '\\"', '\\': '\\\\', '\n': '\\n', '\r': '\\r', '\t': '\\t' };
+const shortEscapes: Readonly<Record<string, string>> = {
+  '"': '\\"',
+  '\\': '\\\\',
+  '\n': '\\n',
+  '\r': '\\r',
+  '\t': '\\t',
+};
 
 /**
  * `text` as a double-quoted string literal of the script language: the quote and the backslash

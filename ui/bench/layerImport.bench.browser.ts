@@ -81,7 +81,11 @@ test('ways of making a mip from a stored layer picture', async () => {
       'decode at half size (high), then halving',
       async () => {
         const half = { w: Math.ceil(page.w / 2), h: Math.ceil(page.h / 2) };
-        const bitmap = await createImageBitmap(blob, { resizeWidth: half.w, resizeHeight: half.h, resizeQuality: 'high' });
+        const bitmap = await createImageBitmap(blob, {
+          resizeWidth: half.w,
+          resizeHeight: half.h,
+          resizeQuality: 'high',
+        });
         const mip = createCanvas(mipSize.w, mipSize.h);
         downsampleInto(bitmap, { x: 0, y: 0, ...half }, context2d(mip), dst);
         bitmap.close();
@@ -91,7 +95,11 @@ test('ways of making a mip from a stored layer picture', async () => {
     [
       'decode resized (high)',
       async () => {
-        const bitmap = await createImageBitmap(blob, { resizeWidth: mipSize.w, resizeHeight: mipSize.h, resizeQuality: 'high' });
+        const bitmap = await createImageBitmap(blob, {
+          resizeWidth: mipSize.w,
+          resizeHeight: mipSize.h,
+          resizeQuality: 'high',
+        });
         const mip = createCanvas(mipSize.w, mipSize.h);
         context2d(mip).drawImage(bitmap, 0, 0);
         bitmap.close();
@@ -135,6 +143,8 @@ test('importing the layers of several pages into a store', async () => {
   };
   for (const together of [false, true, false, true]) {
     const perLayer = await run(together);
-    console.log(`import of ${pages * layersPerPage} layers at K=8, ${together ? 'all called at once' : 'each awaited'}: ${perLayer.toFixed(0)} ms per layer`);
+    console.log(
+      `import of ${pages * layersPerPage} layers at K=8, ${together ? 'all called at once' : 'each awaited'}: ${perLayer.toFixed(0)} ms per layer`,
+    );
   }
 });

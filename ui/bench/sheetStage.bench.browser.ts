@@ -28,10 +28,18 @@ test('one frame of the sheet stage while panning and drawing at K = 8', async ()
   const project = createProject('Bench', 24, '16:9', 8);
   const p0 = project.sheet.pages[0];
   for (let row = 0; row < 5; row++) {
-    project.cuts.push({ ...createCut(p0.id, row), action: 'A long action text that wraps over lines', dialogue: 'Dialogue', scene: `S${row}` });
+    project.cuts.push({
+      ...createCut(p0.id, row),
+      action: 'A long action text that wraps over lines',
+      dialogue: 'Dialogue',
+      scene: `S${row}`,
+    });
   }
   const store = new PageRasterStore(page);
-  store.registerPage(p0.id, p0.layers.map((l) => l.id));
+  store.registerPage(
+    p0.id,
+    p0.layers.map((l) => l.id),
+  );
   const layers = await Promise.all(p0.layers.map((l) => store.getLayerCanvas(p0.id, l.id)));
   const ctx = context2d(layers[0]);
   ctx.fillStyle = '#1a237e';
@@ -80,7 +88,17 @@ test('one frame of the sheet stage while panning and drawing at K = 8', async ()
   );
   await frame();
   const send = (type: string, x: number, y: number, button: number, buttons: number) =>
-    canvas()!.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: x, clientY: y, button, buttons, pointerId: 1, pointerType: 'mouse' }));
+    canvas()!.dispatchEvent(
+      new PointerEvent(type, {
+        bubbles: true,
+        clientX: x,
+        clientY: y,
+        button,
+        buttons,
+        pointerId: 1,
+        pointerType: 'mouse',
+      }),
+    );
 
   for (const zoom of [100, 30]) {
     handle!.setZoomPercent(zoom);

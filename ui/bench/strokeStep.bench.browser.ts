@@ -111,8 +111,15 @@ test('one cached frame while the view moves at K = 8', async () => {
   ] as const) {
     const cache = new ViewportRenderCache();
     const frameAt = (i: number, moving: boolean) => {
-      const cam = zoom ? { x: 500, y: 800, scale: scale * (1 + (i % 40) / 100) } : { x: 500 + i * 7, y: 800 + i * 3, scale };
-      const visible = { x: cam.x, y: cam.y, w: Math.min(page.w - cam.x, w / scale), h: Math.min(page.h - cam.y, h / scale) };
+      const cam = zoom
+        ? { x: 500, y: 800, scale: scale * (1 + (i % 40) / 100) }
+        : { x: 500 + i * 7, y: 800 + i * 3, scale };
+      const visible = {
+        x: cam.x,
+        y: cam.y,
+        w: Math.min(page.w - cam.x, w / scale),
+        h: Math.min(page.h - cam.y, h / scale),
+      };
       const result = cache.render({
         width: w,
         height: h,

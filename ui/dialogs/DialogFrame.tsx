@@ -20,7 +20,15 @@ interface DialogFrameProps {
 }
 
 /** A modal dialog window over the editor. */
-export function DialogFrame({ title, closeHint, closeLabel, onClose, closeOnOutside, className, children }: DialogFrameProps) {
+export function DialogFrame({
+  title,
+  closeHint,
+  closeLabel,
+  onClose,
+  closeOnOutside,
+  className,
+  children,
+}: DialogFrameProps) {
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Escape') return;
@@ -42,7 +50,13 @@ export function DialogFrame({ title, closeHint, closeLabel, onClose, closeOnOuts
       <div className={`tp-dialog ${className ?? ''}`} role="dialog" aria-modal="true" aria-label={title}>
         <div className="tp-dialog-title">
           <span>{title}</span>
-          <button type="button" className="tp-dialog-close" title={closeHint} aria-label={closeLabel} onClick={onClose}>
+          <button
+            type="button"
+            className="tp-dialog-close"
+            title={closeHint}
+            aria-label={closeLabel}
+            onClick={onClose}
+          >
             <Icon name="close" />
           </button>
         </div>

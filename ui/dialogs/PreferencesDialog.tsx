@@ -45,11 +45,26 @@ interface CountRowProps {
 }
 
 /** A labelled list of the counts 1 to `last`, the default one marked. */
-function CountRow({ id, label, value, last, standard, text, standardText, disabled, onChange }: CountRowProps) {
+function CountRow({
+  id,
+  label,
+  value,
+  last,
+  standard,
+  text,
+  standardText,
+  disabled,
+  onChange,
+}: CountRowProps) {
   return (
     <div className="tp-form-row">
       <label htmlFor={id}>{label}</label>
-      <select id={id} value={value} disabled={disabled} onChange={(event) => onChange(Number(event.target.value))}>
+      <select
+        id={id}
+        value={value}
+        disabled={disabled}
+        onChange={(event) => onChange(Number(event.target.value))}
+      >
         {Array.from({ length: last }, (_, i) => i + 1).map((n) => (
           <option key={n} value={n}>
             {text(n)}
@@ -108,19 +123,27 @@ export function PreferencesDialog({ initial, onSubmit, onClose }: PreferencesDia
   const install = () => {
     setInstalling(true);
     setHint('');
-    requestAeScriptInstall().then(
-      (states) => {
-        setScripts(states);
-        setHint(t('prefs.installedMsg'));
-      },
-      (error: unknown) => setHint(error instanceof Error ? error.message : String(error)),
-    ).finally(() => setInstalling(false));
+    requestAeScriptInstall()
+      .then(
+        (states) => {
+          setScripts(states);
+          setHint(t('prefs.installedMsg'));
+        },
+        (error: unknown) => setHint(error instanceof Error ? error.message : String(error)),
+      )
+      .finally(() => setInstalling(false));
   };
   const stateText = (script: AeScriptStatus) =>
     script.installed ? t('prefs.installed') : script.outdated ? t('prefs.outdated') : t('prefs.notInstalled');
 
   return (
-    <DialogFrame title={t('prefs.title')} closeHint={t('common.closeEsc')} closeLabel={t('common.close')} onClose={onClose} className="tp-prefs">
+    <DialogFrame
+      title={t('prefs.title')}
+      closeHint={t('common.closeEsc')}
+      closeLabel={t('common.close')}
+      onClose={onClose}
+      className="tp-prefs"
+    >
       <div className="tp-dialog-body">
         <div className="tp-form-row">
           <label htmlFor="tp-pref-lang">{t('prefs.language')}</label>
@@ -128,7 +151,9 @@ export function PreferencesDialog({ initial, onSubmit, onClose }: PreferencesDia
             id="tp-pref-lang"
             value={language}
             onChange={(event) =>
-              setLanguage(event.target.value as LanguageCode).catch((error: unknown) => logError('language', error))
+              setLanguage(event.target.value as LanguageCode).catch((error: unknown) =>
+                logError('language', error),
+              )
             }
           >
             {languageList.map(({ code, label }) => (
@@ -141,7 +166,11 @@ export function PreferencesDialog({ initial, onSubmit, onClose }: PreferencesDia
         <div className="tp-form-row">
           <span className="tp-label">{t('prefs.autosave')}</span>
           <label className="tp-check">
-            <input type="checkbox" checked={autosave} onChange={(event) => setAutosave(event.target.checked)} />
+            <input
+              type="checkbox"
+              checked={autosave}
+              onChange={(event) => setAutosave(event.target.checked)}
+            />
             {t('prefs.autosaveOn')}
           </label>
         </div>
@@ -189,7 +218,9 @@ export function PreferencesDialog({ initial, onSubmit, onClose }: PreferencesDia
               <div className="tp-fps">
                 <span>
                   {scripts
-                    .map((script) => t('prefs.aeStatus', { name: aeDisplayName(script.name), state: stateText(script) }))
+                    .map((script) =>
+                      t('prefs.aeStatus', { name: aeDisplayName(script.name), state: stateText(script) }),
+                    )
                     .join(' / ')}
                 </span>
                 <button type="button" className="tp-button" disabled={installing} onClick={install}>

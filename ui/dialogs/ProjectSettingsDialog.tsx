@@ -68,7 +68,13 @@ export function ProjectSettingsDialog({ mode, initial, onSubmit, onClose }: Proj
       <form className="tp-dialog-body" onSubmit={submit}>
         <div className="tp-form-row">
           <label htmlFor="tp-set-name">{t('prefs.project.name')}</label>
-          <input id="tp-set-name" ref={nameField} type="text" value={name} onChange={(e) => setName(e.target.value)} />
+          <input
+            id="tp-set-name"
+            ref={nameField}
+            type="text"
+            value={name}
+            onChange={(e) => setName(e.target.value)}
+          />
         </div>
         <div className="tp-form-row">
           <label htmlFor="tp-set-fps">{t('prefs.project.frameRate')}</label>
@@ -109,7 +115,9 @@ export function ProjectSettingsDialog({ mode, initial, onSubmit, onClose }: Proj
             )}
           </div>
         </div>
-        {mode === 'edit' && fpsValid && fps !== initial.fps && <p className="tp-note">{t('prefs.project.fpsChange')}</p>}
+        {mode === 'edit' && fpsValid && fps !== initial.fps && (
+          <p className="tp-note">{t('prefs.project.fpsChange')}</p>
+        )}
         <div className="tp-form-row">
           <span className="tp-label">{t('prefs.project.aspect')}</span>
           <div className="tp-segments">
@@ -130,11 +138,21 @@ export function ProjectSettingsDialog({ mode, initial, onSubmit, onClose }: Proj
         {mode === 'edit' && <p className="tp-note">{t('prefs.project.aspectLocked')}</p>}
         <div className="tp-form-row">
           <label htmlFor="tp-set-creator">{t('prefs.project.creator')}</label>
-          <input id="tp-set-creator" type="text" value={creator} onChange={(e) => setCreator(e.target.value)} />
+          <input
+            id="tp-set-creator"
+            type="text"
+            value={creator}
+            onChange={(e) => setCreator(e.target.value)}
+          />
         </div>
         <div className="tp-form-row">
           <label htmlFor="tp-set-machine">{t('prefs.project.machine')}</label>
-          <input id="tp-set-machine" type="text" value={machine} onChange={(e) => setMachine(e.target.value)} />
+          <input
+            id="tp-set-machine"
+            type="text"
+            value={machine}
+            onChange={(e) => setMachine(e.target.value)}
+          />
         </div>
         <div className="tp-buttons tp-buttons-inline">
           <button type="submit" className="tp-button primary" disabled={!ready}>

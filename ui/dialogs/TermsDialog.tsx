@@ -14,11 +14,23 @@ export function renderTermsMarkdown(text: string) {
       case 'heading':
         return <h3 key={index}>{block.text}</h3>;
       case 'note':
-        return <p key={index} className="note">{block.text}</p>;
+        return (
+          <p key={index} className="note">
+            {block.text}
+          </p>
+        );
       case 'subItem':
-        return <p key={index} className="sub">{block.text}</p>;
+        return (
+          <p key={index} className="sub">
+            {block.text}
+          </p>
+        );
       case 'clause':
-        return <p key={index} className="clause">{block.text}</p>;
+        return (
+          <p key={index} className="clause">
+            {block.text}
+          </p>
+        );
       case 'paragraph':
         return <p key={index}>{block.text}</p>;
     }

@@ -46,7 +46,9 @@ describe('project settings rules', () => {
     expect(applyProjectSettings(root, settingsOf(ref.current))).toBe(false);
     expect(undo.canUndo).toBe(false);
 
-    expect(applyProjectSettings(root, { ...settingsOf(ref.current), name: ' kept as given ', creatorName: 'Aoi' })).toBe(true);
+    expect(
+      applyProjectSettings(root, { ...settingsOf(ref.current), name: ' kept as given ', creatorName: 'Aoi' }),
+    ).toBe(true);
     expect(ref.current).toMatchObject({ name: ' kept as given ', creatorName: 'Aoi', aspectRatio: '16:9' });
     await undo.undo();
     expect(ref.current.name).toBe('Ep1');
@@ -75,7 +77,9 @@ describe('terms documents', () => {
 
   it('has one form in every language, line for line', () => {
     const form = (text: string) =>
-      text.split('\n').map((line) => (termsBlocks(line)[0]?.kind ?? (line.trim() === '---' ? 'rule' : 'blank')));
+      text
+        .split('\n')
+        .map((line) => termsBlocks(line)[0]?.kind ?? (line.trim() === '---' ? 'rule' : 'blank'));
     const ja = form(termsTexts.ja);
     expect(form(termsTexts.en)).toEqual(ja);
     expect(form(termsTexts.ko)).toEqual(ja);
@@ -95,7 +99,11 @@ describe('shortcut list', () => {
 
   it('finds the size presets by their digits and shows redo twice', () => {
     const all = groups.flatMap((g) => g.rows);
-    expect(filterShortcutGroups(groups, '1 \u2013 5').flatMap((g) => g.rows).map((r) => r.id)).toContain('sheet.sizePreset');
+    expect(
+      filterShortcutGroups(groups, '1 \u2013 5')
+        .flatMap((g) => g.rows)
+        .map((r) => r.id),
+    ).toContain('sheet.sizePreset');
     expect(all.find((r) => r.id === 'edit.redo')?.combos).toEqual(['Ctrl+Shift+Z', 'Ctrl+Y']);
   });
 

@@ -19,12 +19,15 @@ afterEach(async () => {
   await setLanguage('ja', false);
 });
 
-const optionTexts = (select: HTMLElement) => Array.from((select as HTMLSelectElement).options).map((o) => o.text);
+const optionTexts = (select: HTMLElement) =>
+  Array.from((select as HTMLSelectElement).options).map((o) => o.text);
 
 describe('PreferencesDialog', () => {
   it('outside the host: no script row, the plain newest entry, and lists greyed while autosave is off', () => {
     const onSubmit = vi.fn();
-    render(<PreferencesDialog initial={{ ...defaultPreferences }} onSubmit={onSubmit} onClose={() => undefined} />);
+    render(
+      <PreferencesDialog initial={{ ...defaultPreferences }} onSubmit={onSubmit} onClose={() => undefined} />,
+    );
     expect(screen.queryByText('AE Scripts')).toBeNull();
     expect(optionTexts(screen.getByLabelText('After Effects'))[0]).toBe('Newest version');
 
@@ -32,7 +35,12 @@ describe('PreferencesDialog', () => {
     expect(screen.getByLabelText('Interval')).toHaveProperty('disabled', true);
     expect(screen.getByLabelText('Files to Keep')).toHaveProperty('disabled', true);
     fireEvent.click(screen.getByText('OK'));
-    expect(onSubmit).toHaveBeenCalledExactlyOnceWith({ autosave: false, autosaveMin: 15, autosaveKeep: 10, aeYear: 0 });
+    expect(onSubmit).toHaveBeenCalledExactlyOnceWith({
+      autosave: false,
+      autosaveMin: 15,
+      autosaveKeep: 10,
+      aeYear: 0,
+    });
   });
 
   it('applies a language at once and keeps it when cancelled', async () => {
@@ -56,12 +64,23 @@ describe('PreferencesDialog', () => {
           { year: 2026, name: 'Adobe After Effects 2026', path: '/a' },
           { year: 2025, name: 'Adobe After Effects 2025', path: '/b' },
         ];
-      if (command === 'refresh_ae_scripts') return [{ name: 'Adobe After Effects 2026', installed: false, outdated: false }];
+      if (command === 'refresh_ae_scripts')
+        return [{ name: 'Adobe After Effects 2026', installed: false, outdated: false }];
       if (command === 'install_ae_scripts') throw new Error('Administrator permission was not granted');
       return null;
     });
-    render(<PreferencesDialog initial={{ ...defaultPreferences, aeYear: 2024 }} onSubmit={() => undefined} onClose={() => undefined} />);
-    await waitFor(() => expect(optionTexts(screen.getByLabelText('After Effects'))).toContain('Newest version (currently 2026)'));
+    render(
+      <PreferencesDialog
+        initial={{ ...defaultPreferences, aeYear: 2024 }}
+        onSubmit={() => undefined}
+        onClose={() => undefined}
+      />,
+    );
+    await waitFor(() =>
+      expect(optionTexts(screen.getByLabelText('After Effects'))).toContain(
+        'Newest version (currently 2026)',
+      ),
+    );
     expect(optionTexts(screen.getByLabelText('After Effects'))).toEqual([
       'After Effects 2024',
       'Newest version (currently 2026)',
@@ -82,8 +101,18 @@ describe('PreferencesDialog', () => {
     installFakeBridge(({ command }) =>
       command === 'after_effects_versions' ? [{ year: 1, name: 'Adobe After Effects 1', path: '/c' }] : [],
     );
-    render(<PreferencesDialog initial={{ ...defaultPreferences }} onSubmit={() => undefined} onClose={() => undefined} />);
-    await waitFor(() => expect(optionTexts(screen.getByLabelText('After Effects'))).toContain('After Effects 2025 (not installed)'));
+    render(
+      <PreferencesDialog
+        initial={{ ...defaultPreferences }}
+        onSubmit={() => undefined}
+        onClose={() => undefined}
+      />,
+    );
+    await waitFor(() =>
+      expect(optionTexts(screen.getByLabelText('After Effects'))).toContain(
+        'After Effects 2025 (not installed)',
+      ),
+    );
     expect(optionTexts(screen.getByLabelText('After Effects'))[0]).toBe('Newest version');
   });
 });
@@ -92,7 +121,14 @@ describe('ProjectSettingsDialog', () => {
   const initial = { name: 'Ep1', fps: 24, aspectRatio: '16:9' as const, creatorName: '', machineName: '' };
 
   it('opens an unlisted rate in custom mode and refuses invalid input', () => {
-    render(<ProjectSettingsDialog mode="edit" initial={{ ...initial, fps: 12 }} onSubmit={() => undefined} onClose={() => undefined} />);
+    render(
+      <ProjectSettingsDialog
+        mode="edit"
+        initial={{ ...initial, fps: 12 }}
+        onSubmit={() => undefined}
+        onClose={() => undefined}
+      />,
+    );
     expect(screen.getByLabelText('Frame Rate', { selector: 'select' })).toHaveProperty('value', 'custom');
     const custom = screen.getByLabelText('Frame Rate', { selector: 'input' });
     expect(custom).toHaveProperty('value', '12');
@@ -106,11 +142,17 @@ describe('ProjectSettingsDialog', () => {
 
   it('notes a changed rate only while it differs, locks the aspect, and submits trimmed values', () => {
     const onSubmit = vi.fn();
-    render(<ProjectSettingsDialog mode="edit" initial={initial} onSubmit={onSubmit} onClose={() => undefined} />);
+    render(
+      <ProjectSettingsDialog mode="edit" initial={initial} onSubmit={onSubmit} onClose={() => undefined} />,
+    );
     const note = /change length in seconds/;
-    fireEvent.change(screen.getByLabelText('Frame Rate', { selector: 'select' }), { target: { value: '25' } });
+    fireEvent.change(screen.getByLabelText('Frame Rate', { selector: 'select' }), {
+      target: { value: '25' },
+    });
     expect(screen.queryByText(note)).not.toBeNull();
-    fireEvent.change(screen.getByLabelText('Frame Rate', { selector: 'select' }), { target: { value: '24' } });
+    fireEvent.change(screen.getByLabelText('Frame Rate', { selector: 'select' }), {
+      target: { value: '24' },
+    });
     expect(screen.queryByText(note)).toBeNull();
     expect(screen.getByText('2.35:1')).toHaveProperty('disabled', true);
 
@@ -122,7 +164,9 @@ describe('ProjectSettingsDialog', () => {
 
   it('lets a new project choose its aspect ratio', () => {
     const onSubmit = vi.fn();
-    render(<ProjectSettingsDialog mode="new" initial={initial} onSubmit={onSubmit} onClose={() => undefined} />);
+    render(
+      <ProjectSettingsDialog mode="new" initial={initial} onSubmit={onSubmit} onClose={() => undefined} />,
+    );
     fireEvent.click(screen.getByText('2.39:1'));
     fireEvent.click(screen.getByText('Create'));
     expect(onSubmit.mock.calls[0][0].aspectRatio).toBe('2.39:1');
@@ -147,7 +191,9 @@ describe('TermsDialog and ShortcutsDialog', () => {
     const field = screen.getByRole('textbox');
     expect(document.activeElement).toBe(field);
     fireEvent.change(field, { target: { value: search } });
-    const rows = within(screen.getByRole('dialog')).getAllByRole('term').map((dt) => dt.textContent);
+    const rows = within(screen.getByRole('dialog'))
+      .getAllByRole('term')
+      .map((dt) => dt.textContent);
     expect(rows).toContain(name);
   });
 

@@ -63,7 +63,12 @@ function valuesText(values: SettingsValues): string {
 
 /** The project's own values of the four edited fields. */
 export function currentValues(project: Project): SettingsValues {
-  return { name: project.name, fps: project.fps, creatorName: project.creatorName, machineName: project.machineName };
+  return {
+    name: project.name,
+    fps: project.fps,
+    creatorName: project.creatorName,
+    machineName: project.machineName,
+  };
 }
 
 /** What an edit would set: empty creator and machine names remove them. */

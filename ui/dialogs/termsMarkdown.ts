@@ -20,7 +20,8 @@ export function termsBlocks(text: string): TermsBlock[] {
     if (line.startsWith('# ')) blocks.push({ kind: 'title', text: line.slice(2) });
     else if (line.startsWith('## ')) blocks.push({ kind: 'heading', text: line.slice(3) });
     else if (line.startsWith('> ')) blocks.push({ kind: 'note', text: line.slice(2).replace(/`/g, '') });
-    else if (/^[ \t]+- /.test(line)) blocks.push({ kind: 'subItem', text: `\u30fb${line.replace(/^[ \t]+- /, '')}` });
+    else if (/^[ \t]+- /.test(line))
+      blocks.push({ kind: 'subItem', text: `\u30fb${line.replace(/^[ \t]+- /, '')}` });
     else if (/^\d+\. /.test(line)) blocks.push({ kind: 'clause', text: line });
     else blocks.push({ kind: 'paragraph', text: line });
   }

@@ -47,7 +47,9 @@ describe('AnimaticExportDialog', () => {
     expect(field('Width (px)').value).toBe('1000');
     expect(screen.getByText('1000 × 562')).toBeTruthy();
     expect(field('File name').value).toBe('Scene 1_ rough_');
-    expect(screen.getByTestId('animatic-output').textContent).toBe('/home/u/Board/Exports/Scene 1_ rough_.mp4');
+    expect(screen.getByTestId('animatic-output').textContent).toBe(
+      '/home/u/Board/Exports/Scene 1_ rough_.mp4',
+    );
 
     await userEvent.selectOptions(list('Bitrate'), 'custom');
     await userEvent.clear(field('Bitrate (Mbps)'));
@@ -106,7 +108,9 @@ describe('AnimaticExportDialog', () => {
     expect(field('Folder name')).toBeTruthy();
     expect(screen.queryByRole('combobox', { name: 'Frame rate' })).toBeNull();
     await userEvent.type(field('Folder name'), '{Enter}');
-    expect(props.onStart).toHaveBeenCalledWith(expect.objectContaining({ format: 'png', fps: 240, audio: false }));
+    expect(props.onStart).toHaveBeenCalledWith(
+      expect.objectContaining({ format: 'png', fps: 240, audio: false }),
+    );
   });
 
   test('Escape and Cancel close it; Browse puts the chosen folder in the field', async () => {
@@ -122,10 +126,14 @@ describe('AnimaticExportDialog', () => {
   test('fills in the Videos folder in the host when there is no destination, unless the user typed', async () => {
     let answer: (dir: string) => void = () => undefined;
     bridge = installFakeBridge((call) =>
-      call.command === 'plugin:path|resolve_directory' ? new Promise<string>((resolve) => (answer = resolve)) : null,
+      call.command === 'plugin:path|resolve_directory'
+        ? new Promise<string>((resolve) => (answer = resolve))
+        : null,
     );
     open({ defaultDir: null });
-    await expect.poll(() => bridge!.calls.some((c) => c.command === 'plugin:path|resolve_directory')).toBe(true);
+    await expect
+      .poll(() => bridge!.calls.some((c) => c.command === 'plugin:path|resolve_directory'))
+      .toBe(true);
     answer('/home/u/Videos');
     await expect.poll(() => field('Destination').value).toBe('/home/u/Videos');
     cleanup();

@@ -151,19 +151,33 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
       <form className="animatic-window" onSubmit={submit} noValidate>
         <div className="animatic-title">
           <span>{t('export.dlgTitle')}</span>
-          <button type="button" className="animatic-x" title={t('export.closeEsc')} aria-label={t('export.closeEsc')} onClick={onClose}>
+          <button
+            type="button"
+            className="animatic-x"
+            title={t('export.closeEsc')}
+            aria-label={t('export.closeEsc')}
+            onClick={onClose}
+          >
             ×
           </button>
         </div>
         <div className="animatic-body">
           <Row label={t('export.format')}>
-            <select aria-label={t('export.format')} value={form.format} onChange={(e) => update({ format: e.target.value as AnimaticForm['format'] })}>
+            <select
+              aria-label={t('export.format')}
+              value={form.format}
+              onChange={(e) => update({ format: e.target.value as AnimaticForm['format'] })}
+            >
               <option value="mp4">{t('export.formatMp4')}</option>
               <option value="png">{t('export.formatPng')}</option>
             </select>
           </Row>
           <Row label={t('export.range')}>
-            <select aria-label={t('export.range')} value={form.range} onChange={(e) => update({ range: e.target.value as AnimaticForm['range'] })}>
+            <select
+              aria-label={t('export.range')}
+              value={form.range}
+              onChange={(e) => update({ range: e.target.value as AnimaticForm['range'] })}
+            >
               <option value="all">{t('export.rangeAll')}</option>
               <option value="inOut" disabled={!hasInOut(inOut)}>
                 {inOutChoice}
@@ -199,7 +213,11 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
             {mp4 && <span className="animatic-unit">.mp4</span>}
           </Row>
           <Row label={t('export.resolution')}>
-            <select aria-label={t('export.resolution')} value={form.widthCustom ? custom : form.widthText} onChange={(e) => chooseWidth(e.target.value)}>
+            <select
+              aria-label={t('export.resolution')}
+              value={form.widthCustom ? custom : form.widthText}
+              onChange={(e) => chooseWidth(e.target.value)}
+            >
               <option value="0">{t('export.resOriginal', { size: sizeText(baseSize.w) })}</option>
               {widthPresets.map((w) => (
                 <option key={w} value={String(w)}>
@@ -229,7 +247,11 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
           </Row>
           {mp4 && (
             <Row label={t('export.frameRate')}>
-              <select aria-label={t('export.frameRate')} value={form.fpsCustom ? custom : form.fpsText} onChange={(e) => chooseFps(e.target.value)}>
+              <select
+                aria-label={t('export.frameRate')}
+                value={form.fpsCustom ? custom : form.fpsText}
+                onChange={(e) => chooseFps(e.target.value)}
+              >
                 <option value="0">{t('export.fpsProject', { fps: projectFps })}</option>
                 {fpsPresets.map((fps) => (
                   <option key={fps} value={String(fps)}>
@@ -262,7 +284,9 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
               >
                 {bitratePresets.map((mbps) => (
                   <option key={mbps} value={String(mbps)}>
-                    {t(mbps === defaultBitrateMbps ? 'export.bitrateOptDefault' : 'export.bitrateOpt', { mbps })}
+                    {t(mbps === defaultBitrateMbps ? 'export.bitrateOptDefault' : 'export.bitrateOpt', {
+                      mbps,
+                    })}
                   </option>
                 ))}
                 <option value={custom}>{t('export.enterValue')}</option>

@@ -2,7 +2,12 @@ import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { setLanguage, t } from '../i18n/language';
 import { createCut, createProject, type Project } from '../model/records';
 import type { DecodedSound, EngineAudioTrack } from '../timeline/audioEngine';
-import { animaticJobInfo, animaticTracks, startAnimaticExport, type AnimaticExportContext } from './animaticExport';
+import {
+  animaticJobInfo,
+  animaticTracks,
+  startAnimaticExport,
+  type AnimaticExportContext,
+} from './animaticExport';
 import type { AnimaticSettings } from './animaticSettings';
 
 function project(): Project {
@@ -22,7 +27,16 @@ const settings: AnimaticSettings = {
 };
 
 function track(id: string, over: Partial<EngineAudioTrack> = {}): EngineAudioTrack {
-  return { id, fileName: `${id}.wav`, durationSec: 1, sampleRate: 48000, channels: 2, muted: false, gainDb: 0, ...over };
+  return {
+    id,
+    fileName: `${id}.wav`,
+    durationSec: 1,
+    sampleRate: 48000,
+    channels: 2,
+    muted: false,
+    gainDb: 0,
+    ...over,
+  };
 }
 
 const sound = { duration: 1 } as DecodedSound;
@@ -34,8 +48,14 @@ function context(over: Partial<AnimaticExportContext> = {}) {
     pathExists: async () => false,
     askConfirm: vi.fn(async () => true),
     closeDialog: vi.fn(),
-    audio: { getTracks: () => [track('a'), track('b', { muted: true }), track('c', { gainDb: -6 })], getBuffer: (id) => (id === 'a' || id === 'b' ? sound : null) },
-    current: () => ({ project: project(), store: { getLayerCanvas: vi.fn(), isLayerBlank: vi.fn() } as never }),
+    audio: {
+      getTracks: () => [track('a'), track('b', { muted: true }), track('c', { gainDb: -6 })],
+      getBuffer: (id) => (id === 'a' || id === 'b' ? sound : null),
+    },
+    current: () => ({
+      project: project(),
+      store: { getLayerCanvas: vi.fn(), isLayerBlank: vi.fn() } as never,
+    }),
     run: vi.fn(async (...args: unknown[]) => void calls.push(args)),
     t,
     ...over,
@@ -48,7 +68,12 @@ beforeAll(() => setLanguage('en', false));
 describe('animaticTracks', () => {
   it('should take the unmuted tracks with decoded sound, in order, at linear gains', () => {
     const tracks = animaticTracks({
-      getTracks: () => [track('a', { gainDb: 6 }), track('b', { muted: true }), track('c'), track('d', { gainDb: -6 })],
+      getTracks: () => [
+        track('a', { gainDb: 6 }),
+        track('b', { muted: true }),
+        track('c'),
+        track('d', { gainDb: -6 }),
+      ],
       getBuffer: (id) => (id === 'c' ? null : sound),
     });
     expect(tracks.map((x) => x.gain.toFixed(3))).toEqual(['1.995', '0.501']);
@@ -58,7 +83,13 @@ describe('animaticTracks', () => {
 describe('animaticJobInfo', () => {
   it('should follow the project lines with format, resolution, rate, bit rate, HUD and sound', () => {
     const info = animaticJobInfo(project(), settings, 2, t).map(([label, value]) => `${label}: ${value}`);
-    expect(info.slice(0, 5)).toEqual(['Project: Board', 'fps: 24', 'Aspect ratio: 16:9', 'Cuts: 2', 'Pages: 1']);
+    expect(info.slice(0, 5)).toEqual([
+      'Project: Board',
+      'fps: 24',
+      'Aspect ratio: 16:9',
+      'Cuts: 2',
+      'Pages: 1',
+    ]);
     expect(info.slice(5)).toEqual([
       'Format: MP4',
       'Resolution: 1920×1080 (95% of original 2014×1133)',
@@ -82,9 +113,14 @@ describe('animaticJobInfo', () => {
 
 describe('startAnimaticExport', () => {
   it('should ask before overwriting and keep the dialog open when the user declines', async () => {
-    const { ctx, calls } = context({ pathExists: async (path) => path === '/out/clip.mp4', askConfirm: vi.fn(async () => false) });
+    const { ctx, calls } = context({
+      pathExists: async (path) => path === '/out/clip.mp4',
+      askConfirm: vi.fn(async () => false),
+    });
     await startAnimaticExport(settings, ctx);
-    expect(ctx.askConfirm).toHaveBeenCalledWith('A file with the same name already exists. Overwrite it?\n\n/out/clip.mp4');
+    expect(ctx.askConfirm).toHaveBeenCalledWith(
+      'A file with the same name already exists. Overwrite it?\n\n/out/clip.mp4',
+    );
     expect(ctx.closeDialog).not.toHaveBeenCalled();
     expect(calls).toEqual([]);
   });
@@ -92,7 +128,9 @@ describe('startAnimaticExport', () => {
   it('should ask the folder question for a PNG sequence and count a failed check as absent', async () => {
     const asked = context({ pathExists: async () => true });
     await startAnimaticExport({ ...settings, format: 'png' }, asked.ctx);
-    expect(asked.ctx.askConfirm).toHaveBeenCalledWith(expect.stringContaining('A folder with the same name already exists.'));
+    expect(asked.ctx.askConfirm).toHaveBeenCalledWith(
+      expect.stringContaining('A folder with the same name already exists.'),
+    );
     expect(asked.calls[0].slice(0, 2)).toEqual(['PNG sequence export', 'png-seq']);
     const failing = context({ pathExists: () => Promise.reject(new Error('gone')) });
     await startAnimaticExport(settings, failing.ctx);

@@ -40,7 +40,12 @@ export function animaticTracks(audio: Pick<AudioEngine, 'getTracks' | 'getBuffer
 }
 
 /** The project's job information followed by the export's own settings. */
-export function animaticJobInfo(project: Project, settings: AnimaticSettings, trackCount: number, t: TextFunction): JobInfo {
+export function animaticJobInfo(
+  project: Project,
+  settings: AnimaticSettings,
+  trackCount: number,
+  t: TextFunction,
+): JobInfo {
   const base = pictureSize(project);
   const scale = settings.width / base.w;
   const mp4 = settings.format === 'mp4';
@@ -50,7 +55,13 @@ export function animaticJobInfo(project: Project, settings: AnimaticSettings, tr
     [t('app.info.format'), mp4 ? 'MP4' : t('app.info.pngSeq')],
     [
       t('app.info.resolution'),
-      t('app.info.resolutionValue', { w: settings.width, h, pct: Math.round(scale * 100), bw: base.w, bh: base.h }),
+      t('app.info.resolutionValue', {
+        w: settings.width,
+        h,
+        pct: Math.round(scale * 100),
+        bw: base.w,
+        bh: base.h,
+      }),
     ],
   ];
   if (mp4) {
@@ -58,13 +69,20 @@ export function animaticJobInfo(project: Project, settings: AnimaticSettings, tr
     info.push([t('app.info.bitrate'), t('app.info.mbpsValue', { v: settings.bitrateMbps })]);
   }
   info.push([t('app.info.hud'), settings.hud ? t('app.info.on') : t('app.info.off')]);
-  const audio = !mp4 ? '—' : settings.audio ? t('app.info.audioTracks', { n: trackCount }) : t('app.info.off');
+  const audio = !mp4
+    ? '—'
+    : settings.audio
+      ? t('app.info.audioTracks', { n: trackCount })
+      : t('app.info.off');
   info.push([t('app.info.audio'), audio]);
   return info;
 }
 
 /** The dialog's Export button: asks about an existing output, closes the dialog and runs the job. */
-export async function startAnimaticExport(settings: AnimaticSettings, ctx: AnimaticExportContext): Promise<void> {
+export async function startAnimaticExport(
+  settings: AnimaticSettings,
+  ctx: AnimaticExportContext,
+): Promise<void> {
   const { t } = ctx;
   const outPath = animaticOutputPath(settings);
   if (ctx.native) {

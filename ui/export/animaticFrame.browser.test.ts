@@ -17,7 +17,9 @@ function cut(layers: Partial<VideoCutLayer>[]): VideoCut {
   };
 }
 
-async function pixels(dataUrl: string): Promise<{ w: number; h: number; at: (x: number, y: number) => number[] }> {
+async function pixels(
+  dataUrl: string,
+): Promise<{ w: number; h: number; at: (x: number, y: number) => number[] }> {
   const img = new Image();
   img.src = dataUrl;
   await img.decode();
@@ -27,16 +29,31 @@ async function pixels(dataUrl: string): Promise<{ w: number; h: number; at: (x: 
   const ctx = c.getContext('2d')!;
   ctx.drawImage(img, 0, 0);
   const data = ctx.getImageData(0, 0, c.width, c.height).data;
-  return { w: c.width, h: c.height, at: (x, y) => [...data.subarray((y * c.width + x) * 4, (y * c.width + x) * 4 + 3)] };
+  return {
+    w: c.width,
+    h: c.height,
+    at: (x, y) => [...data.subarray((y * c.width + x) * 4, (y * c.width + x) * 4 + 3)],
+  };
 }
 
-const hud: HudInfo = { projectName: 'Board', fps: 24, sec: 13 / 24 + 7 / 24 + 29 / 24, cutNo: 4, creatorName: '', machineName: '' };
+const hud: HudInfo = {
+  projectName: 'Board',
+  fps: 24,
+  sec: 13 / 24 + 7 / 24 + 29 / 24,
+  cutNo: 4,
+  creatorName: '',
+  machineName: '',
+};
 
 describe('renderVideoFrame', () => {
   it('should stretch the visible layers over white at the frame size', async () => {
     const frame = await pixels(
       await renderVideoFrame(
-        cut([{ data: solidUrl(20, 10, '#ff0000') }, { data: solidUrl(20, 10, '#0000ff'), visible: false }, { data: '' }]),
+        cut([
+          { data: solidUrl(20, 10, '#ff0000') },
+          { data: solidUrl(20, 10, '#0000ff'), visible: false },
+          { data: '' },
+        ]),
         201,
         100,
         1.5,
@@ -45,7 +62,9 @@ describe('renderVideoFrame', () => {
     expect([frame.w, frame.h]).toEqual([302, 150]);
     expect(frame.at(0, 0)).toEqual([255, 0, 0]);
     expect(frame.at(301, 149)).toEqual([255, 0, 0]);
-    const half = await pixels(await renderVideoFrame(cut([{ data: solidUrl(20, 10, '#000000'), opacity: 50 }]), 20, 10, 1));
+    const half = await pixels(
+      await renderVideoFrame(cut([{ data: solidUrl(20, 10, '#000000'), opacity: 50 }]), 20, 10, 1),
+    );
     expect(half.at(10, 5)[0]).toBeGreaterThan(120);
     expect(half.at(10, 5)[0]).toBeLessThan(135);
   });
@@ -55,7 +74,9 @@ describe('renderVideoFrame', () => {
     const { size, margin } = hudMetrics(360);
     expect(plain.at(margin + 1, margin + 2)[0]).toBeLessThan(200);
     expect(plain.at(320, 360 - margin - size / 2)).toEqual([255, 255, 255]);
-    const signed = await pixels(await renderVideoFrame(cut([]), 640, 360, 1, { ...hud, creatorName: 'Ann', machineName: 'PC-1' }));
+    const signed = await pixels(
+      await renderVideoFrame(cut([]), 640, 360, 1, { ...hud, creatorName: 'Ann', machineName: 'PC-1' }),
+    );
     expect(signed.at(320, 360 - margin - 2)[0]).toBeLessThan(200);
     expect(signed.at(640 - margin - 2, 360 - margin - 2)[0]).toBeLessThan(200);
   });
@@ -76,8 +97,14 @@ describe('HUD layout', () => {
       ['Board │ CUT004', 'centre', 'top'],
       ['2026-02-01 Sun', 'right', 'top'],
     ]);
-    expect(hudItems({ ...hud, fps: 29.97, creatorName: 'Ann', machineName: 'PC' }, 'd').slice(1, 2)[0].text).toBe('30fps');
-    expect(hudItems({ ...hud, creatorName: 'Ann', machineName: 'PC' }, 'd').slice(4).map((i) => [i.text, i.x, i.y])).toEqual([
+    expect(
+      hudItems({ ...hud, fps: 29.97, creatorName: 'Ann', machineName: 'PC' }, 'd').slice(1, 2)[0].text,
+    ).toBe('30fps');
+    expect(
+      hudItems({ ...hud, creatorName: 'Ann', machineName: 'PC' }, 'd')
+        .slice(4)
+        .map((i) => [i.text, i.x, i.y]),
+    ).toEqual([
       ['Ann', 'centre', 'bottom'],
       ['PC', 'right', 'bottom'],
     ]);

@@ -44,7 +44,10 @@ export function hudMetrics(height: number): { size: number; margin: number } {
 }
 
 /** The HUD's texts in the order they are drawn, each with its place. */
-export function hudItems(hud: HudInfo, date: string = hudDate()): { text: string; x: 'left' | 'centre' | 'right'; y: 'top' | 'bottom' }[] {
+export function hudItems(
+  hud: HudInfo,
+  date: string = hudDate(),
+): { text: string; x: 'left' | 'centre' | 'right'; y: 'top' | 'bottom' }[] {
   const frames = String(Math.round(hud.sec * hud.fps)).padStart(6, '0');
   const items: { text: string; x: 'left' | 'centre' | 'right'; y: 'top' | 'bottom' }[] = [
     { text: `TC/Fm: ${hudTimecode(hud.sec, hud.fps)}/${frames}`, x: 'left', y: 'top' },

@@ -14,7 +14,13 @@ import {
   type AnimaticForm,
 } from './animaticSettings';
 
-const context: AnimaticContext = { projectName: 'Board', baseSize: { w: 2014, h: 1133 }, projectFps: 24, audioTrackCount: 1, inOut: null };
+const context: AnimaticContext = {
+  projectName: 'Board',
+  baseSize: { w: 2014, h: 1133 },
+  projectFps: 24,
+  audioTrackCount: 1,
+  inOut: null,
+};
 
 function form(overrides: Partial<AnimaticForm> = {}, ctx: AnimaticContext = context): AnimaticForm {
   return { ...initialAnimaticForm({}, ctx, '/home/u/out'), ...overrides };
@@ -78,7 +84,14 @@ describe('stored settings', () => {
     storeAnimaticSettings({ fps: 30 }, { setItem: (k, v) => void kept.set(k, v) });
     expect(kept.get(animaticStorageKey)).toBe('{"fps":30}');
     expect(() =>
-      storeAnimaticSettings({}, { setItem: () => { throw new Error('QuotaExceededError'); } }),
+      storeAnimaticSettings(
+        {},
+        {
+          setItem: () => {
+            throw new Error('QuotaExceededError');
+          },
+        },
+      ),
     ).not.toThrow();
   });
 
@@ -97,7 +110,9 @@ describe('stored settings', () => {
   });
 
   it('should open on MP4 with HUD and sound on and the project name made safe', () => {
-    expect(initialAnimaticForm({ format: 'png', hud: false }, { ...context, projectName: 'a/b' }, 'D:\\x')).toMatchObject({
+    expect(
+      initialAnimaticForm({ format: 'png', hud: false }, { ...context, projectName: 'a/b' }, 'D:\\x'),
+    ).toMatchObject({
       format: 'png',
       dir: 'D:\\x',
       name: 'a_b',
@@ -125,12 +140,21 @@ describe('validateAnimaticForm', () => {
   it('should refuse MP4 but allow a PNG sequence when the project rate is above 120', () => {
     const fast = { ...context, projectFps: 240 };
     expect(validateAnimaticForm(form({}, fast), fast).settings).toBeNull();
-    expect(validateAnimaticForm(form({ format: 'png' }, fast), fast).settings).toMatchObject({ format: 'png', fps: 240 });
+    expect(validateAnimaticForm(form({ format: 'png' }, fast), fast).settings).toMatchObject({
+      format: 'png',
+      fps: 240,
+    });
   });
 
   it('should refuse blank destinations and names and bit rates out of range', () => {
-    expect(validateAnimaticForm(form({ dir: '  ' }), context)).toMatchObject({ dirValid: false, settings: null });
-    expect(validateAnimaticForm(form({ name: ' ' }), context)).toMatchObject({ nameValid: false, settings: null });
+    expect(validateAnimaticForm(form({ dir: '  ' }), context)).toMatchObject({
+      dirValid: false,
+      settings: null,
+    });
+    expect(validateAnimaticForm(form({ name: ' ' }), context)).toMatchObject({
+      nameValid: false,
+      settings: null,
+    });
     expect(validateAnimaticForm(form({ bitrateText: '0.4' }), context).settings).toBeNull();
     expect(validateAnimaticForm(form({ bitrateText: '200' }), context).bitrateValid).toBe(true);
   });
@@ -138,7 +162,10 @@ describe('validateAnimaticForm', () => {
   it('should make the settings with sound only for MP4 with tracks, and the range only when chosen', () => {
     const inOut = { outSec: 10 };
     const ctx = { ...context, inOut };
-    const v = validateAnimaticForm(form({ dir: ' /out ', name: 'Scene 1: rough?', range: 'inOut', fpsText: '29.97' }, ctx), ctx);
+    const v = validateAnimaticForm(
+      form({ dir: ' /out ', name: 'Scene 1: rough?', range: 'inOut', fpsText: '29.97' }, ctx),
+      ctx,
+    );
     expect(v.settings).toEqual({
       format: 'mp4',
       dir: '/out',

@@ -49,10 +49,14 @@ export const maxWidth = 7680;
 export const maxFps = 120;
 
 /** The stored record; an empty one when the key is absent or does not hold a JSON object. */
-export function loadAnimaticSettings(storage: Pick<Storage, 'getItem'> | null = globalThis.localStorage ?? null): StoredAnimaticSettings {
+export function loadAnimaticSettings(
+  storage: Pick<Storage, 'getItem'> | null = globalThis.localStorage ?? null,
+): StoredAnimaticSettings {
   try {
     const value: unknown = JSON.parse(storage?.getItem(animaticStorageKey) ?? '');
-    return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as StoredAnimaticSettings) : {};
+    return value !== null && typeof value === 'object' && !Array.isArray(value)
+      ? (value as StoredAnimaticSettings)
+      : {};
   } catch {
     return {};
   }
@@ -84,7 +88,10 @@ const unsafeNameCharacters = /[\\/:*?"<>|\u0000-\u001f]/g;
 
 /** A name that can be a file or folder name: unsafe characters become "_", never empty. */
 export function safeExportName(name: string): string {
-  const cleaned = name.replace(unsafeNameCharacters, '_').replace(/[. ]+$/, '').trim();
+  const cleaned = name
+    .replace(unsafeNameCharacters, '_')
+    .replace(/[. ]+$/, '')
+    .trim();
   return cleaned === '' ? 'untitled' : cleaned;
 }
 
@@ -138,7 +145,11 @@ const isCustom = (value: number | undefined, presets: readonly number[]) =>
   value !== undefined && value !== 0 && !presets.includes(value);
 
 /** The fields when the dialog opens; the destination is filled in by the caller. */
-export function initialAnimaticForm(stored: StoredAnimaticSettings, context: AnimaticContext, dir: string): AnimaticForm {
+export function initialAnimaticForm(
+  stored: StoredAnimaticSettings,
+  context: AnimaticContext,
+  dir: string,
+): AnimaticForm {
   const width = typeof stored.width === 'number' ? stored.width : 0;
   const fps = typeof stored.fps === 'number' ? stored.fps : 0;
   const bitrate = typeof stored.bitrateMbps === 'number' ? stored.bitrateMbps : defaultBitrateMbps;

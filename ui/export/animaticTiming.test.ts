@@ -36,8 +36,20 @@ describe('cutTimeBlocks', () => {
       ],
       totalSec: 6.5,
     });
-    const empty = cutTimeBlocks(videoProject(24, [{ durationSec: 0 }, { start: 10, end: 9 }, { start: 10, end: 5 }, { durationSec: 1 }]));
-    expect(empty.blocks.map((b) => [b.startSec, b.sec])).toEqual([[0, 0], [0, 0], [0, 0], [0, 1]]);
+    const empty = cutTimeBlocks(
+      videoProject(24, [
+        { durationSec: 0 },
+        { start: 10, end: 9 },
+        { start: 10, end: 5 },
+        { durationSec: 1 },
+      ]),
+    );
+    expect(empty.blocks.map((b) => [b.startSec, b.sec])).toEqual([
+      [0, 0],
+      [0, 0],
+      [0, 0],
+      [0, 1],
+    ]);
     expect(empty.totalSec).toBe(1);
   });
 });
@@ -45,11 +57,40 @@ describe('cutTimeBlocks', () => {
 describe('clipToRange', () => {
   const { blocks, totalSec } = cutTimeBlocks(threeCuts);
   it.each([
-    ['no range', null, 0, 6.5, [[0, 0, 2], [1, 2, 4], [2, 4, 6.5]]],
-    ['In 3, Out 5', { inSec: 3, outSec: 5 }, 3, 5, [[1, 3, 4], [2, 4, 5]]],
+    [
+      'no range',
+      null,
+      0,
+      6.5,
+      [
+        [0, 0, 2],
+        [1, 2, 4],
+        [2, 4, 6.5],
+      ],
+    ],
+    [
+      'In 3, Out 5',
+      { inSec: 3, outSec: 5 },
+      3,
+      5,
+      [
+        [1, 3, 4],
+        [2, 4, 5],
+      ],
+    ],
     ['Out before In', { inSec: 5, outSec: 3 }, 5, 5, []],
     ['only an Out point', { outSec: 2 }, 0, 2, [[0, 0, 2]]],
-    ['ends beyond the time line', { inSec: -4, outSec: 99 }, 0, 6.5, [[0, 0, 2], [1, 2, 4], [2, 4, 6.5]]],
+    [
+      'ends beyond the time line',
+      { inSec: -4, outSec: 99 },
+      0,
+      6.5,
+      [
+        [0, 0, 2],
+        [1, 2, 4],
+        [2, 4, 6.5],
+      ],
+    ],
     ['In point past the end', { inSec: 10 }, 6.5, 6.5, []],
   ])('%s', (_name, inOut, r0, r1, segs) => {
     const clipped = clipToRange(blocks, totalSec, inOut);
@@ -58,7 +99,9 @@ describe('clipToRange', () => {
   });
 
   it('should leave out cuts of zero length', () => {
-    const b = cutTimeBlocks(videoProject(24, [{ durationSec: 1 }, { start: 10, end: 9 }, { durationSec: 1 }]));
+    const b = cutTimeBlocks(
+      videoProject(24, [{ durationSec: 1 }, { start: 10, end: 9 }, { durationSec: 1 }]),
+    );
     expect(clipToRange(b.blocks, b.totalSec, undefined).segs.map((s) => s.cutIndex)).toEqual([0, 2]);
   });
 });
@@ -87,7 +130,14 @@ describe('HUD texts and sizes', () => {
 
   it('should take the frame rate from the project unless one is given', () => {
     const vp = { ...threeCuts, creatorName: 'A' };
-    expect(hudInfo(vp, 3, 4)).toEqual({ projectName: 'P', fps: 24, sec: 4, cutNo: 3, creatorName: 'A', machineName: '' });
+    expect(hudInfo(vp, 3, 4)).toEqual({
+      projectName: 'P',
+      fps: 24,
+      sec: 4,
+      cutNo: 3,
+      creatorName: 'A',
+      machineName: '',
+    });
     expect(hudInfo(vp, 3, 4, 30).fps).toBe(30);
   });
 

@@ -46,7 +46,15 @@ describe('the video encoder', { timeout: heavyTestTimeoutMs }, () => {
     expect(await loadFfmpeg()).toBe(ffmpeg);
     await ffmpeg.writeFile('f0.png', await solidPng(320, 180, '#ff0000'));
     await ffmpeg.writeFile('f1.png', await solidPng(320, 180, '#0000ff'));
-    await ffmpeg.writeFile('list.txt', new TextEncoder().encode(concatList([{ start: 0, end: 0.5 }, { start: 0.5, end: 1.25 }])));
+    await ffmpeg.writeFile(
+      'list.txt',
+      new TextEncoder().encode(
+        concatList([
+          { start: 0, end: 0.5 },
+          { start: 0.5, end: 1.25 },
+        ]),
+      ),
+    );
     await ffmpeg.writeFile('audio.wav', toneWav(1.25));
     const code = await ffmpeg.exec(encoderArgs(24, 2, true));
     setEncoderLogSink(null);
@@ -56,7 +64,13 @@ describe('the video encoder', { timeout: heavyTestTimeoutMs }, () => {
     const video = probe.streams.find((s) => s.codec_type === 'video')!;
     const audio = probe.streams.find((s) => s.codec_type === 'audio')!;
     expect(probe.format.format_name).toContain('mp4');
-    expect([video.codec_name, video.pix_fmt, video.width, video.height, video.r_frame_rate]).toEqual(['h264', 'yuv420p', 320, 180, '24/1']);
+    expect([video.codec_name, video.pix_fmt, video.width, video.height, video.r_frame_rate]).toEqual([
+      'h264',
+      'yuv420p',
+      320,
+      180,
+      '24/1',
+    ]);
     expect([audio.codec_name, audio.sample_rate, audio.channels]).toEqual(['aac', '48000', 2]);
     // Within one frame (and the container's millisecond rounding) of the 1.25 s listed.
     expect(Math.abs(Number(video.duration) - 1.25)).toBeLessThanOrEqual(1 / 24 + 1e-3);

@@ -14,7 +14,10 @@ import type { MixTrack } from './wavMix';
 
 const colours = { red: [255, 0, 0], green: [0, 255, 0], blue: [0, 0, 255] } as const;
 
-function videoProject(cuts: { colour: keyof typeof colours | 'broken'; sec?: number }[], fps = 24): VideoProject {
+function videoProject(
+  cuts: { colour: keyof typeof colours | 'broken'; sec?: number }[],
+  fps = 24,
+): VideoProject {
   return {
     name: 'Board',
     aspectRatio: '16:9',
@@ -24,7 +27,10 @@ function videoProject(cuts: { colour: keyof typeof colours | 'broken'; sec?: num
     showSound: true,
     createdAt: '2026-01-01T00:00:00Z',
     cuts: cuts.map(({ colour, sec }, i): VideoCut => {
-      const data = colour === 'broken' ? 'data:image/png;base64,AAAA' : solidCanvas(8, 8, `rgb(${colours[colour].join(',')})`).toDataURL();
+      const data =
+        colour === 'broken'
+          ? 'data:image/png;base64,AAAA'
+          : solidCanvas(8, 8, `rgb(${colours[colour].join(',')})`).toDataURL();
       return {
         id: `c${i}`,
         cutNo: i + 1,
@@ -114,8 +120,16 @@ afterAll(() => dropFfmpeg());
 describe('exportMp4', { timeout: heavyTestTimeoutMs }, () => {
   it('should encode every cut for its duration with the sound, each cut starting on its own picture', async () => {
     install();
-    const vp = videoProject([{ colour: 'red', sec: 0.5 }, { colour: 'green' }, { colour: 'blue', sec: 0.75 }]);
-    const { view, log } = await runExport(vp, { hud: false, audio: true, scale: 1, fps: 24, bitrateMbps: 2 }, [tone(5)]);
+    const vp = videoProject([
+      { colour: 'red', sec: 0.5 },
+      { colour: 'green' },
+      { colour: 'blue', sec: 0.75 },
+    ]);
+    const { view, log } = await runExport(
+      vp,
+      { hud: false, audio: true, scale: 1, fps: 24, bitrateMbps: 2 },
+      [tone(5)],
+    );
     expect(view.status, view.error ?? '').toBe('done');
     expect(log).toContain('3 cuts / 3.25 s total / 24 fps / 2 Mbps');
     expect(log).toContain('ffmpeg -f concat -safe 0 -i list.txt -i audio.wav');
@@ -124,10 +138,20 @@ describe('exportMp4', { timeout: heavyTestTimeoutMs }, () => {
     const video = probe.streams.find((s) => s.codec_type === 'video')!;
     const audio = probe.streams.find((s) => s.codec_type === 'audio')!;
     // The odd 322 × 181 picture is cut to an even size.
-    expect([video.codec_name, video.pix_fmt, video.width, video.height, video.r_frame_rate]).toEqual(['h264', 'yuv420p', 322, 180, '24/1']);
+    expect([video.codec_name, video.pix_fmt, video.width, video.height, video.r_frame_rate]).toEqual([
+      'h264',
+      'yuv420p',
+      322,
+      180,
+      '24/1',
+    ]);
     expect([audio.codec_name, audio.sample_rate, audio.channels]).toEqual(['aac', '48000', 2]);
     expect(Math.abs(Number(probe.format.duration) - 3.25)).toBeLessThanOrEqual(1 / 24 + 1e-3);
-    for (const [start, colour] of [[0, 'red'], [0.5, 'green'], [2.5, 'blue']] as const) {
+    for (const [start, colour] of [
+      [0, 'red'],
+      [0.5, 'green'],
+      [2.5, 'blue'],
+    ] as const) {
       expect(near(await colourAt(mp4, start + 0.01), colours[colour]), `${colour} at ${start}`).toBe(true);
     }
     expect(ffmpegKept()).toBe(true);
@@ -135,8 +159,17 @@ describe('exportMp4', { timeout: heavyTestTimeoutMs }, () => {
 
   it('should export only the In/Out range, without a sound stream when there are no tracks', async () => {
     install();
-    const vp = videoProject([{ colour: 'red', sec: 1 }, { colour: 'green', sec: 1 }, { colour: 'blue', sec: 1 }]);
-    const { view, log } = await runExport(vp, { hud: true, audio: true, scale: 1, range: { inSec: 0.5, outSec: 2.25 } });
+    const vp = videoProject([
+      { colour: 'red', sec: 1 },
+      { colour: 'green', sec: 1 },
+      { colour: 'blue', sec: 1 },
+    ]);
+    const { view, log } = await runExport(vp, {
+      hud: true,
+      audio: true,
+      scale: 1,
+      range: { inSec: 0.5, outSec: 2.25 },
+    });
     expect(view.status, view.error ?? '').toBe('done');
     expect(log).toContain('Range: source in / out (0.500 s – 2.250 s)');
     const mp4 = writtenMp4();
@@ -161,13 +194,22 @@ describe('exportMp4', { timeout: heavyTestTimeoutMs }, () => {
     expect(view.status).toBe('cancelled');
     expect(writes).toHaveLength(0);
     expect(ffmpegKept()).toBe(false);
-    const again = await runExport(videoProject([{ colour: 'green', sec: 0.5 }]), { hud: false, audio: false, scale: 1 });
+    const again = await runExport(videoProject([{ colour: 'green', sec: 0.5 }]), {
+      hud: false,
+      audio: false,
+      scale: 1,
+    });
     expect(again.view.status).toBe('done');
     expect(again.log).toContain('Loading video encoder');
   });
 
   it.each([
-    ['the host cannot write the file', [{ colour: 'red', sec: 0.5 }], 'Write failed: Permission denied (os error 13)', 'Write failed'],
+    [
+      'the host cannot write the file',
+      [{ colour: 'red', sec: 0.5 }],
+      'Write failed: Permission denied (os error 13)',
+      'Write failed',
+    ],
     ['a picture cannot be decoded', [{ colour: 'broken', sec: 0.5 }], undefined, 'cannot load image'],
     ['no cut lies in the range', [{ colour: 'red', sec: 0 }], undefined, 'There are no cuts to export.'],
   ] as const)('should fail when %s and drop the encoder', async (_name, cuts, hostError, message) => {

@@ -93,7 +93,13 @@ export async function exportMp4(
       const seg = segs[i];
       const cut = videoProject.cuts[seg.cutIndex];
       const hud = options.hud ? hudInfo(videoProject, cut.cutNo, seg.start, fps) : null;
-      const frame = await renderVideoFrame(cut, videoProject.canvasWidth, videoProject.canvasHeight, options.scale, hud);
+      const frame = await renderVideoFrame(
+        cut,
+        videoProject.canvasWidth,
+        videoProject.canvasHeight,
+        options.scale,
+        hud,
+      );
       await ffmpeg.writeFile(frameFileName(i), base64ToBytes(dataUrlPayload(frame)));
       frames.push(frame);
       job.preview(frame);
@@ -131,7 +137,12 @@ export async function exportMp4(
     await writeBinaryFile(outPath, mp4);
     job.log(exportText('logMbDone', { mb: (mp4.length / 1024 / 1024).toFixed(2) }));
 
-    const used = [...segs.map((_, i) => frameFileName(i)), 'list.txt', 'out.mp4', ...(withAudio ? ['audio.wav'] : [])];
+    const used = [
+      ...segs.map((_, i) => frameFileName(i)),
+      'list.txt',
+      'out.mp4',
+      ...(withAudio ? ['audio.wav'] : []),
+    ];
     try {
       for (const name of used) await ffmpeg.deleteFile(name);
     } catch {

@@ -3,7 +3,12 @@ import { concatList, EncodeProgress, encoderArgs, logTimeSeconds, segmentAt } fr
 
 describe('the encoder plan', () => {
   it('should list every frame with its duration and the last one once more', () => {
-    expect(concatList([{ start: 0, end: 2 }, { start: 2, end: 4.5 }])).toBe(
+    expect(
+      concatList([
+        { start: 0, end: 2 },
+        { start: 2, end: 4.5 },
+      ]),
+    ).toBe(
       "ffconcat version 1.0\nfile 'f0.png'\nduration 2.000\nfile 'f1.png'\nduration 2.500\nfile 'f1.png'\n",
     );
     expect(concatList([{ start: 3, end: 3.0416666 }])).toContain('duration 0.042\n');

@@ -30,9 +30,20 @@ export function encoderArgs(fps: number, mbps: number, withAudio: boolean): stri
   const args = ['-f', 'concat', '-safe', '0', '-i', 'list.txt'];
   if (withAudio) args.push('-i', 'audio.wav');
   args.push(
-    '-vf', `scale=trunc(iw/2)*2:trunc(ih/2)*2,fps=${fps},format=yuv420p`,
-    '-c:v', 'libx264', '-preset', 'veryfast', '-pix_fmt', 'yuv420p',
-    '-b:v', `${mbps}M`, '-maxrate', `${mbps}M`, '-bufsize', `${2 * mbps}M`,
+    '-vf',
+    `scale=trunc(iw/2)*2:trunc(ih/2)*2,fps=${fps},format=yuv420p`,
+    '-c:v',
+    'libx264',
+    '-preset',
+    'veryfast',
+    '-pix_fmt',
+    'yuv420p',
+    '-b:v',
+    `${mbps}M`,
+    '-maxrate',
+    `${mbps}M`,
+    '-bufsize',
+    `${2 * mbps}M`,
   );
   if (withAudio) args.push('-c:a', 'aac', '-b:a', '192k', '-shortest');
   args.push('out.mp4');

@@ -51,7 +51,11 @@ async function fixture(texts: Partial<Cut>[]): Promise<{ project: Project; store
     cuts: texts.map((fields, i) => cut(first.id, i, fields)),
   };
   const store = new PageRasterStore(pagePixelSize(K));
-  for (const page of project.sheet.pages) store.registerPage(page.id, page.layers.map((l) => l.id));
+  for (const page of project.sheet.pages)
+    store.registerPage(
+      page.id,
+      page.layers.map((l) => l.id),
+    );
   const cell = jp5Geometry('16:9').cell(0, 'picture');
   const ink = await store.getLayerCanvas(first.id, first.layers[0].id);
   const ctx = ink.getContext('2d')!;
@@ -80,14 +84,26 @@ const links = async (bytes: Uint8Array) => {
       const annot = page.doc.context.lookup(ref, PDFDict);
       const action = annot.lookup(PDFName.of('A'), PDFDict);
       const uri = action.lookup(PDFName.of('URI'));
-      const rect = annot.lookup(PDFName.of('Rect'), PDFArray).asArray().map((n) => Number(n.toString()));
-      return { uri: uri instanceof PDFHexString ? uri.decodeText() : String(uri), hex: uri instanceof PDFHexString, rect };
+      const rect = annot
+        .lookup(PDFName.of('Rect'), PDFArray)
+        .asArray()
+        .map((n) => Number(n.toString()));
+      return {
+        uri: uri instanceof PDFHexString ? uri.decodeText() : String(uri),
+        hex: uri instanceof PDFHexString,
+        rect,
+      };
     });
   });
 };
 
 // A cell without its border lines.
-const inside = (r: { x: number; y: number; w: number; h: number }) => ({ x: r.x + 3, y: r.y + 3, w: r.w - 6, h: r.h - 6 });
+const inside = (r: { x: number; y: number; w: number; h: number }) => ({
+  x: r.x + 3,
+  y: r.y + 3,
+  w: r.w - 6,
+  h: r.h - 6,
+});
 
 describe('PDF export', () => {
   test('Japanese texts: subset embedded font, glyphs rendered, text extractable, links safe', async () => {
@@ -112,7 +128,19 @@ describe('PDF export', () => {
     expect(report.fonts[0]).toMatchObject({ emb: 'yes', sub: 'yes', uni: 'yes' });
     expect(report.fonts[0].name).toMatch(/^[A-Z]{6}\+NotoSansJP-Regular$/);
     const text = report.text.replace(/\s+/g, '');
-    for (const expected of ['絵コンテ見本', 'カメラが左へパン', 'ここを見て', 'https://b/end', 'No.1/2', 'No.2/2', 'Scene', 'Dialogue', '001', '002', '48']) {
+    for (const expected of [
+      '絵コンテ見本',
+      'カメラが左へパン',
+      'ここを見て',
+      'https://b/end',
+      'No.1/2',
+      'No.2/2',
+      'Scene',
+      'Dialogue',
+      '001',
+      '002',
+      '48',
+    ]) {
       expect(text).toContain(expected);
     }
     const [titleInk, inkCell, emptyCell, secondPage] = report.dark;
@@ -138,9 +166,13 @@ describe('PDF export', () => {
 
   test('Korean texts inside the host embed the system Korean font, subset', async () => {
     bridge = hostWithKoreanFont();
-    const { project, store } = await fixture([{ action: '카메라 이동', notes: '메모', dialogue: '안녕 https://k.test/가' }]);
+    const { project, store } = await fixture([
+      { action: '카메라 이동', notes: '메모', dialogue: '안녕 https://k.test/가' },
+    ]);
     const bytes = await buildPdf(project, store, true);
-    const report = await commands.judgePdf(bytesToBase64(bytes), [{ page: 1, ...jp5Geometry('16:9').cell(0, 'action') }]);
+    const report = await commands.judgePdf(bytesToBase64(bytes), [
+      { page: 1, ...jp5Geometry('16:9').cell(0, 'action') },
+    ]);
     expect(bridge.calls.map((c) => c.command)).toEqual(['read_system_font']);
     expect(report.renderErrors).toBe('');
     expect(report.fonts[0]).toMatchObject({ emb: 'yes', sub: 'yes' });
@@ -152,7 +184,8 @@ describe('PDF export', () => {
 
   test('Korean notes pick the Korean font although notes are not printed; without the font the Japanese one', async () => {
     bridge = installFakeBridge((call) => {
-      if (call.command === 'read_system_font') throw new Error('Failed to read malgun.ttf: No such file or directory');
+      if (call.command === 'read_system_font')
+        throw new Error('Failed to read malgun.ttf: No such file or directory');
       throw new Error(`unexpected ${call.command}`);
     });
     const { project, store } = await fixture([{ notes: '한국어' }]);
@@ -178,7 +211,9 @@ describe('PDF export', () => {
       const pictures = xobjects.keys().map((key) => xobjects.lookup(key) as PDFRawStream);
       expect(pictures).toHaveLength(1);
       const dict = pictures[0].dict;
-      expect([dict.get(PDFName.of('Width'))?.toString(), dict.get(PDFName.of('Height'))?.toString()]).toEqual(['2480', '3508']);
+      expect([dict.get(PDFName.of('Width'))?.toString(), dict.get(PDFName.of('Height'))?.toString()]).toEqual(
+        ['2480', '3508'],
+      );
       expect(dict.get(PDFName.of('SMask'))).toBeDefined();
     }
   });
@@ -190,7 +225,10 @@ describe('PDF export', () => {
   });
 
   test('dataUrlToBytes reads Base64 data URLs only', () => {
-    expect(dataUrlToBytes('data:image/PNG;name=x;base64,QUJD')).toEqual({ bytes: new Uint8Array([65, 66, 67]), mime: 'image/png' });
+    expect(dataUrlToBytes('data:image/PNG;name=x;base64,QUJD')).toEqual({
+      bytes: new Uint8Array([65, 66, 67]),
+      mime: 'image/png',
+    });
     expect(() => dataUrlToBytes('blob:x')).toThrow('not a dataURL');
   });
 

@@ -17,7 +17,14 @@ import { exportText } from '../jobs/jobTexts';
 import { canvasToPngBytes, drawCutLayers, type PictureStore } from './cutPictures';
 import { writeBinaryFile } from './exportFiles';
 import { fontPostscriptName, loadPdfFont, subsettingFontkit } from './pdfFont';
-import { drawLinkedText, drawPdfText, drawSheetFrame, pdfCellInset, pdfCellTextSize, wrapTextLines } from './pdfSheet';
+import {
+  drawLinkedText,
+  drawPdfText,
+  drawSheetFrame,
+  pdfCellInset,
+  pdfCellTextSize,
+  wrapTextLines,
+} from './pdfSheet';
 
 /** Resolution of a page's ink picture. */
 export const pdfLayerDpi = 300;
@@ -59,7 +66,9 @@ export async function buildPdf(
   doc.registerFontkit(subsettingFontkit);
   const font = await doc.embedFont(
     fontBytes,
-    subsetFont ? { subset: true, customName: `${subsetTag()}+${fontPostscriptName(fontBytes)}` } : { subset: false },
+    subsetFont
+      ? { subset: true, customName: `${subsetTag()}+${fontPostscriptName(fontBytes)}` }
+      : { subset: false },
   );
   const geometry = jp5Geometry(project.aspectRatio);
   const numbers = cutNumbers(project);
@@ -84,12 +93,19 @@ export async function buildPdf(
       }
       const cell = geometry.cell(cut.row, 'picture');
       const fit = fitContain(image.width, image.height, cell);
-      page.drawImage(image, { x: fit.x, y: a4Points.h - fit.y - fit.h, width: fit.w, height: fit.h, opacity: opacity / 100 });
+      page.drawImage(image, {
+        x: fit.x,
+        y: a4Points.h - fit.y - fit.h,
+        width: fit.w,
+        height: fit.h,
+        opacity: opacity / 100,
+      });
     }
 
     drawSheetFrame(page, font, geometry, project.name, sheetPage.index, pages.length, t);
 
-    for (const cut of cuts) drawCutTexts(page, font, geometry.cell.bind(geometry), cut, numbers.get(cut.id) ?? 1, fps);
+    for (const cut of cuts)
+      drawCutTexts(page, font, geometry.cell.bind(geometry), cut, numbers.get(cut.id) ?? 1, fps);
 
     const ink = createCanvas(pdfLayerPx.w, pdfLayerPx.h);
     try {
@@ -125,7 +141,15 @@ function drawCutTexts(
   const size = pdfCellTextSize;
   const no = String(cutNo).padStart(3, '0');
   const noCell = cellOf(cut.row, 'cutNo');
-  drawPdfText(page, font, no, noCell.x + (noCell.w - font.widthOfTextAtSize(no, 11)) / 2, noCell.y + noCell.h / 2 - 6, 11, numberColor);
+  drawPdfText(
+    page,
+    font,
+    no,
+    noCell.x + (noCell.w - font.widthOfTextAtSize(no, 11)) / 2,
+    noCell.y + noCell.h / 2 - 6,
+    11,
+    numberColor,
+  );
 
   const scene = cellText(cut, 'scene', fps);
   if (scene !== '') {
@@ -143,7 +167,14 @@ function drawCutTexts(
   const dur = cellText(cut, 'dur', fps);
   if (dur !== '') {
     const cell = cellOf(cut.row, 'dur');
-    drawPdfText(page, font, dur, cell.x + (cell.w - font.widthOfTextAtSize(dur, size)) / 2, cell.y + cell.h / 2 - size / 2, size);
+    drawPdfText(
+      page,
+      font,
+      dur,
+      cell.x + (cell.w - font.widthOfTextAtSize(dur, size)) / 2,
+      cell.y + cell.h / 2 - size / 2,
+      size,
+    );
   }
 
   for (const kind of ['action', 'dialogue'] as const) {
@@ -174,6 +205,11 @@ export async function exportPdf(project: Project, store: PictureStore, job: JobC
   job.check();
   job.progress(exportText('phaseSaving'));
   await writeBinaryFile(path, bytes);
-  job.log(exportText('logPdfDone', { pages: project.sheet.pages.length, mb: (bytes.length / 1024 / 1024).toFixed(2) }));
+  job.log(
+    exportText('logPdfDone', {
+      pages: project.sheet.pages.length,
+      mb: (bytes.length / 1024 / 1024).toFixed(2),
+    }),
+  );
   return true;
 }

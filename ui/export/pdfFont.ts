@@ -30,7 +30,11 @@ export const subsettingFontkit: Fontkit = {
     font.createSubset = () => {
       const subset = createSubset() as ReturnType<typeof createSubset> & { encodeStream?: unknown };
       subset.encodeStream = () => {
-        const handlers: { data?: (bytes: Uint8Array) => void; end?: () => void; error?: (e: unknown) => void } = {};
+        const handlers: {
+          data?: (bytes: Uint8Array) => void;
+          end?: () => void;
+          error?: (e: unknown) => void;
+        } = {};
         const stream = {
           on(event: 'data' | 'end' | 'error', callback: (value: never) => void) {
             handlers[event] = callback as never;
@@ -64,7 +68,8 @@ export function fontPostscriptName(bytes: Uint8Array): string {
 /** The texts whose script decides the font: the project name and every cut's texts, notes included. */
 function projectText(project: Project): string {
   const parts = [project.name];
-  for (const cut of project.cuts) parts.push(cut.scene ?? '', cut.action ?? '', cut.dialogue ?? '', cut.notes ?? '');
+  for (const cut of project.cuts)
+    parts.push(cut.scene ?? '', cut.action ?? '', cut.dialogue ?? '', cut.notes ?? '');
   return parts.join(' ');
 }
 

@@ -92,7 +92,8 @@ export function linkUri(address: string): string {
       continue;
     }
     const safe = code >= 0xd800 && code <= 0xdfff ? '\ufffd' : ch;
-    for (const byte of new TextEncoder().encode(safe)) out += `%${byte.toString(16).toUpperCase().padStart(2, '0')}`;
+    for (const byte of new TextEncoder().encode(safe))
+      out += `%${byte.toString(16).toUpperCase().padStart(2, '0')}`;
   }
   return out;
 }
@@ -104,7 +105,11 @@ function hexOfAscii(text: string): string {
 }
 
 /** Adds a link annotation over `rect` (PDF coordinates) that opens `address`. */
-export function addLinkAnnotation(page: PDFPage, rect: [number, number, number, number], address: string): void {
+export function addLinkAnnotation(
+  page: PDFPage,
+  rect: [number, number, number, number],
+  address: string,
+): void {
   const { context } = page.doc;
   // Written as a hex string, so no character of the address can end the string early.
   const link = context.obj({
@@ -130,7 +135,10 @@ export function drawLinkedText(page: PDFPage, font: PDFFont, text: string, cell:
   const lineH = size * 1.35;
   const maxLines = Math.max(1, Math.floor((cell.h - 2 * pdfCellInset) / lineH));
   const lines = wrapTextSegments(text, font, size, cell.w - 2 * pdfCellInset).slice(0, maxLines);
-  const addresses = [...text.matchAll(linkPattern)].map((m) => ({ from: m.index, to: m.index + m[0].length }));
+  const addresses = [...text.matchAll(linkPattern)].map((m) => ({
+    from: m.index,
+    to: m.index + m[0].length,
+  }));
   lines.forEach((line, c) => {
     const top = cell.y + pdfCellInset + c * lineH;
     let x = cell.x + pdfCellInset;
@@ -160,7 +168,12 @@ export function drawLinkedText(page: PDFPage, font: PDFFont, text: string, cell:
 }
 
 function hline(page: PDFPage, y: number, x0: number, x1: number, thickness = 0.7): void {
-  page.drawLine({ start: { x: x0, y: pageH - y }, end: { x: x1, y: pageH - y }, thickness, color: pdfLineColor });
+  page.drawLine({
+    start: { x: x0, y: pageH - y },
+    end: { x: x1, y: pageH - y },
+    thickness,
+    color: pdfLineColor,
+  });
 }
 
 /** The header and the table of one sheet page. */
@@ -195,6 +208,14 @@ export function drawSheetFrame(
   jp5Columns.forEach((kind, i) => {
     const label = labels[kind];
     const mid = (geometry.colX[i] + geometry.colX[i + 1]) / 2;
-    drawPdfText(page, font, label, mid - font.widthOfTextAtSize(label, 9) / 2, header.tableTop + 4, 9, headColor);
+    drawPdfText(
+      page,
+      font,
+      label,
+      mid - font.widthOfTextAtSize(label, 9) / 2,
+      header.tableTop + 4,
+      9,
+      headColor,
+    );
   });
 }

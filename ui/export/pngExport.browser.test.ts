@@ -54,7 +54,11 @@ async function fixture(cutFields: Partial<Cut>[] = []): Promise<Fixture> {
   ];
   const project: Project = { ...base, sheet: { ...base.sheet, pages: [p1, p2] }, cuts };
   const store = new PageRasterStore(pagePixelSize(K));
-  for (const page of project.sheet.pages) store.registerPage(page.id, page.layers.map((l) => l.id));
+  for (const page of project.sheet.pages)
+    store.registerPage(
+      page.id,
+      page.layers.map((l) => l.id),
+    );
   for (const id of ['a', 'hidden']) {
     const canvas = await store.getLayerCanvas(p1.id, id);
     const ctx = canvas.getContext('2d')!;
@@ -91,7 +95,11 @@ function recordingJob(): JobContext & { lines: string[]; outputs: string[] } {
 
 describe('cut pictures', () => {
   test('layers: hidden and inkless ones add nothing, opacity 40 draws at 40 %; references fit and follow their opacity', async () => {
-    const { project, store } = await fixture([{}, { refImage: redPicture(40, 40) }, { refImage: redPicture(40, 40), refOpacity: 0 }]);
+    const { project, store } = await fixture([
+      {},
+      { refImage: redPicture(40, 40) },
+      { refImage: redPicture(40, 40), refOpacity: 0 },
+    ]);
     const [inked, withRef, refOff] = project.cuts;
     const size = pictureSize(project);
     expect(pictureCellPx(project, 0)).toMatchObject({ w: size.w, h: size.h });
@@ -120,7 +128,10 @@ describe('cut pictures', () => {
     const project = { ...createProject('P', 24, '16:9', 8) };
     project.cuts = [createCut(project.sheet.pages[0].id, 0)];
     const store = new PageRasterStore(pagePixelSize(8));
-    store.registerPage(project.sheet.pages[0].id, project.sheet.pages[0].layers.map((l) => l.id));
+    store.registerPage(
+      project.sheet.pages[0].id,
+      project.sheet.pages[0].layers.map((l) => l.id),
+    );
     expect(pictureSize(project)).toEqual({ w: 2014, h: 1133 });
     const canvas = await renderCutPicture(store, project, project.cuts[0], 960);
     expect([canvas.width, canvas.height]).toEqual([960, 540]);
@@ -185,7 +196,9 @@ describe('PNG export', () => {
   test('in the browser preview one cut is offered as a download named after the cut', async () => {
     const { project, store } = await fixture();
     const clicked: { name: string; href: string }[] = [];
-    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (
+      this: HTMLAnchorElement,
+    ) {
       clicked.push({ name: this.download, href: this.href });
     });
     globalThis.__TESSAPLAN_BROWSER__ = true;
@@ -204,7 +217,10 @@ describe('PNG export', () => {
 
   test('large batches are cut into calls of bounded size, a single large file going alone', () => {
     const entry = (name: string, n: number) => ({ relPath: name, base64: 'A'.repeat(n) });
-    const batches = batchEntries([entry('a', 4), entry('b', 4), entry('c', 3), entry('d', 20), entry('e', 1)], 10);
+    const batches = batchEntries(
+      [entry('a', 4), entry('b', 4), entry('c', 3), entry('d', 20), entry('e', 1)],
+      10,
+    );
     expect(batches.map((b) => b.map((f) => f.relPath))).toEqual([['a', 'b'], ['c'], ['d'], ['e']]);
     expect(batchEntries([], 10)).toEqual([[]]);
   });

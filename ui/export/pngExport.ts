@@ -48,7 +48,11 @@ export async function exportCutPng(
 }
 
 /** Every cut's picture as CUT001.png, CUT002.png, … in a folder; false when the user closes the dialog. */
-export async function exportAllCutPngs(project: Project, store: PictureStore, job: JobContext): Promise<boolean> {
+export async function exportAllCutPngs(
+  project: Project,
+  store: PictureStore,
+  job: JobContext,
+): Promise<boolean> {
   if (project.cuts.length === 0) throw new Error(exportText('errNoCuts'));
   const dir = await invoke<string | null>('pick_export_dir');
   if (dir === null || dir === undefined) return false;
@@ -60,7 +64,10 @@ export async function exportAllCutPngs(project: Project, store: PictureStore, jo
     const canvas = await renderCutPicture(store, project, cut);
     try {
       job.preview(canvas);
-      files.push({ relPath: `${cutLabel(i + 1)}.png`, base64: bytesToBase64(await canvasToPngBytes(canvas)) });
+      files.push({
+        relPath: `${cutLabel(i + 1)}.png`,
+        base64: bytesToBase64(await canvasToPngBytes(canvas)),
+      });
     } finally {
       releaseCanvas(canvas);
     }

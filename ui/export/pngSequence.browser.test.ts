@@ -53,9 +53,16 @@ async function size(base64: string): Promise<[number, number]> {
 describe('exportPngSequence', () => {
   it('should write one picture per cut inside the range, named by cut number, at the unrounded height', async () => {
     const writes: { dir: string; files: FileEntry[] }[] = [];
-    bridge = installFakeBridge((call) => void (call.command === 'write_files_to_dir' && writes.push(call.args as never)));
+    bridge = installFakeBridge(
+      (call) => void (call.command === 'write_files_to_dir' && writes.push(call.args as never)),
+    );
     const context = job();
-    await exportPngSequence(videoProject([1, 0, 2, 1]), { hud: true, audio: false, scale: 1, range: { inSec: 0.5, outSec: 2 } }, '/out/seq', context);
+    await exportPngSequence(
+      videoProject([1, 0, 2, 1]),
+      { hud: true, audio: false, scale: 1, range: { inSec: 0.5, outSec: 2 } },
+      '/out/seq',
+      context,
+    );
     expect(writes).toHaveLength(1);
     expect(writes[0].dir).toBe('/out/seq');
     expect(writes[0].files.map((f) => f.relPath)).toEqual(['CUT001.png', 'CUT003.png']);
@@ -66,9 +73,14 @@ describe('exportPngSequence', () => {
 
   it('should fail without writing when no cut lies in the range', async () => {
     bridge = installFakeBridge();
-    await expect(exportPngSequence(videoProject([1]), { hud: false, audio: false, scale: 1, range: { inSec: 5 } }, '/out', job())).rejects.toThrow(
-      'There are no cuts to export.',
-    );
+    await expect(
+      exportPngSequence(
+        videoProject([1]),
+        { hud: false, audio: false, scale: 1, range: { inSec: 5 } },
+        '/out',
+        job(),
+      ),
+    ).rejects.toThrow('There are no cuts to export.');
     expect(bridge.calls.some((c) => c.command === 'write_files_to_dir')).toBe(false);
   });
 });

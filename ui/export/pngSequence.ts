@@ -26,7 +26,13 @@ export async function exportPngSequence(
     job.check();
     const cut = videoProject.cuts[segs[i].cutIndex];
     const hud = options.hud ? hudInfo(videoProject, cut.cutNo, segs[i].start) : null;
-    const frame = await renderVideoFrame(cut, videoProject.canvasWidth, videoProject.canvasHeight, options.scale, hud);
+    const frame = await renderVideoFrame(
+      cut,
+      videoProject.canvasWidth,
+      videoProject.canvasHeight,
+      options.scale,
+      hud,
+    );
     files.push({ relPath: `${videoCutLabel(cut.cutNo)}.png`, base64: dataUrlPayload(frame) });
     job.preview(frame);
     job.progress(exportText('phaseFrames'), (i + 1) / segs.length);

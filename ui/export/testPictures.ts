@@ -13,6 +13,8 @@ export function solidCanvas(w: number, h: number, colour: string): HTMLCanvasEle
 
 /** The PNG bytes of a canvas of one colour. */
 export async function solidPng(w: number, h: number, colour: string): Promise<Uint8Array> {
-  const blob = await new Promise<Blob | null>((resolve) => solidCanvas(w, h, colour).toBlob(resolve, 'image/png'));
+  const blob = await new Promise<Blob | null>((resolve) =>
+    solidCanvas(w, h, colour).toBlob(resolve, 'image/png'),
+  );
   return new Uint8Array(await blob!.arrayBuffer());
 }

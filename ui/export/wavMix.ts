@@ -15,7 +15,11 @@ export interface MixTrack {
 // The engine's decoded sound is an AudioBuffer in the web view; other holders are copied.
 function asAudioBuffer(sound: DecodedSound): AudioBuffer {
   if (sound instanceof AudioBuffer) return sound;
-  const copy = new AudioBuffer({ numberOfChannels: sound.numberOfChannels, length: sound.length, sampleRate: sound.sampleRate });
+  const copy = new AudioBuffer({
+    numberOfChannels: sound.numberOfChannels,
+    length: sound.length,
+    sampleRate: sound.sampleRate,
+  });
   for (let c = 0; c < sound.numberOfChannels; c += 1) copy.copyToChannel(sound.getChannelData(c), c);
   return copy;
 }
@@ -58,7 +62,11 @@ export function encodeWav(audioBuffer: DecodedSound): Uint8Array {
  * The tracks summed at their gains into `seconds` of 48 kHz stereo, each from `offset` seconds
  * into its sound; a track shorter than the offset stays silent. No normalisation, no limiter.
  */
-export async function mixAudio(tracks: readonly MixTrack[], seconds: number, offset = 0): Promise<Uint8Array> {
+export async function mixAudio(
+  tracks: readonly MixTrack[],
+  seconds: number,
+  offset = 0,
+): Promise<Uint8Array> {
   const frames = Math.max(1, Math.ceil(seconds * mixSampleRate));
   const context = new OfflineAudioContext(2, frames, mixSampleRate);
   for (const track of tracks) {

@@ -41,7 +41,8 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-const hostCalls = () => (bridge?.calls ?? []).filter((call) => !call.command.startsWith('plugin:event|listen'));
+const hostCalls = () =>
+  (bridge?.calls ?? []).filter((call) => !call.command.startsWith('plugin:event|listen'));
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 describe('choosing the starting language', () => {
@@ -141,7 +142,14 @@ describe('syncLanguageAtStart', () => {
     ['an installer language with a blank is ignored', 'en ', undefined, 'ko', 'ko', undefined],
     ['an upper-case installer language is ignored', 'KO', undefined, 'ja', 'ja', undefined],
     ['no installer language reports the current one', null, undefined, 'ko', 'ko', undefined],
-    ['a failing installer query reports the current one', new Error('no registry'), undefined, 'en', 'en', undefined],
+    [
+      'a failing installer query reports the current one',
+      new Error('no registry'),
+      undefined,
+      'en',
+      'en',
+      undefined,
+    ],
   ])('%s', async (_, installer, storedInstaller, startLanguage, expected, installerAfter) => {
     if (storedInstaller) storage.data.set(installerLanguageStorageKey, storedInstaller);
     await translator.changeLanguage(startLanguage);
@@ -169,7 +177,9 @@ describe('syncLanguageAtStart', () => {
     await settle();
     expect(currentLanguage()).toBe('ko');
     expect(storage.data.get(languageStorageKey)).toBe('ko');
-    expect(hostCalls().map((call) => [call.command, call.args])).toEqual([['set_ui_language', { lang: 'ko' }]]);
+    expect(hostCalls().map((call) => [call.command, call.args])).toEqual([
+      ['set_ui_language', { lang: 'ko' }],
+    ]);
 
     bridge.calls.length = 0;
     bridge.deliver(languageChangedEvent, 'ko');

@@ -15,25 +15,28 @@ function flatten(tree: TextTree, prefix = ''): Map<string, string> {
 const placeholders = (text: string) => [...new Set(text.match(/\{\{[^}]*\}\}/g) ?? [])].sort();
 
 describe('the text tables', () => {
-  test.each(namespaceNames)('%s holds the same keys, placeholders and plural pairs in every language', (name) => {
-    const { ja, en, ko } = textNamespaces[name];
-    const tables = { ja: flatten(ja), en: flatten(en), ko: flatten(ko) };
-    const keys = [...tables.ja.keys()];
-    expect([...tables.en.keys()].sort()).toEqual([...keys].sort());
-    expect([...tables.ko.keys()].sort()).toEqual([...keys].sort());
-    for (const key of keys) {
-      const texts = [tables.ja.get(key)!, tables.en.get(key)!, tables.ko.get(key)!];
-      for (const text of texts) expect(text.trim(), `${name}.${key}`).not.toBe('');
-      expect(placeholders(texts[1]), `${name}.${key} (en)`).toEqual(placeholders(texts[0]));
-      expect(placeholders(texts[2]), `${name}.${key} (ko)`).toEqual(placeholders(texts[0]));
-      const plural = key.match(/^(.*)_(one|other)$/);
-      if (plural) {
-        const sibling = `${plural[1]}_${plural[2] === 'one' ? 'other' : 'one'}`;
-        expect(tables.ja.has(sibling), `${name}.${sibling}`).toBe(true);
-        expect(placeholders(tables.ja.get(sibling)!)).toEqual(placeholders(texts[0]));
+  test.each(namespaceNames)(
+    '%s holds the same keys, placeholders and plural pairs in every language',
+    (name) => {
+      const { ja, en, ko } = textNamespaces[name];
+      const tables = { ja: flatten(ja), en: flatten(en), ko: flatten(ko) };
+      const keys = [...tables.ja.keys()];
+      expect([...tables.en.keys()].sort()).toEqual([...keys].sort());
+      expect([...tables.ko.keys()].sort()).toEqual([...keys].sort());
+      for (const key of keys) {
+        const texts = [tables.ja.get(key)!, tables.en.get(key)!, tables.ko.get(key)!];
+        for (const text of texts) expect(text.trim(), `${name}.${key}`).not.toBe('');
+        expect(placeholders(texts[1]), `${name}.${key} (en)`).toEqual(placeholders(texts[0]));
+        expect(placeholders(texts[2]), `${name}.${key} (ko)`).toEqual(placeholders(texts[0]));
+        const plural = key.match(/^(.*)_(one|other)$/);
+        if (plural) {
+          const sibling = `${plural[1]}_${plural[2] === 'one' ? 'other' : 'one'}`;
+          expect(tables.ja.has(sibling), `${name}.${sibling}`).toBe(true);
+          expect(placeholders(tables.ja.get(sibling)!)).toEqual(placeholders(texts[0]));
+        }
       }
-    }
-  });
+    },
+  );
 
   test('Japanese and Korean, which have one plural form, give both forms the same text', () => {
     for (const lang of ['ja', 'ko'] as const) {

@@ -12,7 +12,10 @@ initReactI18next.init(translator);
 /** The text function for a component; a language change re-renders the component. */
 export function useT(): TextFunction {
   const { t } = useTranslation();
-  return useCallback<TextFunction>((key, values) => t(key, values ? { ...values } : undefined) as string, [t]);
+  return useCallback<TextFunction>(
+    (key, values) => t(key, values ? { ...values } : undefined) as string,
+    [t],
+  );
 }
 
 /** The current UI language for a component (for texts chosen per language, such as the terms). */

@@ -74,7 +74,13 @@ describe('ExportProgressDialog', () => {
     expect(bridge.calls.find((c) => c.command === 'reveal_path')?.args).toEqual({ path: view.logPath });
     await userEvent.keyboard('{Escape}');
     expect(onClose).toHaveBeenCalledTimes(1);
-    rerender(<ExportProgressDialog view={{ ...view, status: 'done', ratio: 1 }} onCancel={vi.fn()} onClose={onClose} />);
+    rerender(
+      <ExportProgressDialog
+        view={{ ...view, status: 'done', ratio: 1 }}
+        onCancel={vi.fn()}
+        onClose={onClose}
+      />,
+    );
     expect(screen.getByRole('button', { name: 'Show Output' })).toBeTruthy();
     await page.screenshot({ path: '../../test-artifacts/ui-browser/job-view-done.png' });
   });

@@ -101,7 +101,10 @@ export function ExportProgressDialog({ view, onCancel, onClose }: ExportProgress
             <div className="job-status">
               <div className="job-phase">{view.phase}</div>
               <div className="job-track">
-                <div className={fillClass} style={fillWidth === undefined ? undefined : { width: fillWidth }} />
+                <div
+                  className={fillClass}
+                  style={fillWidth === undefined ? undefined : { width: fillWidth }}
+                />
               </div>
               <div className="job-numbers">
                 <span className="job-percent">{percentText(view.ratio)}</span>
@@ -114,7 +117,9 @@ export function ExportProgressDialog({ view, onCancel, onClose }: ExportProgress
             <div className="job-error">
               <strong>{exportText('failedTitle')}</strong>
               <pre>{view.error}</pre>
-              {view.hint !== null && <div className="job-hint">{exportText('hint', { hint: view.hint })}</div>}
+              {view.hint !== null && (
+                <div className="job-hint">{exportText('hint', { hint: view.hint })}</div>
+              )}
             </div>
           )}
           <pre
@@ -129,7 +134,11 @@ export function ExportProgressDialog({ view, onCancel, onClose }: ExportProgress
           </pre>
         </div>
         <div className="job-foot">
-          {view.logPath !== null ? <PathLine text={exportText('logPath', { path: view.logPath })} /> : <div className="job-path" />}
+          {view.logPath !== null ? (
+            <PathLine text={exportText('logPath', { path: view.logPath })} />
+          ) : (
+            <div className="job-path" />
+          )}
           {running ? (
             <button
               type="button"

@@ -35,7 +35,8 @@ export class JobLog {
       this.lines.push(`[${stamp}] ${line}`);
     }
     // Trimmed in batches so a chatty job does not move the whole list for every line.
-    if (this.lines.length > jobLogMaxLines + jobLogMaxLines / 8) this.lines.splice(0, this.lines.length - jobLogMaxLines);
+    if (this.lines.length > jobLogMaxLines + jobLogMaxLines / 8)
+      this.lines.splice(0, this.lines.length - jobLogMaxLines);
   }
 
   /** The kept lines, oldest first (at most `jobLogMaxLines`). */
@@ -50,7 +51,9 @@ export class JobLog {
 
   /** The text of the log file: the kept lines, each ended by CR LF. */
   fileText(): string {
-    return this.kept().map((line) => `${line}\r\n`).join('');
+    return this.kept()
+      .map((line) => `${line}\r\n`)
+      .join('');
   }
 }
 

@@ -54,7 +54,10 @@ function harness(over: Partial<JobRunnerDeps> = {}): Harness {
 }
 
 const stripStamp = (line: string) => line.replace(/^\[\d\d:\d\d:\d\d\.\d\d\d\] /, '');
-const info = [['Project', 'P'], ['fps', 24]] as const;
+const info = [
+  ['Project', 'P'],
+  ['fps', 24],
+] as const;
 
 describe('job runner', () => {
   it('logs the head, phases once each, output and the end, and writes the log through the host', async () => {
@@ -131,7 +134,12 @@ describe('job runner', () => {
     const h = harness();
     const runner = createJobRunner(h.deps);
     let release!: () => void;
-    const first = runner.run('First', 'pdf', [], () => new Promise<boolean>((r) => (release = () => r(true))));
+    const first = runner.run(
+      'First',
+      'pdf',
+      [],
+      () => new Promise<boolean>((r) => (release = () => r(true))),
+    );
     await vi.waitFor(() => expect(release).toBeTypeOf('function'));
     const second = vi.fn(async () => true);
     await runner.run('Second', 'png', [], second);
@@ -197,7 +205,12 @@ describe('job runner', () => {
       throw error;
     });
     const view = runner.view()!;
-    expect(view).toMatchObject({ status: 'failed', phase: en.phaseFailed, error: 'Write failed: os error 32', hint: en.hintInUse });
+    expect(view).toMatchObject({
+      status: 'failed',
+      phase: en.phaseFailed,
+      error: 'Write failed: os error 32',
+      hint: en.hintInUse,
+    });
     const lines = h.logs[0].text.split('\r\n').map(stripStamp);
     expect(lines).toContain('Failed: Write failed: os error 32');
     expect(lines).toContain('at run (y.ts:2)');
@@ -216,7 +229,10 @@ describe('job runner', () => {
 
   it.each([
     ['check after cancel', async (job: JobContext) => job.check()],
-    ['an unrelated error after cancel', async () => Promise.reject(new Error('worker terminated: os error 5'))],
+    [
+      'an unrelated error after cancel',
+      async () => Promise.reject(new Error('worker terminated: os error 5')),
+    ],
   ])('ends as cancelled on %s, without a hint', async (_, after) => {
     const h = harness();
     const runner = createJobRunner(h.deps);
@@ -225,7 +241,12 @@ describe('job runner', () => {
       await after(job);
       return true;
     });
-    expect(runner.view()).toMatchObject({ status: 'cancelled', phase: en.cancelled, hint: null, error: null });
+    expect(runner.view()).toMatchObject({
+      status: 'cancelled',
+      phase: en.cancelled,
+      hint: null,
+      error: null,
+    });
     expect(h.logs[0].text.split('\r\n').map(stripStamp)).toContain(en.cancelled);
   });
 
@@ -261,7 +282,8 @@ describe('job runner', () => {
   it('names two logs of one kind within the same second apart', async () => {
     const h = harness({ now: () => new Date(2026, 1, 1, 9, 5, 3, 0).getTime() });
     const runner = createJobRunner(h.deps);
-    for (const kind of ['png-seq', 'png-seq', 'pdf', 'png-seq'] as const) await runner.run('T', kind, [], async () => true);
+    for (const kind of ['png-seq', 'png-seq', 'pdf', 'png-seq'] as const)
+      await runner.run('T', kind, [], async () => true);
     expect(h.logs.map((l) => l.fileName)).toEqual([
       'export_20260201_090503_png-seq.log',
       'export_20260201_090503_png-seq_2.log',
@@ -284,7 +306,11 @@ describe('job runner', () => {
       job.preview(document_canvas_stub());
       return true;
     });
-    expect(runner.view()).toMatchObject({ status: 'done', logPath: null, previewUrl: 'data:image/png;base64,AA==' });
+    expect(runner.view()).toMatchObject({
+      status: 'done',
+      logPath: null,
+      previewUrl: 'data:image/png;base64,AA==',
+    });
   });
 });
 

@@ -236,7 +236,8 @@ export function createJobRunner(deps: JobRunnerDeps): JobRunner {
       return;
     }
     const endedAt = deps.now();
-    if (outcome === 'done') log.append(exportText('logDone', { sec: ((endedAt - startedAt) / 1000).toFixed(1) }));
+    if (outcome === 'done')
+      log.append(exportText('logDone', { sec: ((endedAt - startedAt) / 1000).toFixed(1) }));
     const hint = outcome === 'failed' && message !== null ? failureHint(message) : null;
     if (hint !== null) log.append(exportText('hint', { hint }));
 

@@ -52,7 +52,10 @@ function either(...tests: ((text: string) => boolean)[]): (text: string) => bool
 // each rule holds the wording the Linux host passes through for the same cause.
 const hintRules: readonly { test: (text: string) => boolean; key: ExportKey }[] = [
   { test: anyOf('ffmpeg-core', 'failed to import'), key: 'hintFfmpegLoad' },
-  { test: either(osError(32), anyOf('別のプロセス', 'being used by another process', 'text file busy')), key: 'hintInUse' },
+  {
+    test: either(osError(32), anyOf('別のプロセス', 'being used by another process', 'text file busy')),
+    key: 'hintInUse',
+  },
   {
     test: either(osError(5), anyOf('アクセスが拒否', 'permission denied', 'read-only file system')),
     key: 'hintDenied',
@@ -66,7 +69,10 @@ const hintRules: readonly { test: (text: string) => boolean; key: ExportKey }[] 
     test: anyOf('out of memory', 'out of bounds', 'allocation failed', 'array buffer allocation'),
     key: 'hintMemory',
   },
-  { test: (text) => text.includes('フォント取得失敗') || matchesExportMessage(text, 'errFontFetch'), key: 'hintFont' },
+  {
+    test: (text) => text.includes('フォント取得失敗') || matchesExportMessage(text, 'errFontFetch'),
+    key: 'hintFont',
+  },
   {
     test: (text) => text.includes('ffmpeg がエラーで終了') || matchesExportMessage(text, 'errFfmpegExit'),
     key: 'hintEncode',

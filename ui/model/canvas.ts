@@ -30,10 +30,7 @@ export function releaseCanvas(canvas: HTMLCanvasElement | null | undefined): voi
 /** The canvas as a PNG image; fails with "toBlob failed" when the encoder yields nothing. */
 export function canvasToPngBlob(canvas: HTMLCanvasElement): Promise<Blob> {
   return new Promise((resolve, reject) => {
-    canvas.toBlob(
-      (blob) => (blob ? resolve(blob) : reject(new Error('toBlob failed'))),
-      'image/png',
-    );
+    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('toBlob failed'))), 'image/png');
   });
 }
 

@@ -9,15 +9,7 @@ import {
   type RefImageContext,
 } from './cutEdits';
 import { rowHasContent, syncCutsWithInk, usedSlots, type InkKind, type RowInk } from './ink';
-import {
-  createCut,
-  createPage,
-  createProject,
-  findCutAt,
-  slotKey,
-  type Cut,
-  type Project,
-} from './records';
+import { createCut, createPage, createProject, findCutAt, slotKey, type Cut, type Project } from './records';
 import { UndoManager } from './undo';
 
 function rowInk(kinds: InkKind[] = [], hiddenInk = false): RowInk {
@@ -72,8 +64,13 @@ describe('cuts kept in step with ink', () => {
     const bare = createCut(pid, 2);
     const named = { ...createCut(pid, 2), scene: 'S' };
     const inked = [rowInk(), rowInk(), rowInk(['picture']), rowInk(), rowInk()];
-    for (const cuts of [[bare, named], [named, bare]]) {
-      expect(syncCutsWithInk({ ...p, cuts }, (id) => (id === pid ? inked : null), new Map()).cuts).toEqual([named]);
+    for (const cuts of [
+      [bare, named],
+      [named, bare],
+    ]) {
+      expect(syncCutsWithInk({ ...p, cuts }, (id) => (id === pid ? inked : null), new Map()).cuts).toEqual([
+        named,
+      ]);
     }
   });
 
@@ -130,12 +127,7 @@ describe('cuts kept in step with ink', () => {
     for (const extra of [{ take: '2' }, { refImage: 'data:' }, { start: 1 }, { durationSec: 0 }]) {
       expect(rowHasContent(rowInk(), { ...base, ...extra })).toBe(true);
     }
-    for (const extra of [
-      { status: 'OK' as const },
-      { still: 3 },
-      { refOpacity: 20 },
-      { scene: '' },
-    ]) {
+    for (const extra of [{ status: 'OK' as const }, { still: 3 }, { refOpacity: 20 }, { scene: '' }]) {
       expect(rowHasContent(rowInk(), { ...base, ...extra })).toBe(false);
     }
   });

@@ -65,12 +65,7 @@ export function applyCutPatch(cut: Cut, patch: CutPatch): Cut {
 }
 
 /** Copies a patch's fields onto the row's cut as the undoable edit "edit cut". */
-export function patchCut(
-  ctx: CutEditContext,
-  pageId: string,
-  row: number,
-  patch: CutPatch,
-): boolean {
+export function patchCut(ctx: CutEditContext, pageId: string, row: number, patch: CutPatch): boolean {
   return editCutRecord(ctx, pageId, row, (cut) => applyCutPatch(cut, patch), 'edit cut');
 }
 

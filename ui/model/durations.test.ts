@@ -1,12 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { createDurationModeStore, durationModeStorageKey, type ModeStorage } from './durationMode';
-import {
-  applyCellEdit,
-  cellText,
-  durationExample,
-  formatDuration,
-  parseDuration,
-} from './durations';
+import { applyCellEdit, cellText, durationExample, formatDuration, parseDuration } from './durations';
 import { createCut, type Cut } from './records';
 
 describe('parseDuration at 24 fps', () => {
@@ -33,12 +27,9 @@ describe('parseDuration at 24 fps', () => {
     expect(parseDuration(text, 24, mode)).toBeCloseTo(seconds, 12);
   });
 
-  it.each(['３+１２', '2.5f', '1:2:3:4:5', 'abc', '-3', '.5', '3+', '+3'])(
-    'cannot read %j',
-    (text) => {
-      expect(parseDuration(text, 24, 'frames')).toBe('unreadable');
-    },
-  );
+  it.each(['３+１２', '2.5f', '1:2:3:4:5', 'abc', '-3', '.5', '3+', '+3'])('cannot read %j', (text) => {
+    expect(parseDuration(text, 24, 'frames')).toBe('unreadable');
+  });
 
   it.each(['', '   ', '\u3000'])('clears with %j', (text) => {
     expect(parseDuration(text, 24, 'tc')).toBe('empty');
@@ -124,12 +115,10 @@ describe('duration display mode', () => {
   }
 
   it('starts from the stored mode, else frames', () => {
-    expect(createDurationModeStore(memoryStorage({ [durationModeStorageKey]: 'tc' })).get()).toBe(
-      'tc',
+    expect(createDurationModeStore(memoryStorage({ [durationModeStorageKey]: 'tc' })).get()).toBe('tc');
+    expect(createDurationModeStore(memoryStorage({ [durationModeStorageKey]: 'bogus' })).get()).toBe(
+      'frames',
     );
-    expect(
-      createDurationModeStore(memoryStorage({ [durationModeStorageKey]: 'bogus' })).get(),
-    ).toBe('frames');
     expect(createDurationModeStore(null).get()).toBe('frames');
     const broken = {
       getItem: () => {

@@ -7,13 +7,7 @@ import { cutDuration, type Cut } from './records';
 
 /** Cells the user types into. */
 export function isEditableCell(kind: string): boolean {
-  return (
-    kind === 'scene' ||
-    kind === 'action' ||
-    kind === 'dialogue' ||
-    kind === 'dur' ||
-    kind === 'notes'
-  );
+  return kind === 'scene' || kind === 'action' || kind === 'dialogue' || kind === 'dur' || kind === 'notes';
 }
 
 /** Cells that take Shift+Enter as a line break. */
@@ -31,11 +25,7 @@ function pad2(n: number): string {
 }
 
 /** A duration in seconds as the text of a display mode. */
-export function formatDuration(
-  seconds: number,
-  fps: number,
-  mode: DurationMode = durationMode(),
-): string {
+export function formatDuration(seconds: number, fps: number, mode: DurationMode = durationMode()): string {
   const r = wholeRate(fps);
   const n = Math.max(0, Math.round(seconds * fps));
   if (mode === 'frames') return String(n);
@@ -59,12 +49,7 @@ export function parseDuration(
   fps: number,
   mode: DurationMode = durationMode(),
 ): ParsedDuration {
-  const s = text
-    .trim()
-    .replace(/＋/g, '+')
-    .replace(/：/g, ':')
-    .replace(/；/g, ';')
-    .replace(/\s/g, '');
+  const s = text.trim().replace(/＋/g, '+').replace(/：/g, ':').replace(/；/g, ';').replace(/\s/g, '');
   if (s === '') return 'empty';
   const r = wholeRate(fps);
 

@@ -69,8 +69,7 @@ describe('page pixels', () => {
       for (const k of [1, 3, 8]) {
         for (let row = 0; row < 5; row++) {
           const rects = jp5Columns.map((kind) => toPixelRect(g.cell(row, kind), k));
-          for (let i = 1; i < rects.length; i++)
-            expect(rects[i].x).toBe(rects[i - 1].x + rects[i - 1].w);
+          for (let i = 1; i < rects.length; i++) expect(rects[i].x).toBe(rects[i - 1].x + rects[i - 1].w);
           if (row > 0) {
             const above = toPixelRect(g.cell(row - 1, 'picture'), k);
             expect(rects[2].y).toBe(above.y + above.h);

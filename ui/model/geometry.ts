@@ -94,9 +94,7 @@ export function jp5Geometry(aspectRatio: AspectRatio): Geometry {
   const pictureW = rowH * aspectValues[aspectRatio];
   const rest = contentW - pictureW;
   if (!(rest >= minTextColumnsWidth)) {
-    throw new Error(
-      `jp5 template does not support aspect ${aspectRatio} (text columns too narrow)`,
-    );
+    throw new Error(`jp5 template does not support aspect ${aspectRatio} (text columns too narrow)`);
   }
   const scale = rest / shareSum;
   const noteShare = columnShares.action + columnShares.dialogue;
@@ -104,11 +102,9 @@ export function jp5Geometry(aspectRatio: AspectRatio): Geometry {
     scene: columnShares.scene * scale,
     cutNo: columnShares.cutNo * scale,
     picture: pictureW,
-    action:
-      columnShares.action * scale + (columnShares.notes * scale * columnShares.action) / noteShare,
+    action: columnShares.action * scale + (columnShares.notes * scale * columnShares.action) / noteShare,
     dialogue:
-      columnShares.dialogue * scale +
-      (columnShares.notes * scale * columnShares.dialogue) / noteShare,
+      columnShares.dialogue * scale + (columnShares.notes * scale * columnShares.dialogue) / noteShare,
     dur: columnShares.dur * scale,
   };
   const colX: number[] = [marginX];
@@ -155,12 +151,7 @@ export interface CellHit {
 }
 
 /** The cell under a point in page pixels, or null in a margin or outside the table. */
-export function hitTestCell(
-  geometry: Geometry,
-  resolutionK: number,
-  x: number,
-  y: number,
-): CellHit | null {
+export function hitTestCell(geometry: Geometry, resolutionK: number, x: number, y: number): CellHit | null {
   for (let row = 0; row < jp5Layout.rows; row++) {
     const band = toPixelRect(geometry.rowBand(row), resolutionK);
     if (y < band.y || y >= band.y + band.h) continue;

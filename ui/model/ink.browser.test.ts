@@ -110,13 +110,7 @@ function inkPass(project: Project) {
   };
 }
 
-async function draw(
-  store: PageRasterStore,
-  pageId: string,
-  layerId: string,
-  rect: Rect,
-  erase = false,
-) {
+async function draw(store: PageRasterStore, pageId: string, layerId: string, rect: Rect, erase = false) {
   const c = await store.getLayerCanvas(pageId, layerId);
   const ctx = context2d(c);
   if (erase) ctx.clearRect(rect.x, rect.y, rect.w, rect.h);
@@ -146,7 +140,11 @@ describe('a whole cell filled at the default resolution', () => {
     context2d(await store.getLayerCanvas('P', 'a')).fillRect(rect.x, rect.y, rect.w, rect.h);
     store.markDirty('P', 'a', rect);
     const rows = cache.recomputePage('P', [layer('a')]);
-    const inked = rows.flatMap((r, i) => Object.entries(r.ink).filter(([, on]) => on).map(([k]) => `${i}:${k}`));
+    const inked = rows.flatMap((r, i) =>
+      Object.entries(r.ink)
+        .filter(([, on]) => on)
+        .map(([k]) => `${i}:${k}`),
+    );
     expect(inked).toEqual([`${row}:${kind}`]);
   });
 });
@@ -159,9 +157,7 @@ describe('automatic cut records from real pixels', () => {
     const pic = cellPx(3, 'picture');
     await draw(t.store, page.id, lid, { x: pic.x + 10, y: pic.y + 10, w: 60, h: 40 });
     t.refresh();
-    expect(t.project().cuts).toMatchObject([
-      { pageId: page.id, row: 3, status: 'TODO', origin: 'manual' },
-    ]);
+    expect(t.project().cuts).toMatchObject([{ pageId: page.id, row: 3, status: 'TODO', origin: 'manual' }]);
     expect(t.slots()).toEqual([3]);
     const cut = { ...t.project().cuts[0], status: 'WIP' as const };
     t.setProject({ ...t.project(), cuts: [cut] });

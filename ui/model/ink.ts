@@ -5,15 +5,7 @@
 import { context2d } from './canvas';
 import type { Rect } from './geometry';
 import type { PageRasterStore } from './rasterStore';
-import {
-  createCut,
-  rowsPerPage,
-  slotKey,
-  sortCuts,
-  type Cut,
-  type Layer,
-  type Project,
-} from './records';
+import { createCut, rowsPerPage, slotKey, sortCuts, type Cut, type Layer, type Project } from './records';
 
 /** The cells examined in every row; the cut-number cell is not. */
 export const inkKinds = ['picture', 'scene', 'action', 'dialogue', 'dur'] as const;
@@ -60,12 +52,7 @@ export interface InkCache {
 }
 
 // Counts pixels of an area whose alpha reaches a limit; areas outside the canvas read as empty.
-function countAlpha(
-  ctx: CanvasRenderingContext2D,
-  r: Rect,
-  minAlpha: number,
-  stopAt = Infinity,
-): number {
+function countAlpha(ctx: CanvasRenderingContext2D, r: Rect, minAlpha: number, stopAt = Infinity): number {
   if (r.w <= 0 || r.h <= 0) return 0;
   const data = ctx.getImageData(r.x, r.y, r.w, r.h).data;
   let n = 0;
@@ -99,12 +86,7 @@ export function createInkCache(
 ): InkCache {
   const cache = new Map<string, RowInk[]>();
 
-  function hasInk(
-    pageId: string,
-    rect: Rect,
-    layers: readonly Layer[],
-    threshold: number,
-  ): boolean {
+  function hasInk(pageId: string, rect: Rect, layers: readonly Layer[], threshold: number): boolean {
     const visible = layers.filter((l) => l.visible);
     if (visible.length === 0) return false;
     const area = mipAreaOf(rect, store);
@@ -128,19 +110,10 @@ export function createInkCache(
     return mipCount >= u;
   }
 
-  function cellsWithInk(
-    pageId: string,
-    row: number,
-    layers: readonly Layer[],
-  ): Record<InkKind, boolean> {
+  function cellsWithInk(pageId: string, row: number, layers: readonly Layer[]): Record<InkKind, boolean> {
     const ink = {} as Record<InkKind, boolean>;
     for (const kind of inkKinds) {
-      ink[kind] = hasInk(
-        pageId,
-        cellPx(row, kind),
-        layers,
-        kind === 'picture' ? inkPicturePx : inkTextPx,
-      );
+      ink[kind] = hasInk(pageId, cellPx(row, kind), layers, kind === 'picture' ? inkPicturePx : inkTextPx);
     }
     return ink;
   }
@@ -184,19 +157,11 @@ function noInk(): Record<InkKind, boolean> {
 const contentFields = ['scene', 'take', 'action', 'dialogue', 'sound', 'notes'] as const;
 
 /** Whether a row has content: ink on the visible layers, or a cut with texts, a picture or timing. */
-export function rowHasContent(
-  rowInk: RowInk | null | undefined,
-  cut: Cut | null | undefined,
-): boolean {
+export function rowHasContent(rowInk: RowInk | null | undefined, cut: Cut | null | undefined): boolean {
   if (rowInk?.inkUsed) return true;
   if (!cut) return false;
   if (contentFields.some((f) => typeof cut[f] === 'string' && cut[f] !== '')) return true;
-  return (
-    !!cut.refImage ||
-    cut.start !== undefined ||
-    cut.end !== undefined ||
-    cut.durationSec !== undefined
-  );
+  return !!cut.refImage || cut.start !== undefined || cut.end !== undefined || cut.durationSec !== undefined;
 }
 
 /** The slots that have content, ascending. */

@@ -16,11 +16,18 @@ import { UndoManager } from './undo';
 function sheet(layerCount: number): { project: Project; store: PageRasterStore } {
   const base = createProject('T', 24, '16:9', 1);
   const first = createPage(0);
-  const layers = [first.layers[0], ...Array.from({ length: layerCount - 1 }, (_, i) => createLayer(`Layer ${i + 2}`))];
+  const layers = [
+    first.layers[0],
+    ...Array.from({ length: layerCount - 1 }, (_, i) => createLayer(`Layer ${i + 2}`)),
+  ];
   const other = createPage(1);
   const pages = [{ ...first, layers }, other];
   const store = new PageRasterStore(pagePixelSize(1));
-  for (const p of pages) store.registerPage(p.id, p.layers.map((l) => l.id));
+  for (const p of pages)
+    store.registerPage(
+      p.id,
+      p.layers.map((l) => l.id),
+    );
   return { project: { ...base, sheet: { template: 'jp5', pages } }, store };
 }
 
@@ -150,7 +157,9 @@ describe('moving layers and changing their properties', () => {
     const f = fixture(project, store);
     const page = project.sheet.pages[0];
     const id = page.layers[1].id;
-    updatePageLayers(f.ctx, page.id, (layers) => setLayerProps(layers, id, { visible: false, opacity: 30, name: 'Ink' }));
+    updatePageLayers(f.ctx, page.id, (layers) =>
+      setLayerProps(layers, id, { visible: false, opacity: 30, name: 'Ink' }),
+    );
     expect(f.project().sheet.pages[0].layers[1]).toEqual({ id, name: 'Ink', visible: false, opacity: 30 });
     expect(f.undo.top).toBeNull();
     const changed = f.project();

@@ -38,7 +38,10 @@ export interface LayerCommandContext {
   project(): Project;
   /** Makes a project the latest one and publishes it. */
   commit(project: Project): void;
-  store: Pick<PageRasterStore, 'addLayer' | 'removeLayer' | 'hasLayer' | 'exportLayerBlob' | 'importLayerBlob'>;
+  store: Pick<
+    PageRasterStore,
+    'addLayer' | 'removeLayer' | 'hasLayer' | 'exportLayerBlob' | 'importLayerBlob'
+  >;
   undo: { push(entry: UndoEntry): void };
   /** The UI text of a key. */
   t(key: string, values?: Record<string, unknown>): string;

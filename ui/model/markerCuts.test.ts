@@ -47,17 +47,56 @@ function fresh(store: MarkerCutStore & { ids: Set<string> }): Project {
 }
 
 const timing = (p: Project) =>
-  p.cuts.map((c) => ({ slot: slotOfCut(p, c), source: c.sourceMarkerId, start: c.start, end: c.end, origin: c.origin }));
+  p.cuts.map((c) => ({
+    slot: slotOfCut(p, c),
+    source: c.sourceMarkerId,
+    start: c.start,
+    end: c.end,
+    origin: c.origin,
+  }));
 
 describe('marker ranges', () => {
   it.each<[string, Marker[], number | null, [string, number, number][]]>([
-    ['two markers with a tail', [{ id: 'm5', timeSec: 5 }, { id: 'm2', timeSec: 2 }], 8, [['head', 0, 48], ['m2', 48, 120], ['m5', 120, 192]]],
+    [
+      'two markers with a tail',
+      [
+        { id: 'm5', timeSec: 5 },
+        { id: 'm2', timeSec: 2 },
+      ],
+      8,
+      [
+        ['head', 0, 48],
+        ['m2', 48, 120],
+        ['m5', 120, 192],
+      ],
+    ],
     ['no tail drops the stretch after the last marker', [{ id: 'm2', timeSec: 2 }], null, [['head', 0, 48]]],
-    ['a marker at 0 s makes no head stretch', [{ id: 'z', timeSec: 0 }, { id: 'm', timeSec: 1 }], null, [['z', 0, 24]]],
-    ['two markers in one frame make one stretch', [{ id: 'a', timeSec: 1 }, { id: 'b', timeSec: 1.01 }], 2, [['head', 0, 24], ['b', 24, 48]]],
+    [
+      'a marker at 0 s makes no head stretch',
+      [
+        { id: 'z', timeSec: 0 },
+        { id: 'm', timeSec: 1 },
+      ],
+      null,
+      [['z', 0, 24]],
+    ],
+    [
+      'two markers in one frame make one stretch',
+      [
+        { id: 'a', timeSec: 1 },
+        { id: 'b', timeSec: 1.01 },
+      ],
+      2,
+      [
+        ['head', 0, 24],
+        ['b', 24, 48],
+      ],
+    ],
     ['a tail before the last marker adds nothing', [{ id: 'm', timeSec: 3 }], 2, [['head', 0, 72]]],
   ])('%s', (_name, markers, tail, expected) => {
-    expect(markerRanges(markers, 24, tail).map((r) => [r.sourceMarkerId, r.inFrame, r.outFrame])).toEqual(expected);
+    expect(markerRanges(markers, 24, tail).map((r) => [r.sourceMarkerId, r.inFrame, r.outFrame])).toEqual(
+      expected,
+    );
   });
 
   it('matches marker cuts by their marker; the later of two cuts of one marker wins', () => {
@@ -99,7 +138,10 @@ describe('generating cuts from markers', () => {
     const store = pageStore();
     const run = await generateCutsFromMarkers(withMarkers(fresh(store), [m2, m5]), store, geometry, null);
     expect(run.summary.created).toBe(2);
-    expect(timing(run.project).map((t) => [t.start, t.end])).toEqual([[1, 48], [49, 120]]);
+    expect(timing(run.project).map((t) => [t.start, t.end])).toEqual([
+      [1, 48],
+      [49, 120],
+    ]);
   });
 
   it('updates the same cuts after a marker moved, keeping their texts', async () => {
@@ -113,7 +155,11 @@ describe('generating cuts from markers', () => {
     const again = await generateCutsFromMarkers(typed, store, geometry, 8);
     expect(again.summary).toEqual({ created: 0, updated: 3, orphaned: 0 });
     expect(again.project.cuts.map((c) => c.id)).toEqual(first.project.cuts.map((c) => c.id));
-    expect(timing(again.project).map((t) => [t.start, t.end])).toEqual([[1, 48], [49, 144], [145, 192]]);
+    expect(timing(again.project).map((t) => [t.start, t.end])).toEqual([
+      [1, 48],
+      [49, 144],
+      [145, 192],
+    ]);
     expect(again.project.cuts[1]).toMatchObject({ action: 'run' });
     expect(again.project.cuts[1].durationSec).toBeUndefined();
 

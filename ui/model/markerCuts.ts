@@ -7,7 +7,16 @@
 import type { Geometry } from './geometry';
 import type { InkCache } from './ink';
 import { appendPages, removePages } from './pageOps';
-import { createPage, newId, rowsPerPage, slotOfCut, sortCuts, type Cut, type Page, type Project } from './records';
+import {
+  createPage,
+  newId,
+  rowsPerPage,
+  slotOfCut,
+  sortCuts,
+  type Cut,
+  type Page,
+  type Project,
+} from './records';
 import { lastUsedSlot, planInsertEmpty, type PlanRecord, type RowPlan, invertPlan } from './rowPlan';
 import { applyRowPlan, type BandStore } from './rowPlanApply';
 import type { Marker } from '../timeline/records';
@@ -64,7 +73,8 @@ export function markerRanges(
     if (i + 1 < bounds.length) end = bounds[i + 1].frame;
     else if (tailSec !== null && tailSec !== undefined) end = Math.round(tailSec * fps);
     else return;
-    if (end - bound.frame >= 1) ranges.push({ sourceMarkerId: bound.id, inFrame: bound.frame, outFrame: end });
+    if (end - bound.frame >= 1)
+      ranges.push({ sourceMarkerId: bound.id, inFrame: bound.frame, outFrame: end });
   });
   return ranges;
 }
@@ -223,7 +233,9 @@ export async function undoGeneratedCuts(
   let current = appendPages(project, store, [...record.removedPages].reverse());
   for (let i = record.plans.length - 1; i >= 0; i--) {
     const planRecord = record.planRecords?.[i];
-    current = await applyRowPlan(current, store, invertPlan(record.plans[i]), geometry, planRecord, { undo: true });
+    current = await applyRowPlan(current, store, invertPlan(record.plans[i]), geometry, planRecord, {
+      undo: true,
+    });
   }
   current = { ...current, cuts: sortCuts(record.cutsBefore, current.sheet.pages) };
   return removePages(current, store, record.addedPages);

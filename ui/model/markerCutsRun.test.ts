@@ -52,7 +52,10 @@ function fixture(project: Project, answer = true) {
 
 const withMarkers = (audioSec?: number): Project => ({
   ...createProject('T', 24, '16:9'),
-  markers: [{ id: 'm2', timeSec: 2 }, { id: 'm5', timeSec: 5 }],
+  markers: [
+    { id: 'm2', timeSec: 2 },
+    { id: 'm5', timeSec: 5 },
+  ],
   ...(audioSec === undefined ? {} : { audioTracks: [{ id: 'a', fileName: 'a.wav', durationSec: audioSec }] }),
 });
 
@@ -79,7 +82,11 @@ describe('generate cuts from markers, the command', () => {
     expect(await runCutsFromMarkers(f.ctx)).toEqual({ created: 3, updated: 0, orphaned: 0 });
     expect(f.asked).toEqual(['app.markerConfirm {"tail":""}']);
     expect(f.busy).toEqual(['app.job.generatingCuts']);
-    expect(f.project().cuts.map((c) => [c.start, c.end])).toEqual([[1, 48], [49, 120], [121, 192]]);
+    expect(f.project().cuts.map((c) => [c.start, c.end])).toEqual([
+      [1, 48],
+      [49, 120],
+      [121, 192],
+    ]);
     expect(f.tombstones.size).toBe(0);
     expect(f.undo.top).toMatchObject({ label: 'generate cuts from markers', bytes: 4096 });
     expect(f.shown).toEqual(['app.markerSummary {"created":3,"updated":0,"orphaned":0}']);

@@ -3,7 +3,15 @@ import { context2d } from './canvas';
 import { pagePixelSize } from './geometry';
 import { addPageAtEnd, deleteSheetPage, removePage, type PageCommandContext } from './pageOps';
 import { PageRasterStore } from './rasterStore';
-import { createCut, createLayer, createPage, createProject, cutNumbers, type Cut, type Project } from './records';
+import {
+  createCut,
+  createLayer,
+  createPage,
+  createProject,
+  cutNumbers,
+  type Cut,
+  type Project,
+} from './records';
 import { UndoManager } from './undo';
 
 function sheet(pageCount: number): { project: Project; store: PageRasterStore } {
@@ -13,7 +21,11 @@ function sheet(pageCount: number): { project: Project; store: PageRasterStore } 
     return { ...page, layers: [...page.layers, createLayer('Layer 2')] };
   });
   const store = new PageRasterStore(pagePixelSize(1));
-  for (const p of pages) store.registerPage(p.id, p.layers.map((l) => l.id));
+  for (const p of pages)
+    store.registerPage(
+      p.id,
+      p.layers.map((l) => l.id),
+    );
   const cuts = pages.flatMap((p) => [createCut(p.id, 0), createCut(p.id, 3)]);
   return { project: { ...base, sheet: { template: 'jp5', pages }, cuts }, store };
 }
@@ -76,7 +88,10 @@ describe('deleting and restoring pages', () => {
     expect(f.ctx.tombstones.size).toBe(0);
     expect(f.cleared()).toBe(1);
     const after = f.project();
-    expect(after.sheet.pages.map((p) => [p.id, p.index])).toEqual([[a.id, 0], [c.id, 1]]);
+    expect(after.sheet.pages.map((p) => [p.id, p.index])).toEqual([
+      [a.id, 0],
+      [c.id, 1],
+    ]);
     expect(store.hasPage(b.id)).toBe(false);
     const lastCut = project.cuts[5];
     expect(cutNumbers(after).get(lastCut.id)).toBe(4);
@@ -96,7 +111,7 @@ describe('deleting and restoring pages', () => {
     expect(f.project().sheet.pages.map((p) => p.id)).toEqual([a.id, c.id]);
   });
 
-  it('keeps a scene typed on another page while the undo waits for the deleted page\'s pixels', async () => {
+  it("keeps a scene typed on another page while the undo waits for the deleted page's pixels", async () => {
     const { project, store } = sheet(3);
     const [a, b] = project.sheet.pages;
     await paint(store, b.id, b.layers[0].id, 'red');

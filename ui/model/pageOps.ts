@@ -28,7 +28,11 @@ function renumber(pages: readonly Page[]): Page[] {
 }
 
 function register(store: PageListStore, page: Page): void {
-  if (!store.hasPage(page.id)) store.registerPage(page.id, page.layers.map((l) => l.id));
+  if (!store.hasPage(page.id))
+    store.registerPage(
+      page.id,
+      page.layers.map((l) => l.id),
+    );
 }
 
 /** Appends the given page (or a new one) at the end and registers it in the store. */
@@ -54,7 +58,11 @@ export function appendPages(project: Project, store: PageListStore, pages: reado
 }
 
 /** The project without those pages (by id) and their cuts; the store drops them too. */
-export function removePages(project: Project, store: PageListStore, pages: readonly Pick<Page, 'id'>[]): Project {
+export function removePages(
+  project: Project,
+  store: PageListStore,
+  pages: readonly Pick<Page, 'id'>[],
+): Project {
   const gone = new Set(pages.map((p) => p.id));
   if (!project.sheet.pages.some((p) => gone.has(p.id))) return project;
   for (const id of gone) store.removePage(id);
@@ -62,7 +70,10 @@ export function removePages(project: Project, store: PageListStore, pages: reado
   return {
     ...project,
     sheet: { ...project.sheet, pages: kept },
-    cuts: sortCuts(project.cuts.filter((c) => !gone.has(c.pageId)), kept),
+    cuts: sortCuts(
+      project.cuts.filter((c) => !gone.has(c.pageId)),
+      kept,
+    ),
   };
 }
 
@@ -90,7 +101,11 @@ export async function snapshotPage(
 }
 
 /** Puts a deleted page back at its old position with its pixels and cuts. */
-export async function restorePage(project: Project, store: PageStore, snapshot: PageSnapshot): Promise<Project> {
+export async function restorePage(
+  project: Project,
+  store: PageStore,
+  snapshot: PageSnapshot,
+): Promise<Project> {
   const { page } = snapshot;
   if (project.sheet.pages.some((p) => p.id === page.id)) return project;
   register(store, page);

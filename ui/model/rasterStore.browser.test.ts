@@ -8,14 +8,7 @@ import { heavyTestTimeoutMs } from '../tests/timeouts';
 // Page 595 × 842, mip 75 × 106.
 const k1 = pagePixelSize(1);
 
-function ink(
-  canvas: HTMLCanvasElement,
-  x: number,
-  y: number,
-  w: number,
-  h: number,
-  color = '#1a237e',
-): void {
+function ink(canvas: HTMLCanvasElement, x: number, y: number, w: number, h: number, color = '#1a237e'): void {
   const ctx = context2d(canvas);
   ctx.fillStyle = color;
   ctx.fillRect(x, y, w, h);
@@ -161,9 +154,7 @@ describe('page raster store: pages and layers', () => {
     await store.getLayerCanvas('C', 'c1');
     expect(await store.exportLayerBlob('A', 'a1')).not.toBeNull();
     const back = await store.getLayerCanvas('A', 'a1');
-    expect([alphaAt(back, 40, 40), alphaAt(back, 300, 500), alphaAt(back, 590, 840)]).toEqual([
-      3, 3, 3,
-    ]);
+    expect([alphaAt(back, 40, 40), alphaAt(back, 300, 500), alphaAt(back, 590, 840)]).toEqual([3, 3, 3]);
   });
 
   it('keeps a page live with its pixels when storing one of its layers fails, and reports it', async () => {
@@ -270,7 +261,9 @@ describe('page raster store: pages and layers', () => {
     expect(encodes).toBe(3);
     expect(await store.exportLayerBlob('A', 'a1')).toBe(second);
     const back = await store.getLayerCanvas('A', 'a1');
-    expect([alphaAt(back, 15, 15), alphaAt(back, 105, 105), alphaAt(back, 305, 405)]).toEqual([255, 255, 255]);
+    expect([alphaAt(back, 15, 15), alphaAt(back, 105, 105), alphaAt(back, 305, 405)]).toEqual([
+      255, 255, 255,
+    ]);
   });
 
   it('treats a layer as blank only while live and untouched', async () => {
@@ -324,7 +317,10 @@ describe('page raster store: pages and layers', () => {
     const reference = createCanvas(store.mipSize.w, store.mipSize.h);
     const mipArea = { x: 0, y: 0, w: store.mipSize.w, h: store.mipSize.h };
     downsampleInto(source, { x: 0, y: 0, w: page.w, h: page.h }, context2d(reference), mipArea);
-    const alpha = (c: HTMLCanvasElement) => context2d(c).getImageData(0, 0, c.width, c.height).data.filter((_, i) => i % 4 === 3);
+    const alpha = (c: HTMLCanvasElement) =>
+      context2d(c)
+        .getImageData(0, 0, c.width, c.height)
+        .data.filter((_, i) => i % 4 === 3);
     const made = alpha(store.getMip('A', 'a1'));
     const expected = alpha(reference);
     let maxDiff = 0;
@@ -350,7 +346,10 @@ describe('page raster store: pages and layers', () => {
   });
 
   it('applies imports called at once in call order, whichever image decodes first', async () => {
-    const slowFirst = new Map<string, number>([['first', 60], ['second', 0]]);
+    const slowFirst = new Map<string, number>([
+      ['first', 60],
+      ['second', 0],
+    ]);
     const store = new PageRasterStore(k1, {
       codec: {
         decode: async (image, size) => {
@@ -382,9 +381,7 @@ describe('page raster store: pages and layers', () => {
     expect(() => store.registerPage('A', [])).toThrow('page already registered: A');
     expect(() => store.addLayer('A', 'a1')).toThrow('layer already exists: a1');
     expect(() => store.addLayer('Z', 'x')).toThrow('unknown page: Z');
-    expect(() => store.markDirty('A', 'zz', { x: 0, y: 0, w: 1, h: 1 })).toThrow(
-      'unknown layer: A/zz',
-    );
+    expect(() => store.markDirty('A', 'zz', { x: 0, y: 0, w: 1, h: 1 })).toThrow('unknown layer: A/zz');
     await expect(store.getLayerCanvas('Z', 'a1')).rejects.toThrow('unknown page: Z');
     await expect(store.exportLayerBlob('A', 'zz')).rejects.toThrow('unknown layer: A/zz');
     expect(() => store.layerIds('Z')).toThrow('unknown page: Z');
@@ -463,34 +460,38 @@ describe('page raster store: damage', () => {
 });
 
 describe('page raster store at the default resolution', () => {
-  it('keeps a page of four layers pixel for pixel through eviction and waking', async () => {
-    const store = new PageRasterStore(pagePixelSize(8));
-    const layers = ['l1', 'l2', 'l3', 'l4'];
-    store.registerPage('A', layers);
-    store.registerPage('B', ['b1']);
-    store.registerPage('C', ['c1']);
-    const digests: string[] = [];
-    for (const [i, id] of layers.entries()) {
-      const c = await store.getLayerCanvas('A', id);
-      const ctx = context2d(c);
-      ctx.strokeStyle = ['#e53935', '#1e88e5', '#43a047', '#000000'][i];
-      ctx.globalAlpha = i === 3 ? 0.4 : 1;
-      ctx.lineWidth = 6 + i * 5;
-      ctx.lineCap = 'round';
-      ctx.beginPath();
-      ctx.moveTo(300 + i * 700, 500);
-      ctx.quadraticCurveTo(2400, 3000 + i * 300, 4500 - i * 400, 6400);
-      ctx.stroke();
-      ctx.globalAlpha = 1;
-      store.markDirty('A', id, { x: 0, y: 0, w: c.width, h: c.height });
-      digests.push(pixelDigest(c));
-    }
-    await store.getLayerCanvas('B', 'b1');
-    await store.getLayerCanvas('C', 'c1');
-    expect(store.livePageIds()).toEqual(['C', 'B']);
-    for (const id of layers) expect(store.peekLayerCanvas('A', id)).toBeNull();
-    const back: string[] = [];
-    for (const id of layers) back.push(pixelDigest(await store.getLayerCanvas('A', id)));
-    expect(back).toEqual(digests);
-  }, heavyTestTimeoutMs);
+  it(
+    'keeps a page of four layers pixel for pixel through eviction and waking',
+    async () => {
+      const store = new PageRasterStore(pagePixelSize(8));
+      const layers = ['l1', 'l2', 'l3', 'l4'];
+      store.registerPage('A', layers);
+      store.registerPage('B', ['b1']);
+      store.registerPage('C', ['c1']);
+      const digests: string[] = [];
+      for (const [i, id] of layers.entries()) {
+        const c = await store.getLayerCanvas('A', id);
+        const ctx = context2d(c);
+        ctx.strokeStyle = ['#e53935', '#1e88e5', '#43a047', '#000000'][i];
+        ctx.globalAlpha = i === 3 ? 0.4 : 1;
+        ctx.lineWidth = 6 + i * 5;
+        ctx.lineCap = 'round';
+        ctx.beginPath();
+        ctx.moveTo(300 + i * 700, 500);
+        ctx.quadraticCurveTo(2400, 3000 + i * 300, 4500 - i * 400, 6400);
+        ctx.stroke();
+        ctx.globalAlpha = 1;
+        store.markDirty('A', id, { x: 0, y: 0, w: c.width, h: c.height });
+        digests.push(pixelDigest(c));
+      }
+      await store.getLayerCanvas('B', 'b1');
+      await store.getLayerCanvas('C', 'c1');
+      expect(store.livePageIds()).toEqual(['C', 'B']);
+      for (const id of layers) expect(store.peekLayerCanvas('A', id)).toBeNull();
+      const back: string[] = [];
+      for (const id of layers) back.push(pixelDigest(await store.getLayerCanvas('A', id)));
+      expect(back).toEqual(digests);
+    },
+    heavyTestTimeoutMs,
+  );
 });

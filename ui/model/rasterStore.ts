@@ -438,7 +438,8 @@ export class PageRasterStore {
       // A layer of a live page without its canvas (one just added back) would be shown from
       // its mip: it gets its full-size canvas right after, without holding up the caller.
       // A failed wake is tried again by the next use of the page.
-      if (this.liveOrder.includes(pageId)) void this.enqueue(() => this.makeLive(pageId)).catch(() => undefined);
+      if (this.liveOrder.includes(pageId))
+        void this.enqueue(() => this.makeLive(pageId)).catch(() => undefined);
       return;
     }
     const full: Rect = { x: 0, y: 0, w: this.pagePx.w, h: this.pagePx.h };
@@ -516,8 +517,7 @@ export class PageRasterStore {
     page.revision += 1;
     if (content) page.contentRevision += 1;
     page.damage.push({ rev: page.revision, rect });
-    if (page.damage.length > damageLogLength)
-      page.damage.splice(0, page.damage.length - damageLogLength);
+    if (page.damage.length > damageLogLength) page.damage.splice(0, page.damage.length - damageLogLength);
     this.notify();
   }
 

@@ -7,7 +7,11 @@ function start(): Project {
   const base = createProject('T', 24, '16:9');
   const p0 = base.sheet.pages[0];
   const p1 = { ...createPage(1), layers: [createLayer('A'), createLayer('B')] };
-  return { ...base, sheet: { template: 'jp5', pages: [p0, p1] }, cuts: [createCut(p0.id, 0), createCut(p1.id, 2)] };
+  return {
+    ...base,
+    sheet: { template: 'jp5', pages: [p0, p1] },
+    cuts: [createCut(p0.id, 0), createCut(p1.id, 2)],
+  };
 }
 
 describe('laying an operation over edits made meanwhile', () => {
@@ -23,7 +27,10 @@ describe('laying an operation over edits made meanwhile', () => {
     const theirs: Project = {
       ...s,
       name: 'Renamed',
-      sheet: { ...s.sheet, pages: [s.sheet.pages[0], { ...p1, layers: [{ ...p1.layers[0], visible: false }, p1.layers[1]] }] },
+      sheet: {
+        ...s.sheet,
+        pages: [s.sheet.pages[0], { ...p1, layers: [{ ...p1.layers[0], visible: false }, p1.layers[1]] }],
+      },
       cuts: [c0, { ...c1, scene: 'typed' }],
     };
     const out = rebaseEdits(s, ours, theirs);
@@ -41,11 +48,14 @@ describe('laying an operation over edits made meanwhile', () => {
     const made = createCut(p2.id, 1);
     const theirs: Project = { ...s, sheet: { ...s.sheet, pages: [p0, p1, p2] }, cuts: [...s.cuts, made] };
     const out = rebaseEdits(s, ours, theirs);
-    expect(out.sheet.pages.map((p) => [p.id, p.index])).toEqual([[p1.id, 0], [p2.id, 1]]);
+    expect(out.sheet.pages.map((p) => [p.id, p.index])).toEqual([
+      [p1.id, 0],
+      [p2.id, 1],
+    ]);
     expect(out.cuts).toEqual([s.cuts[1], made]);
   });
 
-  it('answers the operation\'s own result when nothing was edited meanwhile', () => {
+  it("answers the operation's own result when nothing was edited meanwhile", () => {
     const s = start();
     const ours = { ...s, cuts: [] };
     expect(rebaseEdits(s, ours, s)).toBe(ours);

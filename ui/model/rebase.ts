@@ -69,6 +69,12 @@ export function rebaseEdits(start: Project, ours: Project, theirs: Project): Pro
     p.index === i ? p : { ...p, index: i },
   );
   const pageIds = new Set(pages.map((p) => p.id));
-  const cuts = mergeList(start.cuts, ours.cuts, theirs.cuts, mergeFields).filter((c) => pageIds.has(c.pageId));
-  return { ...merged, sheet: { ...mergeFields(start.sheet, ours.sheet, theirs.sheet), pages }, cuts: sortCuts(cuts, pages) };
+  const cuts = mergeList(start.cuts, ours.cuts, theirs.cuts, mergeFields).filter((c) =>
+    pageIds.has(c.pageId),
+  );
+  return {
+    ...merged,
+    sheet: { ...mergeFields(start.sheet, ours.sheet, theirs.sheet), pages },
+    cuts: sortCuts(cuts, pages),
+  };
 }

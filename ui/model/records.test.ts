@@ -107,12 +107,8 @@ describe('new records', () => {
   it('names the first layer of a new page "Layer 1" and makes version-4 ids', () => {
     const page = createPage(3);
     expect(page.index).toBe(3);
-    expect(page.layers).toEqual([
-      { id: expect.any(String), name: 'Layer 1', visible: true, opacity: 100 },
-    ]);
-    expect(page.id).toMatch(
-      /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
-    );
+    expect(page.layers).toEqual([{ id: expect.any(String), name: 'Layer 1', visible: true, opacity: 100 }]);
+    expect(page.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
   });
 
   it('makes a project with its fields in order and resolution 8', () => {

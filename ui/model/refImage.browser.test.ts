@@ -36,11 +36,15 @@ describe('reference image normalisation', () => {
     expect(await sizeOf(out)).toEqual([1000, 800]);
   });
 
-  it('scales a 10000 × 5000 JPEG down to a PNG of 8192 × 4096', async () => {
-    const out = await normalizeRefImage(picture(10000, 5000, 'image/jpeg'));
-    expect(dataUrlMime(out)).toBe('image/png');
-    expect(await sizeOf(out)).toEqual([8192, 4096]);
-  }, heavyTestTimeoutMs);
+  it(
+    'scales a 10000 × 5000 JPEG down to a PNG of 8192 × 4096',
+    async () => {
+      const out = await normalizeRefImage(picture(10000, 5000, 'image/jpeg'));
+      expect(dataUrlMime(out)).toBe('image/png');
+      expect(await sizeOf(out)).toEqual([8192, 4096]);
+    },
+    heavyTestTimeoutMs,
+  );
 
   it('fails for data that is no picture', async () => {
     await expect(normalizeRefImage('data:image/png;base64,AAAA')).rejects.toThrow();

@@ -32,10 +32,7 @@ export async function normalizeRefImage(dataUrl: string): Promise<string> {
   const mime = dataUrlMime(dataUrl);
   if (longer <= refImageMaxSide && (mime === 'image/png' || mime === 'image/jpeg')) return dataUrl;
   const scale = longer <= refImageMaxSide ? 1 : refImageMaxSide / longer;
-  const canvas = createCanvas(
-    Math.max(1, Math.round(w * scale)),
-    Math.max(1, Math.round(h * scale)),
-  );
+  const canvas = createCanvas(Math.max(1, Math.round(w * scale)), Math.max(1, Math.round(h * scale)));
   try {
     const ctx = context2d(canvas);
     ctx.imageSmoothingEnabled = true;

@@ -4,7 +4,15 @@ import { jp5Geometry, pagePixelSize, toPixelRect } from './geometry';
 import { createInkCache } from './ink';
 import { generateCutsFromMarkers, redoGeneratedCuts, undoGeneratedCuts } from './markerCuts';
 import { PageRasterStore } from './rasterStore';
-import { createCut, createLayer, createPage, createProject, slotOfCut, type Cut, type Project } from './records';
+import {
+  createCut,
+  createLayer,
+  createPage,
+  createProject,
+  slotOfCut,
+  type Cut,
+  type Project,
+} from './records';
 import { invertPlan, planInsertEmpty, planMoveInsert, planSwap, type PlanRecord } from './rowPlan';
 import { applyRowPlan } from './rowPlanApply';
 import { createRowPlanRunner, type RowPlanContext } from './rowPlanRun';
@@ -22,7 +30,11 @@ function sheet(layerCounts: number[]): { project: Project; store: PageRasterStor
     return { ...page, layers: [...page.layers, ...extra] };
   });
   const store = new PageRasterStore(pagePixelSize(1));
-  for (const p of pages) store.registerPage(p.id, p.layers.map((l) => l.id));
+  for (const p of pages)
+    store.registerPage(
+      p.id,
+      p.layers.map((l) => l.id),
+    );
   return { project: { ...base, sheet: { template: 'jp5', pages } }, store };
 }
 
@@ -39,7 +51,12 @@ async function mark(store: PageRasterStore, project: Project, slot: number, laye
 }
 
 // The colour at a mark's centre as "r,g,b,a".
-async function colorAt(store: PageRasterStore, project: Project, slot: number, layer: number): Promise<string> {
+async function colorAt(
+  store: PageRasterStore,
+  project: Project,
+  slot: number,
+  layer: number,
+): Promise<string> {
   const page = project.sheet.pages[Math.floor(slot / 5)];
   const b = band(slot % 5);
   const canvas = await store.getLayerCanvas(page.id, page.layers[layer].id);
@@ -67,7 +84,10 @@ async function digest(store: PageRasterStore, project: Project): Promise<string[
 }
 
 function withCuts(project: Project, slots: number[]): Project {
-  const cuts = slots.map((s) => ({ ...createCut(project.sheet.pages[Math.floor(s / 5)].id, s % 5), scene: `S${s}` }));
+  const cuts = slots.map((s) => ({
+    ...createCut(project.sheet.pages[Math.floor(s / 5)].id, s % 5),
+    scene: `S${s}`,
+  }));
   return { ...project, cuts };
 }
 
@@ -78,7 +98,13 @@ describe('carrying row plans out on pixels and cuts', () => {
     const { project: p0, store } = sheet([2, 2]);
     const hidden = {
       ...p0,
-      sheet: { ...p0.sheet, pages: p0.sheet.pages.map((pg) => ({ ...pg, layers: [pg.layers[0], { ...pg.layers[1], visible: false }] })) },
+      sheet: {
+        ...p0.sheet,
+        pages: p0.sheet.pages.map((pg) => ({
+          ...pg,
+          layers: [pg.layers[0], { ...pg.layers[1], visible: false }],
+        })),
+      },
     };
     const project = withCuts(hidden, [4, 5]);
     await mark(store, project, 4, 0, 'red');
@@ -88,7 +114,10 @@ describe('carrying row plans out on pixels and cuts', () => {
 
     const plan = planMoveInsert(4, 5);
     const moved = await applyRowPlan(project, store, plan, geometry);
-    expect(scenesBySlot(moved)).toEqual([[4, 'S5'], [5, 'S4']]);
+    expect(scenesBySlot(moved)).toEqual([
+      [4, 'S5'],
+      [5, 'S4'],
+    ]);
     expect(moved.cuts[1].id).toBe(project.cuts[0].id);
     expect(await colorAt(store, moved, 5, 0)).toBe(red);
     expect(await colorAt(store, moved, 5, 1)).toBe(blue);
@@ -113,7 +142,10 @@ describe('carrying row plans out on pixels and cuts', () => {
     expect(opened.sheet.pages.map((p) => p.index)).toEqual([0, 1, 2]);
     const appended = opened.sheet.pages[2].id;
     expect(record.page?.id).toBe(appended);
-    expect(scenesBySlot(opened)).toEqual([[4, 'S3'], [10, 'S9']]);
+    expect(scenesBySlot(opened)).toEqual([
+      [4, 'S3'],
+      [10, 'S9'],
+    ]);
     expect(await colorAt(store, opened, 10, 0)).toBe(blue);
     expect(await colorAt(store, opened, 4, 0)).toBe(red);
     expect(await colorAt(store, opened, 3, 0)).toBe(none);
@@ -135,7 +167,9 @@ describe('carrying row plans out on pixels and cuts', () => {
       ...p0,
       sheet: {
         ...p0.sheet,
-        pages: p0.sheet.pages.map((p, i) => (i === 0 ? { ...p, layers: p.layers.map((l, j) => (j === 2 ? { ...l, name: 'Shadows' } : l)) } : p)),
+        pages: p0.sheet.pages.map((p, i) =>
+          i === 0 ? { ...p, layers: p.layers.map((l, j) => (j === 2 ? { ...l, name: 'Shadows' } : l)) } : p,
+        ),
       },
     };
     await mark(store, project, 1, 2, 'red');
@@ -160,13 +194,23 @@ describe('carrying row plans out on pixels and cuts', () => {
   it('restores every pixel after a move over four pages with only two of them live at a time', async () => {
     const { project: p0, store } = sheet([1, 1, 1, 1]);
     const project = withCuts(p0, [1, 6, 11, 17]);
-    for (const [slot, color] of [[1, 'red'], [6, 'blue'], [11, 'green'], [17, 'red']] as const) {
+    for (const [slot, color] of [
+      [1, 'red'],
+      [6, 'blue'],
+      [11, 'green'],
+      [17, 'red'],
+    ] as const) {
       await mark(store, project, slot, 0, color);
     }
     const before = await digest(store, project);
     const plan = planMoveInsert(1, 18);
     const moved = await applyRowPlan(project, store, plan, geometry);
-    expect(scenesBySlot(moved)).toEqual([[5, 'S6'], [10, 'S11'], [16, 'S17'], [18, 'S1']]);
+    expect(scenesBySlot(moved)).toEqual([
+      [5, 'S6'],
+      [10, 'S11'],
+      [16, 'S17'],
+      [18, 'S1'],
+    ]);
     expect(await colorAt(store, moved, 18, 0)).toBe(red);
     expect(await colorAt(store, moved, 10, 0)).toBe(green);
     const back = await applyRowPlan(moved, store, invertPlan(plan), geometry);
@@ -203,7 +247,17 @@ function runnerFixture(project: Project, store: PageRasterStore) {
     showMessage: async (m) => void messages.push(m),
     ink: createInkCache(store, (row, kind) => toPixelRect(geometry.cell(row, kind), 1)),
   };
-  return { ctx, runner: createRowPlanRunner(ctx), project: () => current, busy, messages, logged, focused, undo, tombstones };
+  return {
+    ctx,
+    runner: createRowPlanRunner(ctx),
+    project: () => current,
+    busy,
+    messages,
+    logged,
+    focused,
+    undo,
+    tombstones,
+  };
 }
 
 describe('running row plans for the user', () => {
@@ -223,11 +277,17 @@ describe('running row plans for the user', () => {
     expect(f.tombstones.size).toBe(0);
     expect(f.undo.top?.label).toBe('move row');
     expect(f.undo.top?.bytes).toBe(1024);
-    expect(scenesBySlot(f.project())).toEqual([[2, 'S3'], [3, 'S2']]);
+    expect(scenesBySlot(f.project())).toEqual([
+      [2, 'S3'],
+      [3, 'S2'],
+    ]);
     expect(await colorAt(store, f.project(), 3, 0)).toBe(red);
 
     await f.undo.undo();
-    expect(scenesBySlot(f.project())).toEqual([[2, 'S2'], [3, 'S3']]);
+    expect(scenesBySlot(f.project())).toEqual([
+      [2, 'S2'],
+      [3, 'S3'],
+    ]);
     expect(await colorAt(store, f.project(), 2, 0)).toBe(red);
     await f.undo.redo();
     expect(await colorAt(store, f.project(), 3, 0)).toBe(red);
@@ -263,10 +323,16 @@ describe('running row plans for the user', () => {
     const f = runnerFixture(project, store);
     expect(await f.runner.dropRowOnPage(1, 0, 2, 'swap')).toBe(true);
     expect(f.undo.top?.label).toBe('swap rows');
-    expect(scenesBySlot(f.project())).toEqual([[5, 'S7'], [7, 'S5']]);
+    expect(scenesBySlot(f.project())).toEqual([
+      [5, 'S7'],
+      [7, 'S5'],
+    ]);
     expect(await f.runner.dropRowOnPage(1, 0, 3, 'insert')).toBe(true);
     expect(f.undo.top?.label).toBe('move row');
-    expect(scenesBySlot(f.project())).toEqual([[6, 'S5'], [8, 'S7']]);
+    expect(scenesBySlot(f.project())).toEqual([
+      [6, 'S5'],
+      [8, 'S7'],
+    ]);
     expect(f.focused).toEqual([7, 8]);
   });
 });
@@ -275,7 +341,10 @@ describe('opening and closing empty rows', () => {
   // Page 0 with a hidden second layer: a cut in slot 1, a drawing only on the hidden layer in slot 3.
   async function hiddenDrawing() {
     const { project: p0, store } = sheet([2]);
-    const page = { ...p0.sheet.pages[0], layers: [p0.sheet.pages[0].layers[0], { ...p0.sheet.pages[0].layers[1], visible: false }] };
+    const page = {
+      ...p0.sheet.pages[0],
+      layers: [p0.sheet.pages[0].layers[0], { ...p0.sheet.pages[0].layers[1], visible: false }],
+    };
     const project = withCuts({ ...p0, sheet: { ...p0.sheet, pages: [page] } }, [1]);
     await mark(store, project, 1, 0, 'red');
     await mark(store, project, 3, 1, 'blue');
@@ -330,7 +399,11 @@ describe('cuts from markers opening rows', () => {
     });
     const project: Project = {
       ...p0,
-      markers: [{ id: 'a', timeSec: 0 }, { id: 'b', timeSec: 1 }, { id: 'n', timeSec: 0.5 }],
+      markers: [
+        { id: 'a', timeSec: 0 },
+        { id: 'b', timeSec: 1 },
+        { id: 'n', timeSec: 0.5 },
+      ],
       cuts: [
         ...[0, 1, 2].map((row) => ({ ...createCut(page.id, row), scene: `manual ${row}` })),
         markerCut(3, 'a', 1, 24),
@@ -372,13 +445,22 @@ describe('cuts from markers opening rows', () => {
 
   it('moves a drawing on a hidden layer that has no cut instead of overwriting it', async () => {
     const { project: p0, store } = sheet([2, 2]);
-    const pages = p0.sheet.pages.map((pg) => ({ ...pg, layers: [pg.layers[0], { ...pg.layers[1], visible: false }] }));
+    const pages = p0.sheet.pages.map((pg) => ({
+      ...pg,
+      layers: [pg.layers[0], { ...pg.layers[1], visible: false }],
+    }));
     const [page] = pages;
     const project: Project = {
       ...p0,
       sheet: { ...p0.sheet, pages },
-      markers: [{ id: 'a', timeSec: 0 }, { id: 'n', timeSec: 0.5 }],
-      cuts: [{ ...createCut(page.id, 0), origin: 'marker', sourceMarkerId: 'a', start: 1, end: 24 }, { ...createCut(page.id, 1), scene: 'next' }],
+      markers: [
+        { id: 'a', timeSec: 0 },
+        { id: 'n', timeSec: 0.5 },
+      ],
+      cuts: [
+        { ...createCut(page.id, 0), origin: 'marker', sourceMarkerId: 'a', start: 1, end: 24 },
+        { ...createCut(page.id, 1), scene: 'next' },
+      ],
     };
     await mark(store, project, 1, 0, 'red');
     await mark(store, project, 2, 1, 'blue');
@@ -476,7 +558,11 @@ describe('edits made while a row plan waits for the store', () => {
     };
     expect(await f.runner.runRowPlan(planMoveInsert(1, 2), 'move row')).toBe(true);
     expect(edited).toBe(true);
-    expect(scenesBySlot(f.project())).toEqual([[1, 'S2'], [2, 'S1'], [7, 'typed']]);
+    expect(scenesBySlot(f.project())).toEqual([
+      [1, 'S2'],
+      [2, 'S1'],
+      [7, 'typed'],
+    ]);
     expect(f.project().name).toBe('Renamed');
     expect(f.project().sheet.pages[1].layers[0].visible).toBe(false);
   });

@@ -52,12 +52,25 @@ describe('row plan constructors', () => {
       planInsertEmpty(3, 9, 2),
       { chain: moves([9, 10], [8, 9], [7, 8], [6, 7], [5, 6], [4, 5], [3, 4]), clear: [3], appendPage: true },
     ],
-    ['insert empty after the last used row', planInsertEmpty(7, 4, 2), { chain: [], clear: [], appendPage: false }],
-    ['remove empty at the last used row', planRemoveEmpty(3, 3), { params: { a: 3, b: 2 }, chain: [], clear: [] }],
+    [
+      'insert empty after the last used row',
+      planInsertEmpty(7, 4, 2),
+      { chain: [], clear: [], appendPage: false },
+    ],
+    [
+      'remove empty at the last used row',
+      planRemoveEmpty(3, 3),
+      { params: { a: 3, b: 2 }, chain: [], clear: [] },
+    ],
     [
       'remove empty',
       planRemoveEmpty(3, 8),
-      { kind: 'removeEmpty', params: { a: 3, b: 7 }, chain: moves([4, 3], [5, 4], [6, 5], [7, 6], [8, 7]), clear: [8] },
+      {
+        kind: 'removeEmpty',
+        params: { a: 3, b: 7 },
+        chain: moves([4, 3], [5, 4], [6, 5], [7, 6], [8, 7]),
+        clear: [8],
+      },
     ],
   ])('%s', (_name, plan, expected) => {
     expect(plan).toMatchObject(expected);
@@ -80,12 +93,66 @@ describe('row plan constructors', () => {
 
 describe('mapping slots through plans', () => {
   it.each<[string, RowPlan, [number, number][]]>([
-    ['move down 2 → 5', planMoveInsert(2, 5), [[2, 5], [3, 2], [4, 3], [5, 4], [6, 6], [1, 1]]],
-    ['move up 5 → 2', planMoveInsert(5, 2), [[5, 2], [2, 3], [4, 5], [6, 6], [1, 1]]],
-    ['across the page boundary', planMoveInsert(4, 5), [[4, 5], [5, 4]]],
-    ['swap', planSwap(1, 7), [[1, 7], [7, 1], [4, 4]]],
-    ['insert empty', planInsertEmpty(3, 9, 2), [[2, 2], [3, 4], [9, 10], [10, 10]]],
-    ['remove empty', planRemoveEmpty(3, 8), [[3, 3], [4, 3], [8, 7], [9, 9]]],
+    [
+      'move down 2 → 5',
+      planMoveInsert(2, 5),
+      [
+        [2, 5],
+        [3, 2],
+        [4, 3],
+        [5, 4],
+        [6, 6],
+        [1, 1],
+      ],
+    ],
+    [
+      'move up 5 → 2',
+      planMoveInsert(5, 2),
+      [
+        [5, 2],
+        [2, 3],
+        [4, 5],
+        [6, 6],
+        [1, 1],
+      ],
+    ],
+    [
+      'across the page boundary',
+      planMoveInsert(4, 5),
+      [
+        [4, 5],
+        [5, 4],
+      ],
+    ],
+    [
+      'swap',
+      planSwap(1, 7),
+      [
+        [1, 7],
+        [7, 1],
+        [4, 4],
+      ],
+    ],
+    [
+      'insert empty',
+      planInsertEmpty(3, 9, 2),
+      [
+        [2, 2],
+        [3, 4],
+        [9, 10],
+        [10, 10],
+      ],
+    ],
+    [
+      'remove empty',
+      planRemoveEmpty(3, 8),
+      [
+        [3, 3],
+        [4, 3],
+        [8, 7],
+        [9, 9],
+      ],
+    ],
   ])('%s', (_name, plan, cases) => {
     for (const [from, to] of cases) expect(mapSlot(plan, from), `slot ${from}`).toBe(to);
   });
@@ -112,7 +179,12 @@ describe('mapping slots through plans', () => {
       clear: [10],
       removeAppendedPage: true,
     });
-    expect(invertPlan(back)).toMatchObject({ kind: 'insertEmpty', chain: insert.chain, clear: [3], appendPage: true });
+    expect(invertPlan(back)).toMatchObject({
+      kind: 'insertEmpty',
+      chain: insert.chain,
+      clear: [3],
+      appendPage: true,
+    });
     expect(invertPlan(planRemoveEmpty(3, 3))).toMatchObject({ chain: [], clear: [] });
   });
 });
@@ -174,7 +246,8 @@ describe('last used slot and empty rows', () => {
   it('so inserting an empty row moves a hidden drawing instead of overwriting it', () => {
     const p = project(2);
     const [a] = p.sheet.pages;
-    const ink = (id: string) => (id === a.id ? [noInk(false, true), noInk(), noInk(true), noInk(), noInk()] : null);
+    const ink = (id: string) =>
+      id === a.id ? [noInk(false, true), noInk(), noInk(true), noInk(), noInk()] : null;
     const plan = planInsertEmpty(0, lastUsedSlot(p, [0], ink), 2);
     expect(plan.chain).toEqual(moves([2, 3], [1, 2], [0, 1]));
   });

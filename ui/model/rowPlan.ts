@@ -86,7 +86,12 @@ export function planSwap(a: number, b: number): RowPlan {
 }
 
 /** An empty row opens at `at`; the rows from `at` to `lastUsed` move down one slot. */
-export function planInsertEmpty(at: number, lastUsed: number, pageCount: number, rows = rowsPerPage): RowPlan {
+export function planInsertEmpty(
+  at: number,
+  lastUsed: number,
+  pageCount: number,
+  rows = rowsPerPage,
+): RowPlan {
   checkSlot(at);
   if (lastUsed < at) return plan('insertEmpty', at, lastUsed);
   const chain: SlotMove[] = [];
@@ -163,7 +168,12 @@ export function mapSlot(p: RowPlan, slot: number): number {
  * the plan overwrites with another row's band gives way to the cut moved there with it, so
  * a row never holds two cuts.
  */
-export function remapCuts(cuts: readonly Cut[], pages: readonly Page[], p: RowPlan, rows = rowsPerPage): Cut[] {
+export function remapCuts(
+  cuts: readonly Cut[],
+  pages: readonly Page[],
+  p: RowPlan,
+  rows = rowsPerPage,
+): Cut[] {
   const indexOf = new Map(pages.map((page) => [page.id, page.index]));
   const byIndex = new Map(pages.map((page) => [page.index, page]));
   const arrived = new Set<number>();

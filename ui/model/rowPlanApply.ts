@@ -128,7 +128,8 @@ export async function moveRowBands(plan: RowPlan, ctx: BandMoveContext): Promise
     if (plan.temp) {
       const { page, band } = place(plan.temp.from);
       const targetH = place(plan.temp.to).band.h;
-      for (let i = 0; i < page.layers.length; i++) buffers.push(await copyFrom(plan.temp.from, page, i, band, targetH));
+      for (let i = 0; i < page.layers.length; i++)
+        buffers.push(await copyFrom(plan.temp.from, page, i, band, targetH));
     }
     for (const move of plan.chain) {
       const source = place(move.from);

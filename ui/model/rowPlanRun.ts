@@ -150,7 +150,9 @@ export function createRowPlanRunner(ctx: RowPlanContext): RowPlanRunner {
       ctx.logError('shift failed', error);
       // The bands may be half moved: the document stays changed until the next save.
       if (started) ctx.undo.markUnsaved();
-      await ctx.showMessage(ctx.t('app.shiftFailed', { error: messageOf(error) }), true).catch(() => undefined);
+      await ctx
+        .showMessage(ctx.t('app.shiftFailed', { error: messageOf(error) }), true)
+        .catch(() => undefined);
       return false;
     } finally {
       running = false;
@@ -169,7 +171,8 @@ export function createRowPlanRunner(ctx: RowPlanContext): RowPlanRunner {
     },
     insertEmptyRow(slot) {
       return runRowPlan(
-        () => planInsertEmpty(slot, lastOccupiedSlot(ctx.project(), needInk()), ctx.project().sheet.pages.length),
+        () =>
+          planInsertEmpty(slot, lastOccupiedSlot(ctx.project(), needInk()), ctx.project().sheet.pages.length),
         'insert empty row',
         slot,
       );
@@ -183,7 +186,12 @@ export function createRowPlanRunner(ctx: RowPlanContext): RowPlanRunner {
           if (!page) throw new Error(`no page for slot ${slot}`);
           const row = slot % rowsPerPage;
           const rowInk = ink.recomputePage(page.id, page.layers)[row];
-          return planRemoveEmptyChecked(slot, lastOccupiedSlot(project, ink), rowInk, findCutAt(project, page.id, row));
+          return planRemoveEmptyChecked(
+            slot,
+            lastOccupiedSlot(project, ink),
+            rowInk,
+            findCutAt(project, page.id, row),
+          );
         },
         'remove empty row',
         slot,

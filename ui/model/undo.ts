@@ -24,11 +24,7 @@ export interface SavePoint {
 }
 
 /** An entry holding no memory of its own. */
-export function undoEntry(
-  label: string,
-  redo: UndoEntry['redo'],
-  undo: UndoEntry['undo'],
-): UndoEntry {
+export function undoEntry(label: string, redo: UndoEntry['redo'], undo: UndoEntry['undo']): UndoEntry {
   return { label, bytes: 0, undo, redo };
 }
 
@@ -158,10 +154,7 @@ export class UndoManager {
     let bytes = 0;
     for (const e of this.undoStack) bytes += e.bytes;
     for (const e of this.redoStack) bytes += e.bytes;
-    while (
-      this.undoStack.length > 1 &&
-      (this.undoStack.length > this.maxCount || bytes > this.maxBytes)
-    ) {
+    while (this.undoStack.length > 1 && (this.undoStack.length > this.maxCount || bytes > this.maxBytes)) {
       const dropped = this.undoStack.shift()!;
       bytes -= dropped.bytes;
       this.dropCount++;

@@ -69,7 +69,13 @@ describe('adding sound files', () => {
     expect(decodeURIComponent(copies[0].options!.headers!['x-rel'])).toBe('Audio/Take.wav');
     expect(shown).toEqual(['cannot decode']);
     expect(root.current.project.audioTracks).toEqual([
-      { id: expect.any(String), fileName: 'Take.wav', durationSec: 3, muted: false, relPath: 'Audio/Take (2).wav' },
+      {
+        id: expect.any(String),
+        fileName: 'Take.wav',
+        durationSec: 3,
+        muted: false,
+        relPath: 'Audio/Take (2).wav',
+      },
     ]);
 
     await saveCurrentProject(root, false);
@@ -105,7 +111,12 @@ describe('adding sound files', () => {
     const ctx = context(root, []);
     const running = addAudioFiles(ctx, [new File([sound], 'Take.wav')]);
     const other = testSession();
-    root.current = { ...root.current, session: other, project: twoPageProject('Other'), file: '/w/Other/Other.tspl' };
+    root.current = {
+      ...root.current,
+      session: other,
+      project: twoPageProject('Other'),
+      file: '/w/Other/Other.tspl',
+    };
     await running;
     expect(fake.bridge.calls.filter((call) => call.command === 'import_asset')).toEqual([]);
     expect(root.current.project.audioTracks).toBeUndefined();

@@ -31,7 +31,10 @@ describe('sound file names', () => {
 
   test('the proposal joins the taken names', () => {
     const taken = new Set<string>();
-    expect([audioRelPathFor('A.wav', taken), audioRelPathFor('a.WAV', taken)]).toEqual(['Audio/A.wav', 'Audio/a (2).wav']);
+    expect([audioRelPathFor('A.wav', taken), audioRelPathFor('a.WAV', taken)]).toEqual([
+      'Audio/A.wav',
+      'Audio/a (2).wav',
+    ]);
     expect(taken).toEqual(new Set(['audio/a.wav', 'audio/a (2).wav']));
   });
 

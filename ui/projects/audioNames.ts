@@ -12,7 +12,8 @@ import { pathKey } from './paths';
 export type AudioBytesSource = (trackId: string) => Uint8Array | ArrayBuffer | null;
 
 /** Older projects named a stored sound after its track id: "Audio/<uuid>.<ext>", any letter case. */
-export const legacyAudioPattern = /^audio\/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.[a-z0-9]+$/i;
+export const legacyAudioPattern =
+  /^audio\/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.[a-z0-9]+$/i;
 
 /** Whether a track's stored path is one that saves keep as it is. */
 export function isProjectAudioPath(relPath: string | undefined): relPath is string {

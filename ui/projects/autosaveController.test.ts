@@ -89,7 +89,10 @@ describe('the autosave schedule', () => {
   });
 
   test('with autosave off or a stroke being drawn the timer writes nothing, while a forced run still writes', async () => {
-    const { state, autosave } = editor({ preferences: { ...defaultPreferences, autosave: false }, lastSaveActivityAt: -20 * minute });
+    const { state, autosave } = editor({
+      preferences: { ...defaultPreferences, autosave: false },
+      lastSaveActivityAt: -20 * minute,
+    });
     autosave.start();
     await vi.advanceTimersByTimeAsync(minute);
     expect(written()).toBe(0);
@@ -177,7 +180,10 @@ describe('the autosave schedule', () => {
 
   test('the window functions are set once and run forced', async () => {
     const { autosave } = editor({ documentDirty: false });
-    const target: { __tsplAutosaveNow?: () => Promise<string | null>; __tsplRescue?: () => Promise<string | null> } = {};
+    const target: {
+      __tsplAutosaveNow?: () => Promise<string | null>;
+      __tsplRescue?: () => Promise<string | null>;
+    } = {};
     autosave.installWindowFunctions(target);
     expect(await target.__tsplRescue!()).toBeNull();
     expect(await target.__tsplAutosaveNow!()).toBe('/data/Auto Saves/Untitled-01.bak');
@@ -216,15 +222,17 @@ describe('the rescue after a crash', () => {
   ])('behind a running save it waits and decides again; %s', async (_name, saveSucceeds, answer) => {
     const { state, autosave } = editor({ saveRunning: true });
     let finishSave = () => undefined as void;
-    const save = state.lane(
-      () =>
-        new Promise<void>((resolve) => {
-          finishSave = resolve;
-        }),
-    ).then(() => {
-      state.saveRunning = false;
-      if (saveSucceeds) state.documentDirty = false;
-    });
+    const save = state
+      .lane(
+        () =>
+          new Promise<void>((resolve) => {
+            finishSave = resolve;
+          }),
+      )
+      .then(() => {
+        state.saveRunning = false;
+        if (saveSucceeds) state.documentDirty = false;
+      });
     const rescued = autosave.rescue();
     await vi.advanceTimersByTimeAsync(5000);
     expect(host.log()).toEqual([]);

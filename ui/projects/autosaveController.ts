@@ -10,7 +10,12 @@ import { isNativeHost } from '../shell/host';
 import { showMessage as defaultShowMessage } from '../shell/messageBoxes';
 import { t as defaultT, type TextFunction } from '../i18n/language';
 import type { AudioBytesSource } from './audioNames';
-import { autosaveSignature, autosaveSkipReason, autosaveTimerMs, type AutosaveSkip } from './autosaveSchedule';
+import {
+  autosaveSignature,
+  autosaveSkipReason,
+  autosaveTimerMs,
+  type AutosaveSkip,
+} from './autosaveSchedule';
 import { writeAutosave } from './autosaveWriter';
 import type { Preferences } from './prefs';
 import type { LayerSource } from './saveProject';
@@ -126,7 +131,13 @@ export function createAutosave(deps: AutosaveDeps): AutosaveController {
       // The document is taken as it stands when the lane reaches the autosave.
       path = await lane(() => {
         const state = deps.getState();
-        return writeAutosave(state.file, state.project, state.store, state.preferences.autosaveKeep, state.getBytes);
+        return writeAutosave(
+          state.file,
+          state.project,
+          state.store,
+          state.preferences.autosaveKeep,
+          state.getBytes,
+        );
       });
     } catch (error) {
       logError('autosave failed', error);
@@ -134,7 +145,8 @@ export function createAutosave(deps: AutosaveDeps): AutosaveController {
       const text = autosaveFailureText(error);
       deps.onAutosaveFailed(text, now());
       // One box per streak of failures; forced runs report through their answer instead.
-      if (!wasShowing && !force) void showMessage(t('app.autosaveFailed', { error: text }), true).catch(() => undefined);
+      if (!wasShowing && !force)
+        void showMessage(t('app.autosaveFailed', { error: text }), true).catch(() => undefined);
       return { kind: 'failed', error };
     }
     lastSignature = signature;
@@ -189,7 +201,8 @@ export function createAutosave(deps: AutosaveDeps): AutosaveController {
       const outcome = await attempt(true);
       if (outcome.kind === 'written') return outcome.path;
       if (outcome.kind === 'failed') throw outcome.error;
-      if (outcome.reason !== 'busy') throw new Error('the unsaved work cannot be autosaved outside the desktop host');
+      if (outcome.reason !== 'busy')
+        throw new Error('the unsaved work cannot be autosaved outside the desktop host');
       if (now() >= deadline) throw new Error('the unsaved work was not autosaved: a save kept running');
       // Wait for the running work, then decide again: a save may have left nothing unsaved.
       if (pending) await pending;

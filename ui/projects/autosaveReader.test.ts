@@ -18,9 +18,24 @@ function inkedStore(): FakeLayerStore {
 describe('the project an autosave belongs to', () => {
   test.each<[string, string, string | null, string | null]>([
     ['its own project', '/w/Film/Auto Saves/Film-03.bak', '/w/Film/Film.tspl', '/w/Film/Film.tspl'],
-    ['a base with a dash and digits keeps them', '/w/F/Auto Saves/Film-2-03.bak', '/w/F/Film-2.tspl', '/w/F/Film-2.tspl'],
-    ['a folder named in capitals', 'C:\\W\\F\\AUTO SAVES\\Film-1.BAK', 'C:\\W\\F\\Film.tspl', 'C:\\W\\F\\Film.tspl'],
-    ['separators and letter case of the record differ', 'C:\\W\\F\\Auto Saves\\Film-01.bak', 'c:/w/f/FILM.tspl', 'C:\\W\\F\\Film.tspl'],
+    [
+      'a base with a dash and digits keeps them',
+      '/w/F/Auto Saves/Film-2-03.bak',
+      '/w/F/Film-2.tspl',
+      '/w/F/Film-2.tspl',
+    ],
+    [
+      'a folder named in capitals',
+      'C:\\W\\F\\AUTO SAVES\\Film-1.BAK',
+      'C:\\W\\F\\Film.tspl',
+      'C:\\W\\F\\Film.tspl',
+    ],
+    [
+      'separators and letter case of the record differ',
+      'C:\\W\\F\\Auto Saves\\Film-01.bak',
+      'c:/w/f/FILM.tspl',
+      'C:\\W\\F\\Film.tspl',
+    ],
     ['another folder', '/w/Film/Backups/Film-01.bak', '/w/Film/Film.tspl', null],
     ['a project moved elsewhere', '/x/Film/Auto Saves/Film-01.bak', '/w/Film/Film.tspl', null],
     ['no number', '/w/Film/Auto Saves/Film.bak', '/w/Film/Film.tspl', null],
@@ -35,11 +50,24 @@ describe('reading an autosave', () => {
   test('a never-saved project comes back with its pictures, reference and sound, unsaved and without a file', async () => {
     host = installAutosaveTestHost('/data');
     const tracks = [{ id: 't1', fileName: 'Theme.wav', durationSec: 1 }];
-    const written = await writeAutosave(null, fixtureProject(tracks), inkedStore(), 10, fixtureSounds({ t1: 9 }));
+    const written = await writeAutosave(
+      null,
+      fixtureProject(tracks),
+      inkedStore(),
+      10,
+      fixtureSounds({ t1: 9 }),
+    );
     host.bridge.calls.length = 0;
 
     const loaded = await readAutosave(written);
-    expect(loaded).toMatchObject({ file: null, dir: null, fromAutosave: true, fromPrev: false, oldFormat: false, unreadable: [] });
+    expect(loaded).toMatchObject({
+      file: null,
+      dir: null,
+      fromAutosave: true,
+      fromPrev: false,
+      oldFormat: false,
+      unreadable: [],
+    });
     expect(loaded.project.cuts[0].refImage).toBe(`data:image/png;base64,${fixtureRefBase64}`);
     expect(loaded.layerRel('p1', 'b')).toBeNull();
     expect(await loaded.readFile(loaded.layerRel('p1', 'a')!)).toEqual(Uint8Array.of(1, 2));
@@ -57,7 +85,13 @@ describe('reading an autosave', () => {
       { id: 't1', fileName: 'Here.wav', durationSec: 1 },
       { id: 't2', fileName: 'Gone.wav', durationSec: 1 },
     ];
-    const written = await writeAutosave('/w/Film/Film.tspl', fixtureProject(tracks), inkedStore(), 10, fixtureSounds({ t1: 5 }));
+    const written = await writeAutosave(
+      '/w/Film/Film.tspl',
+      fixtureProject(tracks),
+      inkedStore(),
+      10,
+      fixtureSounds({ t1: 5 }),
+    );
     expect(written).toBe('/w/Film/Auto Saves/Film-01.bak');
 
     const loaded = await readAutosave(written);
@@ -73,7 +107,13 @@ describe('reading an autosave', () => {
   test('an autosave moved out of its folder opens as never saved; sound of the folder is missing, not unreadable', async () => {
     host = installAutosaveTestHost();
     const tracks = [{ id: 't1', fileName: 'Here.wav', durationSec: 1 }];
-    const written = await writeAutosave('/w/Film/Film.tspl', fixtureProject(tracks), inkedStore(), 10, fixtureSounds({ t1: 5 }));
+    const written = await writeAutosave(
+      '/w/Film/Film.tspl',
+      fixtureProject(tracks),
+      inkedStore(),
+      10,
+      fixtureSounds({ t1: 5 }),
+    );
     host.disk.set('/tmp/Film-01.bak', host.disk.get(written)!);
     const loaded = await readAutosave('/tmp/Film-01.bak');
     expect(loaded.file).toBeNull();
@@ -99,7 +139,10 @@ describe('reading an autosave', () => {
     host = installAutosaveTestHost('/data');
     expect(await newestAutosave('/data', 'Untitled')).toBeNull();
     await writeAutosave(null, fixtureProject(), inkedStore(), 10, () => null);
-    expect(await newestAutosave('/data', 'Untitled')).toEqual({ path: '/data/Auto Saves/Untitled-01.bak', modifiedMs: 0 });
+    expect(await newestAutosave('/data', 'Untitled')).toEqual({
+      path: '/data/Auto Saves/Untitled-01.bak',
+      modifiedMs: 0,
+    });
     host.failNext('newest_autosave', 'boom');
     expect(await newestAutosave('/data', 'Untitled')).toBeNull();
   });

@@ -80,10 +80,11 @@ export function autosaveProjectFile(bakPath: string, recordedFile: string | null
  */
 export async function readAutosave(bakPath: string): Promise<LoadedAutosave> {
   const opened = await invoke<OpenedAutosave>('autosave_open', { path: bakPath });
-  const release = () => invoke('autosave_close').then(
-    () => undefined,
-    () => undefined,
-  );
+  const release = () =>
+    invoke('autosave_close').then(
+      () => undefined,
+      () => undefined,
+    );
   try {
     if (opened.kind !== autosaveKind) throw new Error(t('app.file.notAutosave'));
     const stored = new Set(opened.relPaths.map(pathKey));
@@ -93,7 +94,8 @@ export async function readAutosave(bakPath: string): Promise<LoadedAutosave> {
 
     const readFile = async (relPath: string): Promise<Uint8Array | null> => {
       const key = pathKey(relPath);
-      if (stored.has(key)) return invokeForBytes('autosave_read_file', { path: bakPath, relPath }).catch(() => null);
+      if (stored.has(key))
+        return invokeForBytes('autosave_read_file', { path: bakPath, relPath }).catch(() => null);
       if (folder === null) return null;
       try {
         return await invokeForBytes('read_project_file', { dir: folder, relPath });
@@ -111,7 +113,8 @@ export async function readAutosave(bakPath: string): Promise<LoadedAutosave> {
     });
     const audioFiles = new Set([...stored].filter((key) => key.startsWith('audio/')));
     if (folder !== null) {
-      for (const track of project.audioTracks ?? []) if (track.relPath) audioFiles.add(pathKey(track.relPath));
+      for (const track of project.audioTracks ?? [])
+        if (track.relPath) audioFiles.add(pathKey(track.relPath));
     }
     return {
       project,

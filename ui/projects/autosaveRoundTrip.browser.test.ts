@@ -14,7 +14,11 @@ const pagePx = pagePixelSize(1);
 
 function storeFor(project: ReturnType<typeof fixtureProject>): PageRasterStore {
   const store = new PageRasterStore(pagePx);
-  for (const page of project.sheet.pages) store.registerPage(page.id, page.layers.map((layer) => layer.id));
+  for (const page of project.sheet.pages)
+    store.registerPage(
+      page.id,
+      page.layers.map((layer) => layer.id),
+    );
   return store;
 }
 
@@ -52,7 +56,12 @@ test('the pixels drawn into a never-saved project come back from its autosave', 
     for (const layer of page.layers) {
       const rel = loaded.layerRel(page.id, layer.id);
       const bytes = rel === null ? null : await loaded.readFile(rel);
-      if (bytes) await restored.importLayerBlob(page.id, layer.id, new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
+      if (bytes)
+        await restored.importLayerBlob(
+          page.id,
+          layer.id,
+          new Blob([new Uint8Array(bytes)], { type: 'image/png' }),
+        );
     }
   }
   await loaded.release();
@@ -63,7 +72,9 @@ test('the pixels drawn into a never-saved project come back from its autosave', 
     ['p1', 'b'],
     ['p2', 'c'],
   ]) {
-    expect(firstDifference(await pixels(restored, pageId, layerId), await pixels(drawn, pageId, layerId))).toBe(-1);
+    expect(
+      firstDifference(await pixels(restored, pageId, layerId), await pixels(drawn, pageId, layerId)),
+    ).toBe(-1);
   }
   const inked = await pixels(restored, 'p2', 'c');
   expect(inked[(70 * pagePx.w + 50) * 4 + 3]).toBe(255);

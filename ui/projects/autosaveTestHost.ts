@@ -28,11 +28,17 @@ function header(call: RecordedCall, name: string): string {
 }
 
 /** Installs the fake as the page's host. */
-export function installAutosaveTestHost(dataDir = '/home/u/.local/share/com.mirel.tessaplan'): AutosaveTestHost {
+export function installAutosaveTestHost(
+  dataDir = '/home/u/.local/share/com.mirel.tessaplan',
+): AutosaveTestHost {
   const disk = new Map<string, Uint8Array>();
   const failures = new Map<string, string[]>();
   const holds = new Map<string, Promise<void>>();
-  let stream: { path: string; head: Record<string, unknown>; files: { relPath: string; base64: string }[] } | null = null;
+  let stream: {
+    path: string;
+    head: Record<string, unknown>;
+    files: { relPath: string; base64: string }[];
+  } | null = null;
   let opened: { path: string; files: Map<string, string> } | null = null;
   const text = (value: string) => new TextEncoder().encode(value);
 
@@ -84,7 +90,9 @@ export function installAutosaveTestHost(dataDir = '/home/u/.local/share/com.mire
         }
         return null;
       case 'newest_autosave': {
-        const found = host.autosaves().filter((path) => path.startsWith(joinPath(args.dir as string, 'Auto Saves')));
+        const found = host
+          .autosaves()
+          .filter((path) => path.startsWith(joinPath(args.dir as string, 'Auto Saves')));
         return found.length ? { path: found[found.length - 1], modifiedMs: 0 } : null;
       }
       case 'autosave_open': {
@@ -92,7 +100,10 @@ export function installAutosaveTestHost(dataDir = '/home/u/.local/share/com.mire
         if (!bytes) throw 'Read failed: No such file or directory';
         const data = JSON.parse(new TextDecoder().decode(bytes));
         const files = data.files as { relPath: string; base64: string }[];
-        opened = { path: args.path as string, files: new Map(files.map((f) => [pathKey(f.relPath), f.base64])) };
+        opened = {
+          path: args.path as string,
+          files: new Map(files.map((f) => [pathKey(f.relPath), f.base64])),
+        };
         return {
           kind: data.kind ?? '',
           projectFile: data.projectFile ?? null,
@@ -101,7 +112,10 @@ export function installAutosaveTestHost(dataDir = '/home/u/.local/share/com.mire
         };
       }
       case 'autosave_read_file': {
-        const found = opened !== null && opened.path === args.path ? opened.files.get(pathKey(args.relPath as string)) : undefined;
+        const found =
+          opened !== null && opened.path === args.path
+            ? opened.files.get(pathKey(args.relPath as string))
+            : undefined;
         if (found === undefined) throw `not in the auto save: ${args.relPath as string}`;
         return base64ToBytes(found);
       }

@@ -84,7 +84,10 @@ export async function writeAutosave(
       for (const track of tracks) {
         const bytes = getBytes(track.id);
         if (bytes === null) continue;
-        await put({ relPath: track.relPath!, bytes: bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes) });
+        await put({
+          relPath: track.relPath!,
+          bytes: bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes),
+        });
       }
     }
 

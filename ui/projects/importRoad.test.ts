@@ -7,7 +7,9 @@ describe('reference pictures imported into a saved project', () => {
     const lane = createSerialQueue();
     const order: string[] = [];
     let finishSave!: () => void;
-    const save = lane(() => new Promise<void>((resolve) => (finishSave = resolve)).then(() => void order.push('save 1')));
+    const save = lane(() =>
+      new Promise<void>((resolve) => (finishSave = resolve)).then(() => void order.push('save 1')),
+    );
     const copy = refImportInLane(lane, async (dir, _data, name) => void order.push(`import ${dir} ${name}`));
     const imported = copy('/w/Film', 'data:image/png;base64,AA==', 'Layout.png', 'k1');
     const next = lane(() => void order.push('save 2'));
@@ -19,6 +21,8 @@ describe('reference pictures imported into a saved project', () => {
   });
 
   test('without an import road nothing is copied and nothing fails', async () => {
-    await expect(refImportInLane(createSerialQueue(), undefined)('/w', 'data:', 'x', 'k')).resolves.toBeNull();
+    await expect(
+      refImportInLane(createSerialQueue(), undefined)('/w', 'data:', 'x', 'k'),
+    ).resolves.toBeNull();
   });
 });

@@ -13,7 +13,8 @@ export type RefImport = (dir: string, dataUrl: string, refName: string, cutId: s
 
 /** The reference-picture copy bound to a lane; without a copy to make it settles with nothing. */
 export function refImportInLane(lane: SerialRun, importRef: RefImport | undefined): RefImport {
-  return (dir, dataUrl, refName, cutId) => lane(() => (importRef ? importRef(dir, dataUrl, refName, cutId) : null));
+  return (dir, dataUrl, refName, cutId) =>
+    lane(() => (importRef ? importRef(dir, dataUrl, refName, cutId) : null));
 }
 
 /** Stores a sound file in a project folder; answers the stored path. */
@@ -78,7 +79,10 @@ function errorText(error: unknown): string {
  * (in the lane, after a running save). A file that cannot be decoded is shown and skipped; a
  * failed copy is only logged, as the next save writes the sound from memory.
  */
-export async function addAudioFiles(ctx: AudioImportContext, files: readonly AudioFileSource[]): Promise<void> {
+export async function addAudioFiles(
+  ctx: AudioImportContext,
+  files: readonly AudioFileSource[],
+): Promise<void> {
   const file = ctx.file();
   const stored = new Map<string, string>();
   for (const source of files) {
@@ -99,7 +103,9 @@ export async function addAudioFiles(ctx: AudioImportContext, files: readonly Aud
     try {
       const path = await ctx.lane(() => {
         // The taken paths are read when the lane reaches the copy, after any save before it.
-        const taken = importTakenPaths(ctx.project(), (id) => ctx.engine.getBytes(id), trackId, [...stored.values()]);
+        const taken = importTakenPaths(ctx.project(), (id) => ctx.engine.getBytes(id), trackId, [
+          ...stored.values(),
+        ]);
         return importAudio(dirName(file), source.name, bytes, taken, trackId);
       });
       stored.set(trackId, path);
@@ -108,6 +114,9 @@ export async function addAudioFiles(ctx: AudioImportContext, files: readonly Aud
     }
   }
   if (!ctx.isCurrent()) return;
-  ctx.commit({ ...ctx.project(), audioTracks: mergedTracks(ctx.engine.getTracks(), ctx.project().audioTracks, stored) });
+  ctx.commit({
+    ...ctx.project(),
+    audioTracks: mergedTracks(ctx.engine.getTracks(), ctx.project().audioTracks, stored),
+  });
   ctx.showTimeline();
 }

@@ -1,14 +1,22 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import { createProject } from '../model/records';
 import { installFakeBridge, type FakeBridge } from '../shell/fakeBridge';
-import { importAudioFile, importRefImage, importTakenPaths, refImportFile, tracksAfterImport } from './imports';
+import {
+  importAudioFile,
+  importRefImage,
+  importTakenPaths,
+  refImportFile,
+  tracksAfterImport,
+} from './imports';
 import { isAudioWritten } from './writtenAudio';
 
 let fake: FakeBridge | undefined;
 afterEach(() => fake?.remove());
 
 const headers = (i: number) =>
-  Object.fromEntries(Object.entries(fake!.calls[i].options!.headers!).map(([k, v]) => [k, decodeURIComponent(v)]));
+  Object.fromEntries(
+    Object.entries(fake!.calls[i].options!.headers!).map(([k, v]) => [k, decodeURIComponent(v)]),
+  );
 
 describe('importing sound', () => {
   test('the proposal is numbered against the taken paths, and the stored path is remembered for that track', async () => {
@@ -55,7 +63,13 @@ describe('importing sound', () => {
       { id: 'b', fileName: 'b.wav', durationSec: 2, muted: true, gainDb: -3 },
       { id: 'c', fileName: 'c.wav', durationSec: 3, muted: false, gainDb: 0 },
     ];
-    expect(tracksAfterImport(engine, [{ id: 'a', fileName: 'a.wav', durationSec: 1, relPath: 'Audio/a.wav' }], new Map([['b', 'Audio/b (2).wav']]))).toEqual([
+    expect(
+      tracksAfterImport(
+        engine,
+        [{ id: 'a', fileName: 'a.wav', durationSec: 1, relPath: 'Audio/a.wav' }],
+        new Map([['b', 'Audio/b (2).wav']]),
+      ),
+    ).toEqual([
       { id: 'a', fileName: 'a.wav', durationSec: 1, muted: false, relPath: 'Audio/a.wav' },
       { id: 'b', fileName: 'b.wav', durationSec: 2, muted: true, relPath: 'Audio/b (2).wav', gainDb: -3 },
       { id: 'c', fileName: 'c.wav', durationSec: 3, muted: false },
@@ -75,10 +89,13 @@ describe('importing reference pictures', () => {
     expect(Array.from(fake.calls[0].args as Uint8Array)).toEqual([1, 2, 3]);
   });
 
-  test.each(['data:text/plain;base64,AQID', 'data:image/png,raw', 'https://example.com/a.png'])('%s is not imported', async (url) => {
-    fake = installFakeBridge();
-    await importRefImage('/w/Film', url, 'a.png', 'k1');
-    expect(fake.calls).toEqual([]);
-    expect(refImportFile(url, 'a.png', 'k1')).toBeNull();
-  });
+  test.each(['data:text/plain;base64,AQID', 'data:image/png,raw', 'https://example.com/a.png'])(
+    '%s is not imported',
+    async (url) => {
+      fake = installFakeBridge();
+      await importRefImage('/w/Film', url, 'a.png', 'k1');
+      expect(fake.calls).toEqual([]);
+      expect(refImportFile(url, 'a.png', 'k1')).toBeNull();
+    },
+  );
 });

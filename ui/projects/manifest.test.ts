@@ -2,7 +2,13 @@ import { readFileSync } from 'node:fs';
 import { describe, expect, test } from 'vitest';
 import { createProject, type Cut, type Project } from '../model/records';
 import { layerKey, serializeManifest } from './manifest';
-import { decodeProject, layerFileResolver, ManifestError, parseManifest, readLayerFiles } from './manifestReader';
+import {
+  decodeProject,
+  layerFileResolver,
+  ManifestError,
+  parseManifest,
+  readLayerFiles,
+} from './manifestReader';
 
 const golden = readFileSync(new URL('./fixtures/golden.tspl', import.meta.url), 'utf8');
 const png = 'iVBORw0KGgo=';
@@ -27,15 +33,27 @@ describe('manifest round trip', () => {
     const project: Project = {
       ...base,
       cuts: [
-        { id: 'c1', pageId: page.id, row: 1, status: 'TODO', origin: 'manual', refImage: `data:image/jpeg;base64,${png}`, refName: 'a.JPG' },
+        {
+          id: 'c1',
+          pageId: page.id,
+          row: 1,
+          status: 'TODO',
+          origin: 'manual',
+          refImage: `data:image/jpeg;base64,${png}`,
+          refName: 'a.JPG',
+        },
       ],
       markers: [{ id: 'm', timeSec: 3 }],
     };
-    const layerFiles = new Map([[layerKey(page.id, page.layers[0].id), `Pages/${page.id}/${page.layers[0].id}-0011223344556677.png`]]);
+    const layerFiles = new Map([
+      [layerKey(page.id, page.layers[0].id), `Pages/${page.id}/${page.layers[0].id}-0011223344556677.png`],
+    ]);
     const refs = new Map([['c1', 'Refs/a-0123456789abcdef.jpg']]);
     const first = serializeManifest(project, { layerFiles, refs });
     expect(first.refFiles).toEqual([{ relPath: 'Refs/a.jpg', base64: png, cutId: 'c1' }]);
-    const reread = await decodeProject(first.json, (path) => (path === 'Refs/a-0123456789abcdef.jpg' ? png : null));
+    const reread = await decodeProject(first.json, (path) =>
+      path === 'Refs/a-0123456789abcdef.jpg' ? png : null,
+    );
     expect(reread.cuts[0].refImage).toBe(`data:image/jpeg;base64,${png}`);
     expect(serializeManifest(reread, { layerFiles, refs }).json).toBe(first.json);
   });
@@ -55,13 +73,22 @@ describe('manifest round trip', () => {
     const parsed = JSON.parse(serializeManifest(project).json);
     expect(parsed.formatVersion).toBe(3);
     expect(parsed).not.toHaveProperty('layerFiles');
-    expect(serializeManifest({ ...project, cuts: [] }, { layerFiles: new Map() }).json).toContain('"cuts": [],');
+    expect(serializeManifest({ ...project, cuts: [] }, { layerFiles: new Map() }).json).toContain(
+      '"cuts": [],',
+    );
   });
 });
 
 describe('reference pictures in the writer', () => {
   const page = 'p';
-  const cut = (id: string, row: number, extra: Partial<Cut>): Cut => ({ id, pageId: page, row, status: 'TODO', origin: 'manual', ...extra });
+  const cut = (id: string, row: number, extra: Partial<Cut>): Cut => ({
+    id,
+    pageId: page,
+    row,
+    status: 'TODO',
+    origin: 'manual',
+    ...extra,
+  });
   const project = (cuts: Cut[]): Project => ({ ...createProject('x', 30, '16:9'), cuts });
 
   test('names from files of the same name, in any case, are numbered; empty and dot-only names take the cut id', () => {
@@ -74,9 +101,20 @@ describe('reference pictures in the writer', () => {
         cut('e', 4, { refImage: 'Refs/not-a-data-url.png' }),
       ]),
     );
-    expect(refFiles.map((f) => f.relPath)).toEqual(['Refs/Shot.png', 'Refs/shot (2).png', 'Refs/c_ref.webp', 'Refs/d_ref.png']);
+    expect(refFiles.map((f) => f.relPath)).toEqual([
+      'Refs/Shot.png',
+      'Refs/shot (2).png',
+      'Refs/c_ref.webp',
+      'Refs/d_ref.png',
+    ]);
     const written = JSON.parse(json).cuts as Cut[];
-    expect(written.map((c) => c.refImage)).toEqual(['Refs/Shot.png', 'Refs/shot (2).png', 'Refs/c_ref.webp', 'Refs/d_ref.png', undefined]);
+    expect(written.map((c) => c.refImage)).toEqual([
+      'Refs/Shot.png',
+      'Refs/shot (2).png',
+      'Refs/c_ref.webp',
+      'Refs/d_ref.png',
+      undefined,
+    ]);
   });
 });
 
@@ -85,7 +123,12 @@ function manifest(change: (m: Record<string, any>) => void = () => undefined): s
   const m: Record<string, any> = {
     formatVersion: 4,
     name: 'Film',
-    sheet: { pages: [{ id: 'p1', layers: [{ id: 'l1', name: 'Ink' }] }, { id: 'p2', layers: [{ id: 'l1' }, { id: 'l2' }] }] },
+    sheet: {
+      pages: [
+        { id: 'p1', layers: [{ id: 'l1', name: 'Ink' }] },
+        { id: 'p2', layers: [{ id: 'l1' }, { id: 'l2' }] },
+      ],
+    },
     cuts: [],
   };
   change(m);
@@ -136,14 +179,20 @@ describe('manifest reader normalisation', () => {
       { id: 'a', pageId: 'p2', row: 0 },
       { id: 'f', pageId: 'p2', row: 0, status: 'DONE', origin: 'auto' },
     ]);
-    expect(cuts.map((c) => [c.id, c.scene])).toEqual([['a', 'first'], ['f', undefined]]);
+    expect(cuts.map((c) => [c.id, c.scene])).toEqual([
+      ['a', 'first'],
+      ['f', undefined],
+    ]);
     expect(cuts[1]).toMatchObject({ status: 'TODO', origin: 'manual' });
   });
 
   test.each([
     [{ start: 10, end: 4 }, {}],
     [{ start: 3 }, {}],
-    [{ start: 3, end: 3 }, { start: 3, end: 3 }],
+    [
+      { start: 3, end: 3 },
+      { start: 3, end: 3 },
+    ],
     [{ durationSec: -1, still: 0 }, { still: 0 }],
     [{ refOpacity: 30 }, {}],
     [{ refOpacity: 0 }, { refOpacity: 0 }],
@@ -166,7 +215,9 @@ describe('manifest reader normalisation', () => {
     [0, undefined],
     [0.001, undefined],
   ])('gainDb %d reads as %s', (stored, gain) => {
-    const project = parseManifest(manifest((m) => (m.audioTracks = [{ id: 't', fileName: 'a.wav', gainDb: stored }])));
+    const project = parseManifest(
+      manifest((m) => (m.audioTracks = [{ id: 't', fileName: 'a.wav', gainDb: stored }])),
+    );
     expect(project.audioTracks?.[0].gainDb).toBe(gain);
   });
 
@@ -174,12 +225,22 @@ describe('manifest reader normalisation', () => {
     const project = parseManifest(
       manifest((m) => {
         m.audioTracks = [
-          { id: 't', fileName: 'a.wav', durationSec: -2, relPath: 'Audio/a.wav', sampleRate: '48000', muted: 'yes' },
+          {
+            id: 't',
+            fileName: 'a.wav',
+            durationSec: -2,
+            relPath: 'Audio/a.wav',
+            sampleRate: '48000',
+            muted: 'yes',
+          },
           { id: 't', fileName: 'b.wav' },
           { id: 'bad id', fileName: 'c.wav' },
           { id: 'u', fileName: 7 },
         ];
-        m.markers = [{ id: 'm', timeSec: -1 }, { id: 5, timeSec: 1 }];
+        m.markers = [
+          { id: 'm', timeSec: -1 },
+          { id: 5, timeSec: 1 },
+        ];
         m.inOut = { inSec: 5, outSec: 5 };
       }),
     );
@@ -204,13 +265,22 @@ describe('manifest reader normalisation', () => {
     ['aspectRatio', '4:3', '16:9'],
     ['showSound', 'true', false],
   ])('%s %j reads as %j', (member, stored, read) => {
-    const project = parseManifest(manifest((m) => (m[member] = stored))) as unknown as Record<string, unknown>;
+    const project = parseManifest(manifest((m) => (m[member] = stored))) as unknown as Record<
+      string,
+      unknown
+    >;
     expect(project[member]).toBe(read);
   });
 
   test('layers: the fallback name is English by position, hidden only when stored false, opacity clamped', () => {
     const [, page] = parseManifest(
-      manifest((m) => (m.sheet.pages[1].layers = [{ id: 'l1', visible: 0, opacity: 140 }, { id: 'l2', visible: false, opacity: -3 }])),
+      manifest(
+        (m) =>
+          (m.sheet.pages[1].layers = [
+            { id: 'l1', visible: 0, opacity: 140 },
+            { id: 'l2', visible: false, opacity: -3 },
+          ]),
+      ),
     ).sheet.pages;
     expect(page.layers).toEqual([
       { id: 'l1', name: 'Layer 1', visible: true, opacity: 100 },
@@ -220,7 +290,13 @@ describe('manifest reader normalisation', () => {
   });
 
   test('an unreadable reference picture is dropped from its cut, which keeps its name and opacity', async () => {
-    const text = manifest((m) => (m.cuts = [{ id: 'a', pageId: 'p2', row: 0, refImage: 'Refs/a.jpeg', refName: 'a.jpeg', refOpacity: 50 }, { id: 'b', pageId: 'p1', row: 4, refImage: 'Refs/b.JPEG' }]));
+    const text = manifest(
+      (m) =>
+        (m.cuts = [
+          { id: 'a', pageId: 'p2', row: 0, refImage: 'Refs/a.jpeg', refName: 'a.jpeg', refOpacity: 50 },
+          { id: 'b', pageId: 'p1', row: 4, refImage: 'Refs/b.JPEG' },
+        ]),
+    );
     const asked: string[] = [];
     const project = await decodeProject(text, async (path) => {
       asked.push(path);
@@ -229,7 +305,15 @@ describe('manifest reader normalisation', () => {
     expect(asked).toEqual(['Refs/a.jpeg', 'Refs/b.JPEG']);
     expect(project.cuts.map((c) => c.id)).toEqual(['b', 'a']);
     expect(project.cuts[0].refImage).toBe(`data:image/jpeg;base64,${png}`);
-    expect(project.cuts[1]).toEqual({ id: 'a', pageId: 'p2', row: 0, status: 'TODO', origin: 'manual', refName: 'a.jpeg', refOpacity: 50 });
+    expect(project.cuts[1]).toEqual({
+      id: 'a',
+      pageId: 'p2',
+      row: 0,
+      status: 'TODO',
+      origin: 'manual',
+      refName: 'a.jpeg',
+      refOpacity: 50,
+    });
   });
 });
 

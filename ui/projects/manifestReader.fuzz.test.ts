@@ -56,7 +56,9 @@ async function openOrRefuse(text: string): Promise<void> {
     return;
   }
   holdable(project);
-  const refs = new Map(parseManifest(text).cuts.flatMap((c) => (c.refImage ? [[c.id, c.refImage] as const] : [])));
+  const refs = new Map(
+    parseManifest(text).cuts.flatMap((c) => (c.refImage ? [[c.id, c.refImage] as const] : [])),
+  );
   const saved = serializeManifest(project, { layerFiles: readLayerFiles(text) ?? new Map(), refs }).json;
   expect(await decodeProject(saved, () => png)).toEqual(project);
 }
@@ -64,8 +66,10 @@ async function openOrRefuse(text: string): Promise<void> {
 describe('opening damaged manifests', () => {
   test('any member replaced by any JSON value', async () => {
     await fc.assert(
-      fc.asyncProperty(fc.integer({ min: 0, max: goldenPaths.length - 1 }), fc.jsonValue() as fc.Arbitrary<Json>, (at, value) =>
-        openOrRefuse(replaced(goldenPaths[at], value)),
+      fc.asyncProperty(
+        fc.integer({ min: 0, max: goldenPaths.length - 1 }),
+        fc.jsonValue() as fc.Arbitrary<Json>,
+        (at, value) => openOrRefuse(replaced(goldenPaths[at], value)),
       ),
       { numRuns: 3000, seed: 20261213 },
     );
@@ -73,8 +77,12 @@ describe('opening damaged manifests', () => {
 
   test('the text cut short or with characters put in', async () => {
     await fc.assert(
-      fc.asyncProperty(fc.nat({ max: golden.length }), fc.string({ maxLength: 8 }), fc.boolean(), (at, inserted, cut) =>
-        openOrRefuse(cut ? golden.slice(0, at) : golden.slice(0, at) + inserted + golden.slice(at)),
+      fc.asyncProperty(
+        fc.nat({ max: golden.length }),
+        fc.string({ maxLength: 8 }),
+        fc.boolean(),
+        (at, inserted, cut) =>
+          openOrRefuse(cut ? golden.slice(0, at) : golden.slice(0, at) + inserted + golden.slice(at)),
       ),
       { numRuns: 2000, seed: 20261214 },
     );

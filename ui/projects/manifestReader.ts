@@ -81,7 +81,8 @@ function readPages(sheet: unknown): Page[] {
     pageIds.add(page.id);
     const layerIds = new Set<string>();
     const layers = page.layers.map((layer: unknown, position): Layer => {
-      if (!isObject(layer) || !isLoadableId(layer.id) || layerIds.has(layer.id)) throw new ManifestError('broken');
+      if (!isObject(layer) || !isLoadableId(layer.id) || layerIds.has(layer.id))
+        throw new ManifestError('broken');
       layerIds.add(layer.id);
       return {
         id: layer.id,
@@ -132,9 +133,15 @@ function readCuts(stored: unknown, pages: readonly Page[]): Cut[] {
     if (typeof item.refImage === 'string' && item.refImage !== '' && !item.refImage.includes('..')) {
       cut.refImage = item.refImage;
     }
-    if (typeof item.refOpacity === 'number' && refOpacities.includes(item.refOpacity)) cut.refOpacity = item.refOpacity;
+    if (typeof item.refOpacity === 'number' && refOpacities.includes(item.refOpacity))
+      cut.refOpacity = item.refOpacity;
     const refName = item.refName;
-    if (typeof refName === 'string' && refName !== '' && refName.length <= refNameLimit && !/[/\\]/.test(refName)) {
+    if (
+      typeof refName === 'string' &&
+      refName !== '' &&
+      refName.length <= refNameLimit &&
+      !/[/\\]/.test(refName)
+    ) {
       cut.refName = refName;
     }
     if (typeof item.sourceMarkerId === 'string') cut.sourceMarkerId = item.sourceMarkerId;

@@ -7,7 +7,14 @@ import { layerKey, serializeManifest } from './manifest';
 import { fileErrorText } from './manifestReader';
 import { openProject, unreadableInOrder, unreadableValues } from './openRoad';
 import { loadRecent } from './recentProjects';
-import { memoryStorage, testRoot, testSession, twoPageProject, type BytesStore, type TestRoot } from './roadTestKit';
+import {
+  memoryStorage,
+  testRoot,
+  testSession,
+  twoPageProject,
+  type BytesStore,
+  type TestRoot,
+} from './roadTestKit';
 import { saveProject } from './saveProject';
 
 let bridge: FakeBridge | undefined;
@@ -47,10 +54,13 @@ function installDisk(disk: Disk): FakeBridge {
     switch (call.command) {
       case 'load_project_v3': {
         const text = disk.files[args.jsonPath];
-        if (typeof text !== 'string') throw 'Failed to read project.json: No such file or directory (os error 2)';
+        if (typeof text !== 'string')
+          throw 'Failed to read project.json: No such file or directory (os error 2)';
         const dir = folderOf(args.jsonPath);
         const filePaths = Object.keys(disk.files)
-          .filter((path) => path.startsWith(`${dir}/`) && /^(pages|refs|audio)\//i.test(path.slice(dir.length + 1)))
+          .filter(
+            (path) => path.startsWith(`${dir}/`) && /^(pages|refs|audio)\//i.test(path.slice(dir.length + 1)),
+          )
           .map((path) => path.slice(dir.length + 1))
           .sort();
         return { projectJson: text, filePaths, dir };
@@ -58,7 +68,8 @@ function installDisk(disk: Disk): FakeBridge {
       case 'read_project_file': {
         const path = `${args.dir}/${args.relPath}`;
         const bytes = disk.files[path];
-        if (!(bytes instanceof Uint8Array) || disk.unreadable?.includes(args.relPath)) throw `Failed to read ${args.relPath}: denied`;
+        if (!(bytes instanceof Uint8Array) || disk.unreadable?.includes(args.relPath))
+          throw `Failed to read ${args.relPath}: denied`;
         return bytes;
       }
       case 'path_exists':
@@ -70,7 +81,12 @@ function installDisk(disk: Disk): FakeBridge {
       case 'confirm_dialog':
         return confirms.shift() ?? false;
       case 'autosave_open':
-        return { kind: autosaveKind, projectFile: null, manifest: manifestText(), relPaths: ['Pages/p1/a-00000000000000aa.png', 'Pages/p2/c-00000000000000cc.png'] };
+        return {
+          kind: autosaveKind,
+          projectFile: null,
+          manifest: manifestText(),
+          relPaths: ['Pages/p1/a-00000000000000aa.png', 'Pages/p2/c-00000000000000cc.png'],
+        };
       case 'autosave_read_file':
         return png(7);
       default:
@@ -81,9 +97,13 @@ function installDisk(disk: Disk): FakeBridge {
 }
 
 const questions = (fake: FakeBridge) =>
-  fake.calls.filter((call) => call.command === 'confirm_dialog').map((call) => (call.args as { message: string }).message);
+  fake.calls
+    .filter((call) => call.command === 'confirm_dialog')
+    .map((call) => (call.args as { message: string }).message);
 const messages = (fake: FakeBridge) =>
-  fake.calls.filter((call) => call.command === 'message_dialog').map((call) => (call.args as { message: string }).message);
+  fake.calls
+    .filter((call) => call.command === 'message_dialog')
+    .map((call) => (call.args as { message: string }).message);
 
 const opened = (root: TestRoot) => root.switches[0];
 const inkOf = (root: TestRoot) => [...(root.current.session.store as unknown as BytesStore).ink.keys()];
@@ -149,7 +169,11 @@ describe('opening a project folder', () => {
   });
 
   test('neither ".bak" nor "project.json" asks about a newer autosave', async () => {
-    const fake = installDisk({ files: { '/w/Old/project.json': manifestText() }, newest: { path: '/x.bak', modifiedMs: 9e12 }, modified: {} });
+    const fake = installDisk({
+      files: { '/w/Old/project.json': manifestText() },
+      newest: { path: '/x.bak', modifiedMs: 9e12 },
+      modified: {},
+    });
     await open(testRoot(twoPageProject()), '/w/Old/project.json');
     expect(fake.calls.some((call) => call.command === 'newest_autosave')).toBe(false);
   });
@@ -185,13 +209,19 @@ describe('the editor while a project opens', () => {
 });
 
 describe('a manifest that cannot be read', () => {
-  const damaged = () => ({ ...goodFolder(), [film]: '{ "formatVersion": 4, ', [`${film}.prev`]: manifestText() });
+  const damaged = () => ({
+    ...goodFolder(),
+    [film]: '{ "formatVersion": 4, ',
+    [`${film}.prev`]: manifestText(),
+  });
 
   test('with a ".prev": OK opens the copy under the ".tspl" name, unsaved and listed', async () => {
     const fake = installDisk({ files: damaged(), confirms: [true] });
     const root = testRoot(twoPageProject());
     expect(await open(root, film)).toBe(true);
-    expect(questions(fake)).toEqual([`app.openPrev ${JSON.stringify({ error: `Error: ${fileErrorText('broken')}` })}`]);
+    expect(questions(fake)).toEqual([
+      `app.openPrev ${JSON.stringify({ error: `Error: ${fileErrorText('broken')}` })}`,
+    ]);
     expect(opened(root)).toMatchObject({ file: film, loadedUnsaved: true });
     expect(inkOf(root).sort()).toEqual(['p1/a', 'p2/c']);
     expect(loadRecent().map((entry) => entry.file)).toEqual([film]);
@@ -202,19 +232,30 @@ describe('a manifest that cannot be read', () => {
       [damaged(), 1],
       [{ ...damaged(), [`${film}.prev`]: undefined }, 0],
     ] as const) {
-      const present = Object.fromEntries(Object.entries(files).filter(([, v]) => v !== undefined)) as Disk['files'];
+      const present = Object.fromEntries(
+        Object.entries(files).filter(([, v]) => v !== undefined),
+      ) as Disk['files'];
       const fake = installDisk({ files: present, confirms: [false] });
       const root = testRoot(twoPageProject());
       expect(await open(root, film)).toBe(false);
       expect(questions(fake)).toHaveLength(asked);
-      expect(messages(fake)).toEqual([`app.openFailed ${JSON.stringify({ error: `Error: ${fileErrorText('broken')}` })}`]);
+      expect(messages(fake)).toEqual([
+        `app.openFailed ${JSON.stringify({ error: `Error: ${fileErrorText('broken')}` })}`,
+      ]);
       expect(root.switches).toEqual([]);
       fake.remove();
     }
   });
 
   test('a newer format version is reported with the newer-version text, after the ".prev" offer', async () => {
-    const fake = installDisk({ files: { ...goodFolder(), [film]: manifestText(twoPageProject(), 5), [`${film}.prev`]: manifestText(twoPageProject(), 5) }, confirms: [true] });
+    const fake = installDisk({
+      files: {
+        ...goodFolder(),
+        [film]: manifestText(twoPageProject(), 5),
+        [`${film}.prev`]: manifestText(twoPageProject(), 5),
+      },
+      confirms: [true],
+    });
     expect(await open(testRoot(twoPageProject()), film)).toBe(false);
     const error = `Error: ${fileErrorText('newer')}`;
     expect(questions(fake)).toEqual([`app.openPrev ${JSON.stringify({ error })}`]);
@@ -265,11 +306,17 @@ describe('the old format and unreadable files', () => {
   test('files that exist but cannot be read are asked about; Cancel keeps the current project', async () => {
     const files = { ...goodFolder(), '/w/Film/Pages/p2/c-00000000000000cc.png': Uint8Array.of(0xff) };
     for (const answer of [true, false]) {
-      const fake = installDisk({ files, confirms: [answer], unreadable: ['Pages/p1/a-00000000000000aa.png'] });
+      const fake = installDisk({
+        files,
+        confirms: [answer],
+        unreadable: ['Pages/p1/a-00000000000000aa.png'],
+      });
       const root = testRoot(twoPageProject());
       expect(await open(root, film)).toBe(answer);
       const list = ['Pages/p1/a-00000000000000aa.png', 'Pages/p2/c-00000000000000cc.png'];
-      expect(questions(fake)).toEqual([`app.unreadableFiles ${JSON.stringify({ n: 2, list: list.join('\n') })}`]);
+      expect(questions(fake)).toEqual([
+        `app.unreadableFiles ${JSON.stringify({ n: 2, list: list.join('\n') })}`,
+      ]);
       expect(root.switches.length).toBe(answer ? 1 : 0);
       if (answer) expect(root.current.session.unreadable).toEqual(list);
       fake.remove();

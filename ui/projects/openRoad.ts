@@ -83,7 +83,9 @@ export function manifestForOldFile(dir: string): string {
 
 /** Reads a project folder through its manifest (or, with `fromPrev`, the manifest's ".prev" copy). */
 export async function loadProjectFolder(path: string, fromPrev = false): Promise<LoadedProject> {
-  const loaded = await invoke<ProjectLoadResult>('load_project_v3', { jsonPath: fromPrev ? prevPath(path) : path });
+  const loaded = await invoke<ProjectLoadResult>('load_project_v3', {
+    jsonPath: fromPrev ? prevPath(path) : path,
+  });
   const { dir, projectJson } = loaded;
   const listing = new Set(loaded.filePaths.map(pathKey));
   const unreadable: string[] = [];
@@ -133,7 +135,11 @@ export type LayerSink = Pick<PageRasterStore, 'importLayerBlob' | 'contentRevisi
 const layerReadsAhead = 6;
 
 // A layer's picture bytes, or null for a blank layer or a file that could not be read.
-async function readLayerBytes(loaded: LoadedProject, pageId: string, layerId: string): Promise<Uint8Array | null> {
+async function readLayerBytes(
+  loaded: LoadedProject,
+  pageId: string,
+  layerId: string,
+): Promise<Uint8Array | null> {
   const rel = loaded.layerRel(pageId, layerId);
   if (rel === null) return null;
   const bytes = await loaded.readFile(rel);
@@ -142,7 +148,13 @@ async function readLayerBytes(loaded: LoadedProject, pageId: string, layerId: st
 }
 
 // Puts a layer's picture into the store; a picture that cannot be used is noted as unreadable.
-async function putLayerBytes(store: LayerSink, loaded: LoadedProject, pageId: string, layerId: string, bytes: Uint8Array | null): Promise<void> {
+async function putLayerBytes(
+  store: LayerSink,
+  loaded: LoadedProject,
+  pageId: string,
+  layerId: string,
+  bytes: Uint8Array | null,
+): Promise<void> {
   if (bytes === null) return;
   try {
     await store.importLayerBlob(pageId, layerId, new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
@@ -162,7 +174,9 @@ export async function loadLayerFiles(
   project: Project,
   progress?: (fraction: number) => void,
 ): Promise<void> {
-  const layers = project.sheet.pages.flatMap((page) => page.layers.map((layer) => ({ pageId: page.id, layerId: layer.id })));
+  const layers = project.sheet.pages.flatMap((page) =>
+    page.layers.map((layer) => ({ pageId: page.id, layerId: layer.id })),
+  );
   let done = 0;
   const settled = () => progress?.(++done / layers.length);
   const reads: Promise<Uint8Array | null>[] = [];
@@ -200,7 +214,14 @@ export async function readSoundFiles(loaded: LoadedProject, project: Project): P
     if (!relPath || !loaded.audioFiles.has(pathKey(relPath))) continue;
     const bytes = await loaded.readFile(relPath);
     if (bytes === null) continue;
-    kept.push({ id: track.id, fileName: track.fileName, bytes, muted: track.muted === true, gainDb: track.gainDb ?? 0, relPath });
+    kept.push({
+      id: track.id,
+      fileName: track.fileName,
+      bytes,
+      muted: track.muted === true,
+      gainDb: track.gainDb ?? 0,
+      relPath,
+    });
   }
   return kept;
 }
@@ -209,7 +230,11 @@ export async function readSoundFiles(loaded: LoadedProject, project: Project): P
  * Decodes the read sounds into the session's engine. A sound that cannot be decoded is noted as
  * unreadable: its track keeps its path, and the save protects the file instead of dropping it.
  */
-export async function decodeSounds(session: EditSession, sounds: readonly KeptSound[], unreadable: string[]): Promise<void> {
+export async function decodeSounds(
+  session: EditSession,
+  sounds: readonly KeptSound[],
+  unreadable: string[],
+): Promise<void> {
   session.audio.clearTracks();
   for (const sound of sounds) {
     try {
@@ -225,7 +250,10 @@ export async function decodeSounds(session: EditSession, sounds: readonly KeptSo
  * The unreadable files in a fixed order, whatever order the parallel reads failed in: layer
  * pictures in page and layer order, then the other files by path.
  */
-export function unreadableInOrder(loaded: Pick<LoadedProject, 'unreadable' | 'layerRel'>, project: Project): string[] {
+export function unreadableInOrder(
+  loaded: Pick<LoadedProject, 'unreadable' | 'layerRel'>,
+  project: Project,
+): string[] {
   const rank = new Map<string, number>();
   for (const page of project.sheet.pages) {
     for (const layer of page.layers) {
@@ -254,7 +282,8 @@ async function preferNewerAutosave(root: EditorRootApi, path: string): Promise<s
   if (!isManifest(path)) return path;
   const newest = await newestAutosave(splitPath(path).dir, fileBaseName(path));
   const manifestMs = await fileModifiedMs(path);
-  if (newest === null || manifestMs === null || newest.modifiedMs <= manifestMs + newerAutosaveMarginMs) return path;
+  if (newest === null || manifestMs === null || newest.modifiedMs <= manifestMs + newerAutosaveMarginMs)
+    return path;
   const time = formatClockTime(new Date(newest.modifiedMs));
   return (await askConfirm(root.t('app.newerAutosave', { time }))) ? newest.path : path;
 }
@@ -280,7 +309,11 @@ export interface OpenRoadOptions {
  * Unsaved changes have been asked about already. A failure is logged and shown, and the
  * previous project stays current.
  */
-export async function openProject(root: EditorRootApi, path: string | null, options: OpenRoadOptions = {}): Promise<boolean> {
+export async function openProject(
+  root: EditorRootApi,
+  path: string | null,
+  options: OpenRoadOptions = {},
+): Promise<boolean> {
   // The document as it was when the user chose to leave it.
   const left = { project: root.state().project, history: root.state().session.undo.getVersion() };
   let busy = false;
@@ -316,7 +349,8 @@ export async function openProject(root: EditorRootApi, path: string | null, opti
     } finally {
       await loaded.release();
     }
-    session.unreadable = converted || (loaded.fromAutosave && loaded.dir === null) ? [] : [...loaded.unreadable];
+    session.unreadable =
+      converted || (loaded.fromAutosave && loaded.dir === null) ? [] : [...loaded.unreadable];
     // Edits made while the project loaded (keys still reach the editor) are asked about again.
     const state = root.state();
     const edited = state.project !== left.project || state.session.undo.getVersion() !== left.history;

@@ -40,7 +40,7 @@ function harness(over: {
       h.calls.push(`confirm ${message}`);
       return over.confirm ?? false;
     },
-    invoke: async <T,>(command: string, args: Record<string, unknown>) => {
+    invoke: async <T>(command: string, args: Record<string, unknown>) => {
       h.calls.push(`${command} ${JSON.stringify(args)}`);
       if (command === 'pick_package_path') return (over.pick ? await over.pick() : '/out/Film.zip') as T;
       return ((await over.pack?.()) ?? { files: 3, bytes: 5_500_000 }) as T;
@@ -120,7 +120,10 @@ describe('packaging the current project', () => {
   });
 
   it("fails the job with the host's own text", async () => {
-    const h = harness({ file: '/p/F.tspl', pack: () => Promise.reject(new Error('Cannot save the zip: Disk full')) });
+    const h = harness({
+      file: '/p/F.tspl',
+      pack: () => Promise.reject(new Error('Cannot save the zip: Disk full')),
+    });
     await packageCurrentProject(h.deps);
     await expect(h.jobResult).rejects.toThrow('Cannot save the zip: Disk full');
     expect(h.job.some((line) => line.startsWith('output'))).toBe(false);

@@ -14,9 +14,12 @@ const rules = JSON.parse(
 ) as PathRules;
 
 describe('keys shared with the host', () => {
-  test.each(rules.refKey)('pathKey of $input with "\\" read as "/" is the host key $key', ({ input, key }) => {
-    expect(pathKey(input.replaceAll('\\', '/'))).toBe(key);
-  });
+  test.each(rules.refKey)(
+    'pathKey of $input with "\\" read as "/" is the host key $key',
+    ({ input, key }) => {
+      expect(pathKey(input.replaceAll('\\', '/'))).toBe(key);
+    },
+  );
 
   // The page names sound files only with extensions that the host's strict rule stores.
   const audioCases = rules.strict.filter(({ input }) => /^audio[\\/][^.:]*\.[^.]+$/i.test(input));

@@ -1,5 +1,11 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { defaultPreferences, loadPreferences, normalizePreferences, preferencesStorageKey, savePreferences } from './prefs';
+import {
+  defaultPreferences,
+  loadPreferences,
+  normalizePreferences,
+  preferencesStorageKey,
+  savePreferences,
+} from './prefs';
 
 let store: Map<string, string>;
 
@@ -22,8 +28,16 @@ describe('preferences', () => {
     ['halves round upward', { autosaveKeep: 2.5 }, { ...defaultPreferences, autosaveKeep: 3 }],
     ['a negative year rises to 0', { aeYear: -1 }, defaultPreferences],
     ['the text "false" is no boolean', { autosave: 'false' }, defaultPreferences],
-    ['a hex text and an object are no numbers', { autosaveMin: '0x10', autosaveKeep: {} }, defaultPreferences],
-    ['true counts as 1', { autosaveKeep: true, autosave: false }, { ...defaultPreferences, autosave: false, autosaveKeep: 1 }],
+    [
+      'a hex text and an object are no numbers',
+      { autosaveMin: '0x10', autosaveKeep: {} },
+      defaultPreferences,
+    ],
+    [
+      'true counts as 1',
+      { autosaveKeep: true, autosave: false },
+      { ...defaultPreferences, autosave: false, autosaveKeep: 1 },
+    ],
     ['a record that is an array gives the defaults', [false, 3], defaultPreferences],
   ])('%s', (_name, stored, expected) => {
     if (stored !== undefined) store.set(preferencesStorageKey, JSON.stringify(stored));
@@ -43,6 +57,8 @@ describe('preferences', () => {
 
   test('saving stores the normalised record with its keys in order and drops other members', () => {
     savePreferences({ ...normalizePreferences({}), autosaveMin: 61, extra: 1 } as never);
-    expect(store.get(preferencesStorageKey)).toBe('{"autosave":true,"autosaveMin":60,"autosaveKeep":10,"aeYear":0}');
+    expect(store.get(preferencesStorageKey)).toBe(
+      '{"autosave":true,"autosaveMin":60,"autosaveKeep":10,"aeYear":0}',
+    );
   });
 });

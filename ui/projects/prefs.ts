@@ -48,7 +48,9 @@ function boundedInteger(value: unknown, low: number, high: number, fallback: num
 /** Any value as a preferences record: each field read on its own, bad fields at their default or nearest bound. */
 export function normalizePreferences(value: unknown): Preferences {
   const record: Record<string, unknown> =
-    typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
+    typeof value === 'object' && value !== null && !Array.isArray(value)
+      ? (value as Record<string, unknown>)
+      : {};
   return {
     autosave: typeof record.autosave === 'boolean' ? record.autosave : defaultPreferences.autosave,
     autosaveMin: boundedInteger(record.autosaveMin, 1, 60, defaultPreferences.autosaveMin),

@@ -1,5 +1,12 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { addRecent, addRecentAfterOpen, loadRecent, recentStorageKey, removeRecent, samePath } from './recentProjects';
+import {
+  addRecent,
+  addRecentAfterOpen,
+  loadRecent,
+  recentStorageKey,
+  removeRecent,
+  samePath,
+} from './recentProjects';
 
 let store: Map<string, string>;
 
@@ -51,7 +58,10 @@ describe('recent projects list', () => {
 
   test('elements without a text file or name are dropped on reading and from storage at the next write', () => {
     const keep = { file: '/p/b.tspl', name: 'b', openedAt: 'whenever' };
-    store.set(recentStorageKey, JSON.stringify([{ file: '/p/a.tspl' }, { file: 5, name: 'x' }, 'text', null, [], keep]));
+    store.set(
+      recentStorageKey,
+      JSON.stringify([{ file: '/p/a.tspl' }, { file: 5, name: 'x' }, 'text', null, [], keep]),
+    );
     expect(loadRecent()).toEqual([keep]);
     removeRecent('/elsewhere.tspl');
     expect(stored()).toEqual([keep]);
@@ -89,7 +99,12 @@ describe('recent projects list', () => {
 });
 
 describe('recent list after opening', () => {
-  const opened = { path: '/w/Film/Film.tspl', file: '/w/Film/Film.tspl', fromAutosave: false, converted: false };
+  const opened = {
+    path: '/w/Film/Film.tspl',
+    file: '/w/Film/Film.tspl',
+    fromAutosave: false,
+    converted: false,
+  };
 
   test.each([
     ['a ".tspl" file', opened, true],

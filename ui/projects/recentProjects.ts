@@ -86,7 +86,8 @@ export async function addRecentAfterOpen(
   exists: (path: string) => Promise<boolean>,
 ): Promise<boolean> {
   if (opened.file === null || opened.fromAutosave || opened.converted) return false;
-  if (splitPath(opened.path).name.toLowerCase() === 'project.json' && !(await exists(opened.file))) return false;
+  if (splitPath(opened.path).name.toLowerCase() === 'project.json' && !(await exists(opened.file)))
+    return false;
   addRecent(opened.file, name);
   return true;
 }

@@ -18,7 +18,12 @@ import { layerKey } from './manifest';
 export const fakeDecoder: AudioDecoder = async (bytes) => {
   const view = new Uint8Array(bytes);
   if (view.length === 0 || view[0] === 0) throw new Error('cannot decode');
-  return { duration: view.length, sampleRate: 48000, numberOfChannels: 1, length: view.length * 48000 } as AudioBuffer;
+  return {
+    duration: view.length,
+    sampleRate: 48000,
+    numberOfChannels: 1,
+    length: view.length * 48000,
+  } as AudioBuffer;
 };
 
 /** A raster store stand-in: a revision per page and the PNG bytes of each inked layer. */
@@ -77,7 +82,12 @@ export function testRoot(project: Project, file: string | null = null): TestRoot
     documentDirty: () => false,
     switchProject: async (next) => {
       root.switches.push(next);
-      root.current = { project: next.project, session: next.session, currentPageId: next.project.sheet.pages[0].id, file: next.file };
+      root.current = {
+        project: next.project,
+        session: next.session,
+        currentPageId: next.project.sheet.pages[0].id,
+        file: next.file,
+      };
     },
     completeSave: (session, outcome) => {
       if (root.current.session !== session) return false;
@@ -114,7 +124,17 @@ export function twoPageProject(name = 'Film'): Project {
         { id: 'p2', index: 1, layers: [layer('c')] },
       ],
     },
-    cuts: [{ id: 'k1', pageId: 'p1', row: 0, status: 'TODO', origin: 'manual', refImage: 'data:image/png;base64,iVBORw0KGgo=', refName: 'Layout.png' }],
+    cuts: [
+      {
+        id: 'k1',
+        pageId: 'p1',
+        row: 0,
+        status: 'TODO',
+        origin: 'manual',
+        refImage: 'data:image/png;base64,iVBORw0KGgo=',
+        refName: 'Layout.png',
+      },
+    ],
     showSound: false,
     createdAt: '2024-01-01T00:00:00.000Z',
   };

@@ -5,7 +5,13 @@ import { installFakeSaveHost, type FakeSaveHost } from './fakeSaveHost';
 import { layerKey } from './manifest';
 import { parseManifest, readLayerFiles } from './manifestReader';
 import { recordFolderAudio } from './writtenAudio';
-import { applySavedAudioPaths, layerFileCacheOf, saveProject, seedLayerCache, type LayerSource } from './saveProject';
+import {
+  applySavedAudioPaths,
+  layerFileCacheOf,
+  saveProject,
+  seedLayerCache,
+  type LayerSource,
+} from './saveProject';
 
 let host: FakeSaveHost | undefined;
 afterEach(() => host?.bridge.remove());
@@ -46,11 +52,28 @@ function project(tracks?: AudioTrack[]): Project {
     sheet: {
       template: 'jp5',
       pages: [
-        { id: 'p1', index: 0, layers: [{ id: 'a', name: 'A', visible: true, opacity: 100 }, { id: 'b', name: 'B', visible: true, opacity: 100 }] },
+        {
+          id: 'p1',
+          index: 0,
+          layers: [
+            { id: 'a', name: 'A', visible: true, opacity: 100 },
+            { id: 'b', name: 'B', visible: true, opacity: 100 },
+          ],
+        },
         { id: 'p2', index: 1, layers: [{ id: 'c', name: 'C', visible: true, opacity: 100 }] },
       ],
     },
-    cuts: [{ id: 'k1', pageId: 'p1', row: 0, status: 'TODO', origin: 'manual', refImage: `data:image/png;base64,${png}`, refName: 'Layout.png' }],
+    cuts: [
+      {
+        id: 'k1',
+        pageId: 'p1',
+        row: 0,
+        status: 'TODO',
+        origin: 'manual',
+        refImage: `data:image/png;base64,${png}`,
+        refName: 'Layout.png',
+      },
+    ],
     ...(tracks ? { audioTracks: tracks } : {}),
     showSound: false,
     createdAt: '2024-01-01T00:00:00.000Z',
@@ -88,8 +111,14 @@ describe('save call sequences', () => {
     ]);
     const begin = host.bridge.calls.find((c) => c.command === 'save_begin')!;
     expect(begin.args).toEqual({ dir, manifestName: 'Film.tspl', cleanDirs: ['Pages', 'Refs'] });
-    const commit = host.bridge.calls.find((c) => c.command === 'save_commit')!.args as Record<string, string[]>;
-    expect(commit.keep).toEqual([...readLayerFiles(host.manifest!)!.values(), parseManifest(host.manifest!).cuts[0].refImage]);
+    const commit = host.bridge.calls.find((c) => c.command === 'save_commit')!.args as Record<
+      string,
+      string[]
+    >;
+    expect(commit.keep).toEqual([
+      ...readLayerFiles(host.manifest!)!.values(),
+      parseManifest(host.manifest!).cuts[0].refImage,
+    ]);
     expect(commit.keep).toHaveLength(3);
     expect(readLayerFiles(host.manifest!)!.has(layerKey('p1', 'b'))).toBe(false);
     expect(parseManifest(host.manifest!).audioTracks![0].relPath).toBe('Audio/Theme Song.wav');
@@ -159,7 +188,9 @@ describe('save call sequences', () => {
     store.draw('p2', 'c', 5);
     host.bridge.calls.length = 0;
     host.failNext('save_put_bytes', 'Failed to write Refs/Layout.png: disk full');
-    await expect(saveProject(`${dir}/Film.tspl`, project(), store)).rejects.toBe('Failed to write Refs/Layout.png: disk full');
+    await expect(saveProject(`${dir}/Film.tspl`, project(), store)).rejects.toBe(
+      'Failed to write Refs/Layout.png: disk full',
+    );
     expect(host.log()).toEqual(['save_begin', 'save_put_bytes Refs/Layout.png']);
     expect(layerFileCacheOf(store)).toBe(cache);
   });
@@ -169,7 +200,9 @@ describe('save call sequences', () => {
     host = installFakeSaveHost(dir);
     const store = inkedStore();
     host.failNext('prune_dir', 'Failed to delete Audio/x.wav: denied');
-    await expect(saveProject(`${dir}/Film.tspl`, project(), store)).rejects.toBe('Failed to delete Audio/x.wav: denied');
+    await expect(saveProject(`${dir}/Film.tspl`, project(), store)).rejects.toBe(
+      'Failed to delete Audio/x.wav: denied',
+    );
     expect(host.manifest).not.toBeNull();
     expect(host.log().filter((line) => line === 'save_begin')).toHaveLength(1);
   });
@@ -190,7 +223,9 @@ describe('save call sequences', () => {
     host = installFakeSaveHost(first);
     const store = inkedStore();
     await saveProject(`${first}/Film.tspl`, project(), store, undefined, ['Pages/p9/z.png']);
-    expect((host.bridge.calls.find((c) => c.command === 'save_commit')!.args as { protect: string[] }).protect).toEqual(['Pages/p9/z.png']);
+    expect(
+      (host.bridge.calls.find((c) => c.command === 'save_commit')!.args as { protect: string[] }).protect,
+    ).toEqual(['Pages/p9/z.png']);
     host.bridge.remove();
     const second = folder();
     host = installFakeSaveHost(second);
@@ -203,11 +238,18 @@ describe('save call sequences', () => {
     host = installFakeSaveHost(dir);
     const store = inkedStore();
     const stored = (page: string, layer: string) => `Pages/${page}/${layer}-00000000000000aa.png`;
-    for (const [page, layer] of [['p1', 'a'], ['p1', 'b'], ['p2', 'c']]) host.files.set(stored(page, layer), Uint8Array.of(1));
+    for (const [page, layer] of [
+      ['p1', 'a'],
+      ['p1', 'b'],
+      ['p2', 'c'],
+    ])
+      host.files.set(stored(page, layer), Uint8Array.of(1));
     seedLayerCache(store, { dir: dir.toUpperCase(), fromAutosave: false, layerRel: stored }, project());
     store.draw('p2', 'c', 4);
     await saveProject(`${dir}/Film.tspl`, project(), store);
-    expect(host.log().filter((line) => line.startsWith('save_put_bytes Pages/'))).toEqual(['save_put_bytes Pages/p2/c.png']);
+    expect(host.log().filter((line) => line.startsWith('save_put_bytes Pages/'))).toEqual([
+      'save_put_bytes Pages/p2/c.png',
+    ]);
     expect(readLayerFiles(host.manifest!)!.get(layerKey('p1', 'a'))).toBe(stored('p1', 'a'));
   });
 
@@ -238,11 +280,26 @@ describe('sound files of a save', () => {
     const tracks: AudioTrack[] = [
       ...twoThemes(),
       { id: 'tc', fileName: 'clip.xyz', durationSec: 1 },
-      { id: 'td', fileName: 'old.mp3', durationSec: 1, relPath: 'Audio/0f8fad5b-d9cb-469f-a165-70867728950e.mp3' },
-      { id: 'te', fileName: 'gone.mp3', durationSec: 1, relPath: 'audio/1f8fad5b-d9cb-469f-a165-70867728950e.MP3' },
+      {
+        id: 'td',
+        fileName: 'old.mp3',
+        durationSec: 1,
+        relPath: 'Audio/0f8fad5b-d9cb-469f-a165-70867728950e.mp3',
+      },
+      {
+        id: 'te',
+        fileName: 'gone.mp3',
+        durationSec: 1,
+        relPath: 'audio/1f8fad5b-d9cb-469f-a165-70867728950e.MP3',
+      },
     ];
     host.files.set('Audio/0f8fad5b-d9cb-469f-a165-70867728950e.mp3', Uint8Array.of(4, 4));
-    const result = await saveProject(`${dir}/Film.tspl`, project(tracks), inkedStore(), sounds({ ta: 1, tb: 2, tc: 3, td: 4 }));
+    const result = await saveProject(
+      `${dir}/Film.tspl`,
+      project(tracks),
+      inkedStore(),
+      sounds({ ta: 1, tb: 2, tc: 3, td: 4 }),
+    );
     expect(result.audioTracks.map((t) => t.relPath)).toEqual([
       'Audio/Theme.wav',
       'Audio/theme (2).wav',
@@ -251,25 +308,33 @@ describe('sound files of a save', () => {
       'audio/1f8fad5b-d9cb-469f-a165-70867728950e.MP3',
     ]);
     expect(host.files.has('Audio/0f8fad5b-d9cb-469f-a165-70867728950e.mp3')).toBe(false);
-    expect([0, 1, 2, 3].map((i) => savedSound(host!, i))).toEqual([[1, 1], [2, 2], [3, 3], [4, 4]]);
+    expect([0, 1, 2, 3].map((i) => savedSound(host!, i))).toEqual([
+      [1, 1],
+      [2, 2],
+      [3, 3],
+      [4, 4],
+    ]);
   });
 
   test.each([
     ['with the saved paths written back', true],
     ['without them (a state from before the save comes back by redo)', false],
-  ])('removing the first of two same-named tracks keeps the sound of the second, %s', async (_, writeBack) => {
-    const dir = folder();
-    host = installFakeSaveHost(dir);
-    const store = inkedStore();
-    const bytes = sounds({ ta: 1, tb: 2 });
-    const before = project(twoThemes());
-    const result = await saveProject(`${dir}/Film.tspl`, before, store, bytes);
-    const current = writeBack ? applySavedAudioPaths(before, result.audioTracks) : before;
-    const withoutFirst = { ...current, audioTracks: current.audioTracks!.slice(1) };
-    await saveProject(`${dir}/Film.tspl`, withoutFirst, store, sounds({ tb: 2 }));
-    expect(savedSound(host, 0)).toEqual([2, 2]);
-    expect([...host.files.keys()].filter((path) => path.startsWith('Audio/'))).toHaveLength(1);
-  });
+  ])(
+    'removing the first of two same-named tracks keeps the sound of the second, %s',
+    async (_, writeBack) => {
+      const dir = folder();
+      host = installFakeSaveHost(dir);
+      const store = inkedStore();
+      const bytes = sounds({ ta: 1, tb: 2 });
+      const before = project(twoThemes());
+      const result = await saveProject(`${dir}/Film.tspl`, before, store, bytes);
+      const current = writeBack ? applySavedAudioPaths(before, result.audioTracks) : before;
+      const withoutFirst = { ...current, audioTracks: current.audioTracks!.slice(1) };
+      await saveProject(`${dir}/Film.tspl`, withoutFirst, store, sounds({ tb: 2 }));
+      expect(savedSound(host, 0)).toEqual([2, 2]);
+      expect([...host.files.keys()].filter((path) => path.startsWith('Audio/'))).toHaveLength(1);
+    },
+  );
 
   test('a file found in the folder is not sent again for the track that names it, but is for a track that takes its name', async () => {
     const dir = folder();
@@ -282,7 +347,9 @@ describe('sound files of a save', () => {
     ];
     recordFolderAudio(dir, ['audio/theme.wav', 'audio/stale.wav'], tracks);
     await saveProject(`${dir}/Film.tspl`, project(tracks), inkedStore(), sounds({ ta: 1, tb: 2 }));
-    expect(host.log().filter((line) => line.startsWith('save_put_bytes Audio/'))).toEqual(['save_put_bytes Audio/Stale.wav']);
+    expect(host.log().filter((line) => line.startsWith('save_put_bytes Audio/'))).toEqual([
+      'save_put_bytes Audio/Stale.wav',
+    ]);
     expect(savedSound(host, 1)).toEqual([2, 2]);
   });
 
@@ -291,7 +358,10 @@ describe('sound files of a save', () => {
     host = installFakeSaveHost(dir);
     host.files.set('Audio/Broken.wav', Uint8Array.of(0));
     const tracks: AudioTrack[] = [{ id: 'ta', fileName: 'a.wav', durationSec: 1 }];
-    await saveProject(`${dir}/Film.tspl`, project(tracks), inkedStore(), sounds({ ta: 1 }), ['AUDIO/Broken.wav', 'Pages/p1/x.png']);
+    await saveProject(`${dir}/Film.tspl`, project(tracks), inkedStore(), sounds({ ta: 1 }), [
+      'AUDIO/Broken.wav',
+      'Pages/p1/x.png',
+    ]);
     expect(host.bridge.calls.at(-1)!.args).toMatchObject({ keep: ['a.wav', 'Broken.wav'] });
     expect(host.files.has('Audio/Broken.wav')).toBe(true);
     host.files.delete('Audio/a.wav');

@@ -106,12 +106,21 @@ export async function writeLayerFiles(
       let rel: string | null | undefined;
       if (cached && cached.rev === rev) {
         const cachedRel = cached.rel;
-        rel = putRef && cachedRel !== null ? await putRef(cachedRel).then(() => cachedRel, () => undefined) : cachedRel;
+        rel =
+          putRef && cachedRel !== null
+            ? await putRef(cachedRel).then(
+                () => cachedRel,
+                () => undefined,
+              )
+            : cachedRel;
       }
       if (rel === undefined) {
         const blob = await store.exportLayerBlob(page.id, layer.id);
         rel = blob
-          ? await put({ relPath: `Pages/${page.id}/${layer.id}.png`, bytes: new Uint8Array(await blob.arrayBuffer()) })
+          ? await put({
+              relPath: `Pages/${page.id}/${layer.id}.png`,
+              bytes: new Uint8Array(await blob.arrayBuffer()),
+            })
           : null;
       }
       if (rel !== null) layerFiles.set(key, rel);
@@ -184,7 +193,8 @@ export async function writeProjectFolder(
   await invoke('save_begin', { dir, manifestName, cleanDirs: saveCleanDirs });
 
   const refs = new Map<string, string>();
-  for (const ref of serializeManifest(manifestProject).refFiles) refs.set(ref.cutId, await put(refFileBytes(ref)));
+  for (const ref of serializeManifest(manifestProject).refFiles)
+    refs.set(ref.cutId, await put(refFileBytes(ref)));
 
   const cache = layerFileCaches.get(store);
   const usable = useCache && cache !== undefined && cache.dir === pathKey(dir) ? cache.layers : undefined;
@@ -249,7 +259,12 @@ export function applySavedAudioPaths(project: Project, saved: readonly AudioTrac
     const occurrence = seen.get(track.id) ?? 0;
     seen.set(track.id, occurrence + 1);
     const match = saved.filter((s) => s.id === track.id)[occurrence];
-    if (!match || match.fileName !== track.fileName || match.relPath === undefined || match.relPath === track.relPath) {
+    if (
+      !match ||
+      match.fileName !== track.fileName ||
+      match.relPath === undefined ||
+      match.relPath === track.relPath
+    ) {
       return track;
     }
     changed = true;

@@ -39,9 +39,12 @@ function install(dir: string, answers: Answers): FakeSaveHost {
   return host;
 }
 
-const commands = (fake: FakeSaveHost) => fake.bridge.calls.map((call) => call.command).filter((c) => !c.startsWith('plugin:'));
+const commands = (fake: FakeSaveHost) =>
+  fake.bridge.calls.map((call) => call.command).filter((c) => !c.startsWith('plugin:'));
 const asked = (fake: FakeSaveHost, command: string) =>
-  fake.bridge.calls.filter((call) => call.command === command).map((call) => call.args as Record<string, unknown>);
+  fake.bridge.calls
+    .filter((call) => call.command === command)
+    .map((call) => call.args as Record<string, unknown>);
 
 function inked(root: TestRoot): TestRoot {
   const store = root.current.session.store as unknown as { draw(p: string, l: string, v: number): void };
@@ -126,7 +129,10 @@ describe('the save in the lane', () => {
     const root = inked(testRoot(twoPageProject(), '/w/Film/Film.tspl'));
     root.current.session.unreadable = ['Pages/p1/b-0011223344556677.png'];
     await saveCurrentProject(root, false);
-    const commits = () => host!.bridge.calls.filter((c) => c.command === 'save_commit').map((c) => (c.args as { protect: string[] }).protect);
+    const commits = () =>
+      host!.bridge.calls
+        .filter((c) => c.command === 'save_commit')
+        .map((c) => (c.args as { protect: string[] }).protect);
     expect(commits()).toEqual([['Pages/p1/b-0011223344556677.png']]);
     host!.bridge.remove();
     install('/w/Copy', { pick: '/w/Copy' });
@@ -136,7 +142,10 @@ describe('the save in the lane', () => {
 
   test('the sound paths the save gave the tracks reach the root and the saved snapshot', async () => {
     install('/w/Film', {});
-    const project = { ...twoPageProject(), audioTracks: [{ id: 't1', fileName: 'Theme Song.WAV', durationSec: 2 }] };
+    const project = {
+      ...twoPageProject(),
+      audioTracks: [{ id: 't1', fileName: 'Theme Song.WAV', durationSec: 2 }],
+    };
     const root = testRoot(project, '/w/Film/Film.tspl');
     await saveCurrentProject(root, false);
     expect(root.saves[0].audioTracks?.map((track) => track.relPath)).toEqual(['Audio/Theme Song.wav']);

@@ -23,7 +23,11 @@ function folder(dir: string): Map<string, string | null> {
  * Replaces what is known of a folder with the sound files found in it; each belongs to the first
  * track whose stored path names it, a file no track names to nobody.
  */
-export function recordFolderAudio(dir: string, relPaths: Iterable<string>, tracks: readonly AudioTrack[] = []): void {
+export function recordFolderAudio(
+  dir: string,
+  relPaths: Iterable<string>,
+  tracks: readonly AudioTrack[] = [],
+): void {
   const owners = new Map<string, string>();
   for (const track of tracks) {
     const key = track.relPath === undefined ? undefined : pathKey(track.relPath);
@@ -48,7 +52,9 @@ export function isAudioWritten(dir: string, relPath: string, trackId: string): b
 export function trimWrittenAudio(dir: string, tracks: readonly AudioTrack[]): void {
   const files = folders.get(pathKey(dir));
   if (!files) return;
-  const named = new Set(tracks.flatMap((track) => (track.relPath === undefined ? [] : [pathKey(track.relPath)])));
+  const named = new Set(
+    tracks.flatMap((track) => (track.relPath === undefined ? [] : [pathKey(track.relPath)])),
+  );
   for (const key of [...files.keys()]) if (!named.has(key)) files.delete(key);
 }
 

@@ -62,13 +62,19 @@ function client(x: number, y: number) {
 }
 
 const alpha = (x: number, y: number) => context2d(layer).getImageData(x, y, 1, 1).data[3];
-const layerInk = () => context2d(layer).getImageData(0, 0, page.w, page.h).data.some((v, i) => i % 4 === 3 && v > 0);
+const layerInk = () =>
+  context2d(layer)
+    .getImageData(0, 0, page.w, page.h)
+    .data.some((v, i) => i % 4 === 3 && v > 0);
 
 beforeEach(async () => {
   project = createProject('Stage test', 30, '16:9', 1);
   store = new PageRasterStore(page);
   const p0 = project.sheet.pages[0];
-  store.registerPage(p0.id, p0.layers.map((l) => l.id));
+  store.registerPage(
+    p0.id,
+    p0.layers.map((l) => l.id),
+  );
   undo = new UndoManager();
   engine = new DrawingEngine(store, undo, createCanvas(page.w, page.h));
   layer = await store.getLayerCanvas(p0.id, p0.layers[0].id);
@@ -104,58 +110,65 @@ describe('sheet stage input', () => {
     expect(handle!.sampleColor(-5, -5)).toBeNull();
   });
 
-  it.each(['brush', 'eraser'] as const)('shows a stroke of the %s region by region exactly as a whole redraw shows it', async (tool) => {
-    const p0 = project.sheet.pages[0];
-    project.cuts.push({ ...createCut(p0.id, 1), action: 'Walks in from the left', scene: 'S1' });
-    const ctx = context2d(layer);
-    ctx.fillStyle = 'rgba(20, 60, 160, 0.7)';
-    ctx.fillRect(100, 100, 400, 300);
-    store.markDirty(p0.id, p0.layers[0].id, { x: 0, y: 0, w: page.w, h: page.h });
-    engine.tool = tool;
-    await mount({ tool, selectedRow: 1 });
-    const stagePixels = () => {
-      const c = host.querySelector('canvas')!;
-      return [...c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data];
-    };
-    const path = [...Array(12).keys()].map((i) => client(140 + i * 30, 230 + Math.floor(i / 6) * 25));
-    const mid = path[3];
-    const untouched = handle!.sampleColor(mid.x, mid.y);
-    await commands.dispatchPointer([
-      { type: 'mouseMoved', x: path[0].x, y: path[0].y },
-      { type: 'mousePressed', x: path[0].x, y: path[0].y },
-      ...path.slice(1).map((c) => ({ type: 'mouseMoved' as const, x: c.x, y: c.y, waitMs: 20 })),
-    ]);
-    await frames();
-    expect(handle!.sampleColor(mid.x, mid.y)).not.toBe(untouched);
-    const during = stagePixels();
-    handle!.scheduleRender();
-    await frames();
-    expect(during).toEqual(stagePixels());
-    const end = path[path.length - 1];
-    await commands.dispatchPointer([{ type: 'mouseReleased', x: end.x, y: end.y }]);
-    await frames();
-    const after = stagePixels();
-    handle!.scheduleRender();
-    await frames();
-    expect(after).toEqual(stagePixels());
-  });
+  it.each(['brush', 'eraser'] as const)(
+    'shows a stroke of the %s region by region exactly as a whole redraw shows it',
+    async (tool) => {
+      const p0 = project.sheet.pages[0];
+      project.cuts.push({ ...createCut(p0.id, 1), action: 'Walks in from the left', scene: 'S1' });
+      const ctx = context2d(layer);
+      ctx.fillStyle = 'rgba(20, 60, 160, 0.7)';
+      ctx.fillRect(100, 100, 400, 300);
+      store.markDirty(p0.id, p0.layers[0].id, { x: 0, y: 0, w: page.w, h: page.h });
+      engine.tool = tool;
+      await mount({ tool, selectedRow: 1 });
+      const stagePixels = () => {
+        const c = host.querySelector('canvas')!;
+        return [...c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data];
+      };
+      const path = [...Array(12).keys()].map((i) => client(140 + i * 30, 230 + Math.floor(i / 6) * 25));
+      const mid = path[3];
+      const untouched = handle!.sampleColor(mid.x, mid.y);
+      await commands.dispatchPointer([
+        { type: 'mouseMoved', x: path[0].x, y: path[0].y },
+        { type: 'mousePressed', x: path[0].x, y: path[0].y },
+        ...path.slice(1).map((c) => ({ type: 'mouseMoved' as const, x: c.x, y: c.y, waitMs: 20 })),
+      ]);
+      await frames();
+      expect(handle!.sampleColor(mid.x, mid.y)).not.toBe(untouched);
+      const during = stagePixels();
+      handle!.scheduleRender();
+      await frames();
+      expect(during).toEqual(stagePixels());
+      const end = path[path.length - 1];
+      await commands.dispatchPointer([{ type: 'mouseReleased', x: end.x, y: end.y }]);
+      await frames();
+      const after = stagePixels();
+      handle!.scheduleRender();
+      await frames();
+      expect(after).toEqual(stagePixels());
+    },
+  );
 
-  it.each([0, 20])('leaves nothing of the last frame when the page fills the view, rotated by %d°', async (degrees) => {
-    await mount();
-    handle!.setZoomPercent(400);
-    handle!.setRotation(degrees);
-    await frames();
-    const c = host.querySelector('canvas')!;
-    const ctx = c.getContext('2d')!;
-    ctx.fillStyle = '#ff00ff';
-    ctx.fillRect(0, 0, c.width, c.height);
-    handle!.scheduleRender();
-    await frames();
-    const data = ctx.getImageData(0, 0, c.width, c.height).data;
-    let stale = 0;
-    for (let i = 0; i < data.length; i += 4) if (data[i + 3] !== 255 || (data[i] === 255 && data[i + 1] === 0 && data[i + 2] === 255)) stale++;
-    expect(stale).toBe(0);
-  });
+  it.each([0, 20])(
+    'leaves nothing of the last frame when the page fills the view, rotated by %d°',
+    async (degrees) => {
+      await mount();
+      handle!.setZoomPercent(400);
+      handle!.setRotation(degrees);
+      await frames();
+      const c = host.querySelector('canvas')!;
+      const ctx = c.getContext('2d')!;
+      ctx.fillStyle = '#ff00ff';
+      ctx.fillRect(0, 0, c.width, c.height);
+      handle!.scheduleRender();
+      await frames();
+      const data = ctx.getImageData(0, 0, c.width, c.height).data;
+      let stale = 0;
+      for (let i = 0; i < data.length; i += 4)
+        if (data[i + 3] !== 255 || (data[i] === 255 && data[i + 1] === 0 && data[i + 2] === 255)) stale++;
+      expect(stale).toBe(0);
+    },
+  );
 
   it('opens the cell editor on a quick tap of a text cell and draws nothing', async () => {
     const onFieldClick = vi.fn();
@@ -203,7 +216,9 @@ describe('sheet stage input', () => {
     await mount({ onScaleChange: (s) => scales.push(s) });
     const canvas = host.querySelector('canvas')!;
     const c = client(300, 400);
-    canvas.dispatchEvent(new WheelEvent('wheel', { deltaY: -100, clientX: c.x, clientY: c.y, bubbles: true, cancelable: true }));
+    canvas.dispatchEvent(
+      new WheelEvent('wheel', { deltaY: -100, clientX: c.x, clientY: c.y, bubbles: true, cancelable: true }),
+    );
     const last = scales[scales.length - 1];
     expect(last / scales[scales.length - 2]).toBeCloseTo(1.1);
     // The page point under the pointer stayed there: a click at the same place inks it.
@@ -240,10 +255,26 @@ describe('sheet stage input', () => {
     const dt = new DataTransfer();
     dt.items.add(new File([new Uint8Array([137, 80, 78, 71])], 'ref.png', { type: 'image/png' }));
     await act(async () => {
-      stage.dispatchEvent(new DragEvent('dragover', { dataTransfer: dt, clientX: c.x, clientY: c.y, bubbles: true, cancelable: true }));
+      stage.dispatchEvent(
+        new DragEvent('dragover', {
+          dataTransfer: dt,
+          clientX: c.x,
+          clientY: c.y,
+          bubbles: true,
+          cancelable: true,
+        }),
+      );
     });
     await act(async () => {
-      stage.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, clientX: c.x, clientY: c.y, bubbles: true, cancelable: true }));
+      stage.dispatchEvent(
+        new DragEvent('drop', {
+          dataTransfer: dt,
+          clientX: c.x,
+          clientY: c.y,
+          bubbles: true,
+          cancelable: true,
+        }),
+      );
     });
     await vi.waitFor(() => expect(onImageDrop).toHaveBeenCalled());
     expect(onImageDrop.mock.calls[0][0]).toBe(2);
@@ -324,7 +355,12 @@ describe('render cache', () => {
     grad.addColorStop(1, 'rgba(20, 90, 240, 0.4)');
     sctx.fillStyle = grad;
     sctx.fillRect(0, 0, page.w, page.h);
-    const q = (x: number, y: number, moving: boolean, damage: RenderRequest['damage'] = null): RenderRequest => ({
+    const q = (
+      x: number,
+      y: number,
+      moving: boolean,
+      damage: RenderRequest['damage'] = null,
+    ): RenderRequest => ({
       width: 640,
       height: 480,
       transform: new DOMMatrix().scale(1.5),

@@ -2,7 +2,15 @@
 // and the stroke in progress), owns the camera, and turns pointer, wheel and drop input
 // into engine strokes, cell edits, row drags and camera moves.
 
-import { useEffect, useImperativeHandle, useMemo, useRef, useState, useSyncExternalStore, type Ref } from 'react';
+import {
+  useEffect,
+  useImperativeHandle,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type Ref,
+} from 'react';
 import { useT } from '../i18n/useT';
 import { cycleDurationMode, durationMode, subscribeDurationMode } from '../model/durationMode';
 import { durationExample, isMultilineCell } from '../model/durations';
@@ -192,7 +200,12 @@ export function SheetStage(props: SheetStageProps) {
       const sources: RenderSource[] = [];
       let key = p.page.id;
       for (const layer of p.page.layers) {
-        if (!layer.visible || !p.store.hasLayer(p.page.id, layer.id) || p.store.isLayerBlank(p.page.id, layer.id)) continue;
+        if (
+          !layer.visible ||
+          !p.store.hasLayer(p.page.id, layer.id) ||
+          p.store.isLayerBlank(p.page.id, layer.id)
+        )
+          continue;
         const live = useMips ? null : p.store.peekLayerCanvas(p.page.id, layer.id);
         const src = live ?? p.store.getMip(p.page.id, layer.id);
         const f = live ? 1 : src.width / pagePx.w;
@@ -206,9 +219,11 @@ export function SheetStage(props: SheetStageProps) {
       }
       const engineDamage = p.engine.takeDamage();
       if (useCache) {
-        if (p.engine.isStroking) sources.push({ canvas: p.engine.overlay, f: 1, alpha: p.engine.overlayAlpha });
+        if (p.engine.isStroking)
+          sources.push({ canvas: p.engine.overlay, f: 1, alpha: p.engine.overlayAlpha });
         const last = lastRendered.current;
-        const storeDamage = last && last.pageId === p.page.id ? p.store.damageSince(p.page.id, last.rev) : 'all';
+        const storeDamage =
+          last && last.pageId === p.page.id ? p.store.damageSince(p.page.id, last.rev) : 'all';
         cacheRef.current ??= new ViewportRenderCache();
         result = cacheRef.current.render({
           width: canvas.width,
@@ -228,8 +243,25 @@ export function SheetStage(props: SheetStageProps) {
       }
     }
 
-    const look = [canvas.width, canvas.height, R, summary, p.store, p.engine, p.page, p.project, geometry, p.selectedRow, p.editing, tRef.current, modeRef.current, dragRef.current, p.pageReadyTick];
-    const same = !wholeFrame.current && !!shownLook.current && look.every((v, i) => Object.is(v, shownLook.current![i]));
+    const look = [
+      canvas.width,
+      canvas.height,
+      R,
+      summary,
+      p.store,
+      p.engine,
+      p.page,
+      p.project,
+      geometry,
+      p.selectedRow,
+      p.editing,
+      tRef.current,
+      modeRef.current,
+      dragRef.current,
+      p.pageReadyTick,
+    ];
+    const same =
+      !wholeFrame.current && !!shownLook.current && look.every((v, i) => Object.is(v, shownLook.current![i]));
     const clip = same && result && !result.coarse && result.dirty !== 'all' ? result.dirty : 'all';
     wholeFrame.current = false;
     shownLook.current = look;
@@ -281,7 +313,17 @@ export function SheetStage(props: SheetStageProps) {
       for (const src of direct) {
         ctx.save();
         ctx.globalAlpha = src.alpha;
-        ctx.drawImage(src.canvas, visible.x * src.f, visible.y * src.f, visible.w * src.f, visible.h * src.f, visible.x, visible.y, visible.w, visible.h);
+        ctx.drawImage(
+          src.canvas,
+          visible.x * src.f,
+          visible.y * src.f,
+          visible.w * src.f,
+          visible.h * src.f,
+          visible.x,
+          visible.y,
+          visible.w,
+          visible.h,
+        );
         ctx.restore();
       }
       if (result) {
@@ -305,7 +347,11 @@ export function SheetStage(props: SheetStageProps) {
     ctx.restore();
   };
 
-  const drawRowDrag = (ctx: CanvasRenderingContext2D, d: { from: number; to: number; swap: boolean; moved: boolean }, scale: number) => {
+  const drawRowDrag = (
+    ctx: CanvasRenderingContext2D,
+    d: { from: number; to: number; swap: boolean; moved: boolean },
+    scale: number,
+  ) => {
     const u = 1 / scale;
     const src = toPixelRect(geometry.rowBand(d.from), K);
     ctx.fillStyle = 'rgba(182, 212, 0, 0.10)';
@@ -348,7 +394,10 @@ export function SheetStage(props: SheetStageProps) {
 
   const viewSize = () => {
     const el = stageRef.current;
-    return { w: Math.max(1, (el?.clientWidth ?? 1) - scrollbarSize), h: Math.max(1, (el?.clientHeight ?? 1) - footerHeight) };
+    return {
+      w: Math.max(1, (el?.clientWidth ?? 1) - scrollbarSize),
+      h: Math.max(1, (el?.clientHeight ?? 1) - footerHeight),
+    };
   };
 
   const setCamera = (cam: Camera) => {
@@ -359,7 +408,13 @@ export function SheetStage(props: SheetStageProps) {
     if (!prev || prev.rot !== cam.rot || prev.pivotX !== cam.pivotX || prev.pivotY !== cam.pivotY) {
       latest.current.onRotationChange?.(Math.round(normalizeDegrees(((cam.rot ?? 0) * 180) / Math.PI)));
     }
-    if (latest.current.editing || textDraftRef.current || dropRowRef.current !== null || !prev || prev.rot !== cam.rot) {
+    if (
+      latest.current.editing ||
+      textDraftRef.current ||
+      dropRowRef.current !== null ||
+      !prev ||
+      prev.rot !== cam.rot
+    ) {
       setCamTick((n) => n + 1);
     }
     scheduleRender();
@@ -474,8 +529,17 @@ export function SheetStage(props: SheetStageProps) {
     const fonts = document.fonts;
     if (!fonts) return;
     fonts.ready
-      .then(() => Promise.allSettled(['600 16px "Inter Tight"', '700 16px "Noto Sans JP"', '600 16px "JetBrains Mono"'].map((f) => fonts.load(f))))
-      .then(() => live && scheduleRender(), () => undefined);
+      .then(() =>
+        Promise.allSettled(
+          ['600 16px "Inter Tight"', '700 16px "Noto Sans JP"', '600 16px "JetBrains Mono"'].map((f) =>
+            fonts.load(f),
+          ),
+        ),
+      )
+      .then(
+        () => live && scheduleRender(),
+        () => undefined,
+      );
     return () => {
       live = false;
     };
@@ -626,8 +690,10 @@ export function SheetStage(props: SheetStageProps) {
     if (!camRef.current || gesture.current.kind === 'idle') return;
     const native = e.nativeEvent;
     // A fast pen delivers several positions per frame; a stroke takes them all.
-    const events = gesture.current.kind === 'stroke' && native.getCoalescedEvents ? native.getCoalescedEvents() : [];
-    for (const ev of events.length > 0 ? events : [native]) apply(pointerMove(gesture.current, infoOf(ev), inputContext()), native);
+    const events =
+      gesture.current.kind === 'stroke' && native.getCoalescedEvents ? native.getCoalescedEvents() : [];
+    for (const ev of events.length > 0 ? events : [native])
+      apply(pointerMove(gesture.current, infoOf(ev), inputContext()), native);
   };
 
   const onPointerEnd = (e: React.PointerEvent<HTMLCanvasElement>, tapAllowed: boolean) => {
@@ -637,8 +703,10 @@ export function SheetStage(props: SheetStageProps) {
   };
 
   const cam = camRef.current;
-  const toStage = (x: number, y: number) => (cam ? { x: (x - cam.x) * cam.scale, y: (y - cam.y) * cam.scale } : { x: 0, y: 0 });
-  const editRect = props.editing && cam ? toPixelRect(geometry.cell(props.editing.row, props.editing.kind), K) : null;
+  const toStage = (x: number, y: number) =>
+    cam ? { x: (x - cam.x) * cam.scale, y: (y - cam.y) * cam.scale } : { x: 0, y: 0 };
+  const editRect =
+    props.editing && cam ? toPixelRect(geometry.cell(props.editing.row, props.editing.kind), K) : null;
   const dropRect = dropRow !== null && cam ? toPixelRect(geometry.cell(dropRow, 'picture'), K) : null;
   void camTick;
 
@@ -654,7 +722,13 @@ export function SheetStage(props: SheetStageProps) {
   return (
     <div
       ref={stageRef}
-      style={{ position: 'relative', width: '100%', height: '100%', overflow: 'hidden', background: sheetColors.stage }}
+      style={{
+        position: 'relative',
+        width: '100%',
+        height: '100%',
+        overflow: 'hidden',
+        background: sheetColors.stage,
+      }}
       onDragOver={(e) => {
         if (!props.onImageDrop || !hasImageFile(e.dataTransfer)) return;
         e.preventDefault();
@@ -671,7 +745,10 @@ export function SheetStage(props: SheetStageProps) {
         const file = [...e.dataTransfer.files].find((f) => f.type.startsWith('image/'));
         if (row === null || !file) return;
         const onImageDrop = props.onImageDrop;
-        readDataUrl(file).then((url) => onImageDrop(row, url, file.name), () => undefined);
+        readDataUrl(file).then(
+          (url) => onImageDrop(row, url, file.name),
+          () => undefined,
+        );
       }}
     >
       <canvas
@@ -726,7 +803,9 @@ export function SheetStage(props: SheetStageProps) {
             height={editRect.h * cam.scale}
             fontSize={Math.max(11, 8.5 * K * cam.scale)}
             padding={Math.max(2, 4 * K * cam.scale)}
-            placeholder={props.editing.kind === 'dur' ? durationExample(mode) : t('sheet.stage.cellPlaceholder')}
+            placeholder={
+              props.editing.kind === 'dur' ? durationExample(mode) : t('sheet.stage.cellPlaceholder')
+            }
             onChange={(v) => props.onEditChange?.(v)}
             onCommit={() => props.onEditCommit?.()}
             onCancel={() => props.onEditCancel?.()}
@@ -769,7 +848,14 @@ export function SheetStage(props: SheetStageProps) {
         )}
       </div>
       {size.w > 0 && (
-        <StageFooter link={link} pageW={pagePx.w} pageH={pagePx.h} stageW={size.w} stageH={size.h} setZoomPercent={handle.setZoomPercent} />
+        <StageFooter
+          link={link}
+          pageW={pagePx.w}
+          pageH={pagePx.h}
+          stageW={size.w}
+          stageH={size.h}
+          setZoomPercent={handle.setZoomPercent}
+        />
       )}
     </div>
   );
@@ -778,7 +864,8 @@ export function SheetStage(props: SheetStageProps) {
 /** The width in em a line of text needs: East Asian wide characters take 1 em, others about 0.6, plus the box's edges. */
 export function oneLineWidthEm(text: string): number {
   let em = 1;
-  for (const ch of text) em += /[\u1100-\u11ff\u2e80-\ua4cf\uac00-\ud7af\uf900-\ufaff\uff00-\uff60]/.test(ch) ? 1 : 0.6;
+  for (const ch of text)
+    em += /[\u1100-\u11ff\u2e80-\ua4cf\uac00-\ud7af\uf900-\ufaff\uff00-\uff60]/.test(ch) ? 1 : 0.6;
   return Math.ceil(em);
 }
 

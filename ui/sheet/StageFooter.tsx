@@ -2,7 +2,14 @@
 
 import { useEffect, useReducer, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { useT } from '../i18n/useT';
-import { parseZoomPercent, scrollRange, scrollThumb, scrollDragStart, zoomPercentText, type Camera } from './camera';
+import {
+  parseZoomPercent,
+  scrollRange,
+  scrollThumb,
+  scrollDragStart,
+  zoomPercentText,
+  type Camera,
+} from './camera';
 import { useScrubInput } from './useScrubInput';
 import { monoFontStack } from './sheetPaint';
 
@@ -52,7 +59,12 @@ function StageScrollbar(props: { link: CameraLink; axis: 'x' | 'y'; pageLen: num
     <div
       onPointerDown={onTrackDown}
       data-range={`${min}:${max}`}
-      style={{ position: 'relative', background: barColor, flex: horizontal ? 1 : undefined, height: horizontal ? '100%' : track }}
+      style={{
+        position: 'relative',
+        background: barColor,
+        flex: horizontal ? 1 : undefined,
+        height: horizontal ? '100%' : track,
+      }}
     >
       <div
         onPointerEnter={() => setHover(true)}
@@ -145,7 +157,16 @@ export function StageFooter(props: {
   const textW = 64 + 120;
   return (
     <>
-      <div style={{ position: 'absolute', right: 0, top: 0, width: scrollbarSize, bottom: footerHeight, borderLeft: `1px solid ${ruleColor}` }}>
+      <div
+        style={{
+          position: 'absolute',
+          right: 0,
+          top: 0,
+          width: scrollbarSize,
+          bottom: footerHeight,
+          borderLeft: `1px solid ${ruleColor}`,
+        }}
+      >
         <StageScrollbar link={link} axis="y" pageLen={pageH} track={Math.max(1, stageH - footerHeight)} />
       </div>
       <div
@@ -167,7 +188,12 @@ export function StageFooter(props: {
         <span style={{ padding: '0 8px', lineHeight: `${footerHeight}px`, whiteSpace: 'nowrap' }}>
           {t('sheet.stage.pageSize', { w: pageW, h: pageH })}
         </span>
-        <StageScrollbar link={link} axis="x" pageLen={pageW} track={Math.max(1, stageW - scrollbarSize - textW)} />
+        <StageScrollbar
+          link={link}
+          axis="x"
+          pageLen={pageW}
+          track={Math.max(1, stageW - scrollbarSize - textW)}
+        />
         <div style={{ width: scrollbarSize }} />
       </div>
     </>

@@ -28,7 +28,14 @@ export const brushTypes: Readonly<Record<BrushTypeId, BrushDef>> = {
     dynamics: 'none',
     texture: 'grain',
   },
-  pen: { id: 'pen', label: 'Pen', sizes: [2, 4, 8, 14, 24], opacity: 1, blend: 'source-over', dynamics: 'none' },
+  pen: {
+    id: 'pen',
+    label: 'Pen',
+    sizes: [2, 4, 8, 14, 24],
+    opacity: 1,
+    blend: 'source-over',
+    dynamics: 'none',
+  },
   marker: {
     id: 'marker',
     label: 'Marker',
@@ -37,7 +44,14 @@ export const brushTypes: Readonly<Record<BrushTypeId, BrushDef>> = {
     blend: 'multiply',
     dynamics: 'none',
   },
-  gpen: { id: 'gpen', label: 'G-Pen', sizes: [3, 6, 11, 18, 28], opacity: 1, blend: 'source-over', dynamics: 'taper' },
+  gpen: {
+    id: 'gpen',
+    label: 'G-Pen',
+    sizes: [3, 6, 11, 18, 28],
+    opacity: 1,
+    blend: 'source-over',
+    dynamics: 'taper',
+  },
 };
 
 /** The brush types in menu order. */

@@ -24,7 +24,13 @@ export const minScaleShare = 0.3;
 export const mipScaleLimit = 0.25;
 
 /** The point rotated about (px, py); unchanged for angle 0. */
-export function rotatePoint(x: number, y: number, px: number, py: number, angle: number): { x: number; y: number } {
+export function rotatePoint(
+  x: number,
+  y: number,
+  px: number,
+  py: number,
+  angle: number,
+): { x: number; y: number } {
   if (!angle) return { x, y };
   const c = Math.cos(angle);
   const s = Math.sin(angle);
@@ -46,11 +52,24 @@ export function screenToPage(cam: Camera, sx: number, sy: number): { x: number; 
 
 /** The stage point of a page pixel, rotation included. */
 export function pageToScreen(cam: Camera, x: number, y: number): { x: number; y: number } {
-  return rotatePoint((x - cam.x) * cam.scale, (y - cam.y) * cam.scale, cam.pivotX ?? 0, cam.pivotY ?? 0, cam.rot ?? 0);
+  return rotatePoint(
+    (x - cam.x) * cam.scale,
+    (y - cam.y) * cam.scale,
+    cam.pivotX ?? 0,
+    cam.pivotY ?? 0,
+    cam.rot ?? 0,
+  );
 }
 
 /** Zoom by a factor within [min, max] keeping the page point under (sx, sy) in place. */
-export function zoomAt(cam: Camera, factor: number, sx: number, sy: number, min: number, max: number): Camera {
+export function zoomAt(
+  cam: Camera,
+  factor: number,
+  sx: number,
+  sy: number,
+  min: number,
+  max: number,
+): Camera {
   const scale = Math.min(max, Math.max(min, cam.scale * factor));
   if (scale === cam.scale) return cam;
   const page = screenToPage(cam, sx, sy);
@@ -68,7 +87,14 @@ export function panBy(cam: Camera, dx: number, dy: number): Camera {
 export function rotateAt(cam: Camera, angle: number, px: number, py: number): Camera {
   const page = screenToPage(cam, px, py);
   // With the pivot at (px, py) the pivot itself is not moved by the rotation.
-  return { scale: cam.scale, x: page.x - px / cam.scale, y: page.y - py / cam.scale, rot: angle, pivotX: px, pivotY: py };
+  return {
+    scale: cam.scale,
+    x: page.x - px / cam.scale,
+    y: page.y - py / cam.scale,
+    rot: angle,
+    pivotX: px,
+    pivotY: py,
+  };
 }
 
 /** Degrees in (−180, 180]. */
@@ -101,7 +127,13 @@ export function fitCamera(
 }
 
 /** The page-pixel rectangle in view: the stage's corners mapped, rounded outwards, clipped to the page. */
-export function visiblePageRect(cam: Camera, w: number, h: number, pageW: number, pageH: number): Rect | null {
+export function visiblePageRect(
+  cam: Camera,
+  w: number,
+  h: number,
+  pageW: number,
+  pageH: number,
+): Rect | null {
   const corners = [
     screenToPage(cam, 0, 0),
     screenToPage(cam, w, 0),
@@ -142,7 +174,12 @@ export function scrollRange(start: number, visible: number, pageLen: number): { 
 }
 
 /** The thumb of a scroll bar: its length and offset along a track. */
-export function scrollThumb(start: number, visible: number, pageLen: number, track: number): { len: number; pos: number } {
+export function scrollThumb(
+  start: number,
+  visible: number,
+  pageLen: number,
+  track: number,
+): { len: number; pos: number } {
   const { min, max } = scrollRange(start, visible, pageLen);
   const len = Math.min(track, Math.max(24, (visible / (max - min)) * track));
   const free = track - len;
@@ -151,7 +188,13 @@ export function scrollThumb(start: number, visible: number, pageLen: number, tra
 }
 
 /** The start after dragging the thumb by `travel` stage pixels from `startAtGrab`. */
-export function scrollDragStart(startAtGrab: number, travel: number, visible: number, pageLen: number, track: number): number {
+export function scrollDragStart(
+  startAtGrab: number,
+  travel: number,
+  visible: number,
+  pageLen: number,
+  track: number,
+): number {
   const { min, max } = scrollRange(startAtGrab, visible, pageLen);
   const { len } = scrollThumb(startAtGrab, visible, pageLen, track);
   return startAtGrab + (travel / Math.max(1, track - len)) * Math.max(1e-6, max - min - visible);

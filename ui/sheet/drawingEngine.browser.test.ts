@@ -68,18 +68,23 @@ describe('brushes', () => {
     engine.brushSize = 20;
     stroke([p(50, 400, 1), p(450, 400, 1)]);
     stroke([p(50, 500, 0.5), p(450, 500, 0.5)]);
-    const col = (y: number) => [...Array(40).keys()].filter((i) => alpha(layer, 250, y - 20 + i) >= 128).length;
+    const col = (y: number) =>
+      [...Array(40).keys()].filter((i) => alpha(layer, 250, y - 20 + i) >= 128).length;
     // Overlapping stamps add up their soft edges: one pixel more on each side.
     expect(Math.abs(col(400) - 20)).toBeLessThanOrEqual(2);
     expect(Math.abs(col(500) - 10)).toBeLessThanOrEqual(2);
     // Both ends narrow to 15 % of the radius.
-    expect([...Array(40).keys()].filter((i) => alpha(layer, 52, 380 + i) >= 128).length).toBeLessThanOrEqual(4);
+    expect([...Array(40).keys()].filter((i) => alpha(layer, 52, 380 + i) >= 128).length).toBeLessThanOrEqual(
+      4,
+    );
   });
 
   it('leaves on the layer the tapered G-pen stroke alone, none of its preview', () => {
     engine.brushType = 'gpen';
     engine.brushSize = 18;
-    const pts = [...Array(60).keys()].map((i) => p(80 + i * 7, 300 + Math.sin(i / 5) * 60, 0.3 + (i % 10) / 14));
+    const pts = [...Array(60).keys()].map((i) =>
+      p(80 + i * 7, 300 + Math.sin(i / 5) * 60, 0.3 + (i % 10) / 14),
+    );
     engine.strokeStart(pts[0], false, noCell);
     for (const pt of pts.slice(1)) engine.strokeMove(pt, false);
     // The preview is on the overlay while the stroke runs, none of it on the layer yet.
@@ -160,33 +165,36 @@ describe('eraser, undo and redo', () => {
     expect(engine.isStroking).toBe(false);
   });
 
-  it.each(['undo', 'cancel'] as const)('puts back the exact pixels of a long eraser stroke on %s', async (how) => {
-    const ctx = context2d(layer);
-    for (let i = 0; i < 12; i++) {
-      ctx.fillStyle = `rgba(${20 * i}, 90, ${250 - 20 * i}, ${0.3 + i / 20})`;
-      ctx.fillRect(30 + i * 35, 80 + ((i * 53) % 300), 120, 200);
-    }
-    store.markDirty('A', 'l1', { x: 0, y: 0, w: page.w, h: page.h });
-    const before = pixels(layer, 0, 0, page.w, page.h);
-    engine.tool = 'eraser';
-    engine.eraserSize = 30;
-    const pts = [...Array(120).keys()].map((i) => p(40 + i * 4, 250 + Math.sin(i / 8) * 150));
-    engine.strokeStart(pts[0], false, noCell);
-    for (const pt of pts.slice(1)) engine.strokeMove(pt, false);
-    if (how === 'cancel') {
-      engine.cancelStroke();
-      expect(undo.canUndo).toBe(false);
+  it.each(['undo', 'cancel'] as const)(
+    'puts back the exact pixels of a long eraser stroke on %s',
+    async (how) => {
+      const ctx = context2d(layer);
+      for (let i = 0; i < 12; i++) {
+        ctx.fillStyle = `rgba(${20 * i}, 90, ${250 - 20 * i}, ${0.3 + i / 20})`;
+        ctx.fillRect(30 + i * 35, 80 + ((i * 53) % 300), 120, 200);
+      }
+      store.markDirty('A', 'l1', { x: 0, y: 0, w: page.w, h: page.h });
+      const before = pixels(layer, 0, 0, page.w, page.h);
+      engine.tool = 'eraser';
+      engine.eraserSize = 30;
+      const pts = [...Array(120).keys()].map((i) => p(40 + i * 4, 250 + Math.sin(i / 8) * 150));
+      engine.strokeStart(pts[0], false, noCell);
+      for (const pt of pts.slice(1)) engine.strokeMove(pt, false);
+      if (how === 'cancel') {
+        engine.cancelStroke();
+        expect(undo.canUndo).toBe(false);
+        expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(before);
+        return;
+      }
+      engine.strokeEnd();
+      const after = pixels(layer, 0, 0, page.w, page.h);
+      expect(after).not.toEqual(before);
+      await undo.undo();
       expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(before);
-      return;
-    }
-    engine.strokeEnd();
-    const after = pixels(layer, 0, 0, page.w, page.h);
-    expect(after).not.toEqual(before);
-    await undo.undo();
-    expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(before);
-    await undo.redo();
-    expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(after);
-  });
+      await undo.redo();
+      expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(after);
+    },
+  );
 
   it('restores exact pixels on undo and redo after the page was evicted', async () => {
     await setup(['A', 'B', 'C']);

@@ -20,7 +20,15 @@ import { grainPattern } from './grain';
 import { clipRect, inflateRect, pixelRect, segmentBounds, unionRect, type Rect } from './rects';
 import { shapeBoxFor, type ShapeBox, type ShapeKind } from './shapeGeometry';
 import { applyShapeStyle, drawShape, shapeFillModeOf } from './shapes';
-import { gpenStamps, smoothPiece, smoothPieces, snapAngle45, snapSquare, type SmoothPiece, type StrokePoint } from './strokePlan';
+import {
+  gpenStamps,
+  smoothPiece,
+  smoothPieces,
+  snapAngle45,
+  snapSquare,
+  type SmoothPiece,
+  type StrokePoint,
+} from './strokePlan';
 import { StrokeSnapshot } from './strokeSnapshot';
 import { fillCellPixels, stampText } from './engineTools';
 
@@ -49,7 +57,10 @@ export interface StrokeSettings {
 }
 
 /** The store operations the engine uses. */
-export type EngineStore = Pick<PageRasterStore, 'markDirty' | 'getLayerCanvas' | 'peekLayerCanvas' | 'hasLayer'>;
+export type EngineStore = Pick<
+  PageRasterStore,
+  'markDirty' | 'getLayerCanvas' | 'peekLayerCanvas' | 'hasLayer'
+>;
 
 // Where a stroke's pixels go: the canvas once it is known, and the ids it belongs to.
 interface StrokeTarget {
@@ -337,7 +348,15 @@ export class DrawingEngine {
         const box = shapeBoxFor(s.shapeKind, this.startPt, d, ctrl);
         this.shapeBox = box;
         const octx = context2d(this.overlay);
-        drawShape(octx, s.shapeKind, box.x0, box.y0, box.x1, box.y1, applyShapeStyle(octx, this.shapeStyle(s)));
+        drawShape(
+          octx,
+          s.shapeKind,
+          box.x0,
+          box.y0,
+          box.x1,
+          box.y1,
+          applyShapeStyle(octx, this.shapeStyle(s)),
+        );
         this.lastPt = { x: d.x, y: d.y, pressure: 1 };
         this.trackPreview(pixelRect(segmentBounds(box.x0, box.y0, box.x1, box.y1, m)));
         break;
@@ -461,7 +480,8 @@ export class DrawingEngine {
       return { pageId, layerId, canvas: live, waiting: null };
     }
     const waiting = this.store.getLayerCanvas(pageId, layerId).then((canvas) => {
-      if (this.target && this.target.pageId === pageId && this.target.layerId === layerId) this.target.canvas = canvas;
+      if (this.target && this.target.pageId === pageId && this.target.layerId === layerId)
+        this.target.canvas = canvas;
       return canvas;
     });
     waiting.catch((error) => logError('page not ready', error));
@@ -475,7 +495,8 @@ export class DrawingEngine {
     }
     t.waiting?.then(
       (canvas) => {
-        if (this.target?.pageId === t.pageId && this.target.layerId === t.layerId) run({ pageId: t.pageId, layerId: t.layerId, canvas });
+        if (this.target?.pageId === t.pageId && this.target.layerId === t.layerId)
+          run({ pageId: t.pageId, layerId: t.layerId, canvas });
       },
       () => undefined,
     );
@@ -543,7 +564,11 @@ export class DrawingEngine {
     );
   }
 
-  private record(t: { pageId: string; layerId: string; canvas: HTMLCanvasElement | null }, label: string, snapshot: StrokeSnapshot): void {
+  private record(
+    t: { pageId: string; layerId: string; canvas: HTMLCanvasElement | null },
+    label: string,
+    snapshot: StrokeSnapshot,
+  ): void {
     const taken = snapshot.finalize();
     if (!taken || !t.canvas) return;
     const after = context2d(t.canvas).getImageData(taken.rect.x, taken.rect.y, taken.rect.w, taken.rect.h);
@@ -559,7 +584,13 @@ export class DrawingEngine {
     this.changed();
   }
 
-  private drawFigure(ctx: CanvasRenderingContext2D, s: StrokeSettings, start: StrokePoint, last: StrokePoint, box: ShapeBox | null): void {
+  private drawFigure(
+    ctx: CanvasRenderingContext2D,
+    s: StrokeSettings,
+    start: StrokePoint,
+    last: StrokePoint,
+    box: ShapeBox | null,
+  ): void {
     ctx.save();
     if (s.tool === 'line') {
       roundPen(ctx, s.penColor, s.brushSize);
@@ -609,7 +640,12 @@ export class DrawingEngine {
     ctx.restore();
   }
 
-  private replayErase(ctx: CanvasRenderingContext2D, points: StrokePoint[], s: StrokeSettings, snapshot: StrokeSnapshot): void {
+  private replayErase(
+    ctx: CanvasRenderingContext2D,
+    points: StrokePoint[],
+    s: StrokeSettings,
+    snapshot: StrokeSnapshot,
+  ): void {
     const m = this.margin(s);
     let bounds: Rect | null = null;
     for (let i = 0; i < points.length; i++) {
@@ -648,7 +684,9 @@ export class DrawingEngine {
   private clearOverlay(rect?: Rect): void {
     const octx = context2d(this.overlay);
     const { width, height } = this.overlay;
-    const area = rect ? clipRect(inflateRect(rect, 2), width, height) : this.overlayDirty && clipRect(inflateRect(this.overlayDirty, 8), width, height);
+    const area = rect
+      ? clipRect(inflateRect(rect, 2), width, height)
+      : this.overlayDirty && clipRect(inflateRect(this.overlayDirty, 8), width, height);
     if (!rect) this.overlayDirty = null;
     if (!area) return;
     octx.save();

@@ -18,7 +18,13 @@ export interface RegionChange {
 }
 
 /** The lines of a text and the region they cover with a 4 px edge, before clipping. */
-export function textRegion(x: number, y: number, lines: readonly string[], size: number, widest: number): Rect {
+export function textRegion(
+  x: number,
+  y: number,
+  lines: readonly string[],
+  size: number,
+  widest: number,
+): Rect {
   return { x: x - 4, y: y - 4, w: widest + 8, h: lines.length * stampLineHeight * size + 8 };
 }
 
@@ -74,7 +80,13 @@ export function fillCellPixels(
     const sctx = context2d(scratch);
     sctx.putImageData(before, 0, 0);
     const rgb = parseHexColor(colour) ?? { r: 0, g: 0, b: 0 };
-    floodFill(sctx, Math.floor(point.x - cell.x), Math.floor(point.y - cell.y), rgb, fillTolerances[tolerance]);
+    floodFill(
+      sctx,
+      Math.floor(point.x - cell.x),
+      Math.floor(point.y - cell.y),
+      rgb,
+      fillTolerances[tolerance],
+    );
     const after = sctx.getImageData(0, 0, cell.w, cell.h);
     ctx.putImageData(after, cell.x, cell.y);
     return { rect: cell, before, after };

@@ -88,8 +88,18 @@ describe('snapping and shape boxes', () => {
   });
 
   it('grows shapes from the centre with Ctrl, never the arrow', () => {
-    expect(shapeBoxFor('rect', { x: 10, y: 10 }, { x: 20, y: 30 }, true)).toEqual({ x0: 0, y0: -10, x1: 20, y1: 30 });
-    expect(shapeBoxFor('arrow', { x: 10, y: 10 }, { x: 20, y: 30 }, true)).toEqual({ x0: 10, y0: 10, x1: 20, y1: 30 });
+    expect(shapeBoxFor('rect', { x: 10, y: 10 }, { x: 20, y: 30 }, true)).toEqual({
+      x0: 0,
+      y0: -10,
+      x1: 20,
+      y1: 30,
+    });
+    expect(shapeBoxFor('arrow', { x: 10, y: 10 }, { x: 20, y: 30 }, true)).toEqual({
+      x0: 10,
+      y0: 10,
+      x1: 20,
+      y1: 30,
+    });
   });
 
   it('puts a star of a 200 × 100 box at radius 50 and 20 about its centre, first point up', () => {
@@ -124,7 +134,14 @@ describe('tool sizes and keys', () => {
 
   const fields = (over: Partial<ToolFields> = {}): ToolFields => {
     const sizes: Record<string, number> = { pencil: 4, pen: 8, marker: 30, gpen: 11 };
-    const f = { tool: 'brush', brushType: 'pen', eraserSize: 24, textSize: 52, shapeKind: 'rect', ...over } as ToolFields;
+    const f = {
+      tool: 'brush',
+      brushType: 'pen',
+      eraserSize: 24,
+      textSize: 52,
+      shapeKind: 'rect',
+      ...over,
+    } as ToolFields;
     Object.defineProperty(f, 'brushSize', {
       get: () => sizes[f.brushType],
       set: (v: number) => (sizes[f.brushType] = v),
@@ -166,14 +183,17 @@ describe('snapshot pieces', () => {
     const pieces = growthPieces(prev, next);
     const cover = new Map<string, number>();
     for (const r of [prev, ...pieces])
-      for (let y = r.y; y < r.y + r.h; y++) for (let x = r.x; x < r.x + r.w; x++) cover.set(`${x},${y}`, (cover.get(`${x},${y}`) ?? 0) + 1);
+      for (let y = r.y; y < r.y + r.h; y++)
+        for (let x = r.x; x < r.x + r.w; x++) cover.set(`${x},${y}`, (cover.get(`${x},${y}`) ?? 0) + 1);
     expect(cover.size).toBe(30 * 20);
     expect([...cover.values()].every((c) => c === 1)).toBe(true);
     expect(pieces).toHaveLength(4);
   });
 
   it('reads no piece for a side that did not grow', () => {
-    expect(growthPieces({ x: 0, y: 0, w: 10, h: 10 }, { x: 0, y: 0, w: 15, h: 10 })).toEqual([{ x: 10, y: 0, w: 5, h: 10 }]);
+    expect(growthPieces({ x: 0, y: 0, w: 10, h: 10 }, { x: 0, y: 0, w: 15, h: 10 })).toEqual([
+      { x: 10, y: 0, w: 5, h: 10 },
+    ]);
   });
 
   it('aligns and clips rectangles to the page', () => {
@@ -191,11 +211,13 @@ describe('flood fill on raw pixels', () => {
     const W = 7;
     const data = new Uint8ClampedArray(W * W * 4);
     for (let y = 1; y <= 5; y++)
-      for (let x = 1; x <= 5; x++) if (x === 1 || x === 5 || y === 1 || y === 5) data[(y * W + x) * 4 + 3] = edge;
+      for (let x = 1; x <= 5; x++)
+        if (x === 1 || x === 5 || y === 1 || y === 5) data[(y * W + x) * 4 + 3] = edge;
     return data;
   }
   const alphaAt = (d: Uint8ClampedArray, x: number, y: number) => d[(y * 7 + x) * 4 + 3];
-  const redAt = (d: Uint8ClampedArray, x: number, y: number) => d[(y * 7 + x) * 4] === 255 && alphaAt(d, x, y) === 255;
+  const redAt = (d: Uint8ClampedArray, x: number, y: number) =>
+    d[(y * 7 + x) * 4] === 255 && alphaAt(d, x, y) === 255;
 
   it('fills an empty area whole, opaque', () => {
     const d = new Uint8ClampedArray(5 * 4 * 4);
@@ -322,15 +344,32 @@ describe('camera', () => {
     ['a view well inside the page', { scale: 1, x: 100, y: 100 }, true],
     ['a view touching the left edge', { scale: 1, x: 1, y: 100 }, false],
     ['a view reaching past the bottom', { scale: 0.5, x: 100, y: 700 }, false],
-    ['a zoomed-in view near the right edge, two view pixels away', { scale: 4, x: 900 - 100 - 0.5, y: 100 }, true],
-    ['a rotated view whose corner leaves the page', { scale: 1, x: 10, y: 10, rot: Math.PI / 8, pivotX: 200, pivotY: 100 }, false],
-    ['a rotated view well inside', { scale: 1, x: 300, y: 300, rot: Math.PI / 8, pivotX: 200, pivotY: 100 }, true],
+    [
+      'a zoomed-in view near the right edge, two view pixels away',
+      { scale: 4, x: 900 - 100 - 0.5, y: 100 },
+      true,
+    ],
+    [
+      'a rotated view whose corner leaves the page',
+      { scale: 1, x: 10, y: 10, rot: Math.PI / 8, pivotX: 200, pivotY: 100 },
+      false,
+    ],
+    [
+      'a rotated view well inside',
+      { scale: 1, x: 300, y: 300, rot: Math.PI / 8, pivotX: 200, pivotY: 100 },
+      true,
+    ],
   ])('knows whether the page covers the whole view: %s', (_, cam, want) => {
     expect(pageCoversView(cam, 400, 200, 900, 1200)).toBe(want);
   });
 
   it('finds the visible page rectangle clipped to the page', () => {
-    expect(visiblePageRect({ scale: 1, x: -10, y: 5 }, 100, 50, 60, 1000)).toEqual({ x: 0, y: 5, w: 60, h: 50 });
+    expect(visiblePageRect({ scale: 1, x: -10, y: 5 }, 100, 50, 60, 1000)).toEqual({
+      x: 0,
+      y: 5,
+      w: 60,
+      h: 50,
+    });
     expect(visiblePageRect({ scale: 1, x: 500, y: 0 }, 100, 50, 60, 1000)).toBeNull();
   });
 });

@@ -1,13 +1,28 @@
 import { describe, expect, it } from 'vitest';
 import { exposedStrips, scrollShift } from './renderCache';
 
-const at = (scale: number, x: number, y: number, t = { a: 1, b: 0, c: 0, d: 1, e: 0, f: 0 }) => ({ transform: t, cam: { x, y, scale } });
+const at = (scale: number, x: number, y: number, t = { a: 1, b: 0, c: 0, d: 1, e: 0, f: 0 }) => ({
+  transform: t,
+  cam: { x, y, scale },
+});
 
 describe('moving a painted frame', () => {
   it.each([
     ['a pan by whole device pixels', at(1, 107, 203), 1, 1, { nx: -7, ny: -3, x: 107, y: 203 }],
-    ['a pan at device-pixel ratio 2 and scale 0.5', at(0.5, 94, 210, { a: 2, b: 0, c: 0, d: 2, e: 0, f: 0 }), 1, 1, { nx: 6, ny: -10, x: 94, y: 210 }],
-    ['a part-pixel pan, rounded, with the camera it really shows', at(0.3, 102, 200), 1, 1, { nx: -1, ny: 0, x: 100 + 1 / 0.3, y: 200 }],
+    [
+      'a pan at device-pixel ratio 2 and scale 0.5',
+      at(0.5, 94, 210, { a: 2, b: 0, c: 0, d: 2, e: 0, f: 0 }),
+      1,
+      1,
+      { nx: 6, ny: -10, x: 94, y: 210 },
+    ],
+    [
+      'a part-pixel pan, rounded, with the camera it really shows',
+      at(0.3, 102, 200),
+      1,
+      1,
+      { nx: -1, ny: 0, x: 100 + 1 / 0.3, y: 200 },
+    ],
     ['a pan on a reduced canvas', at(1, 110, 190), 0.5, 0.5, { nx: -5, ny: 5, x: 110, y: 190 }],
   ])('%s', (_, q, rx, ry, want) => {
     const got = scrollShift(q, { x: 100, y: 200 }, rx, ry, 1920, 1080)!;

@@ -44,7 +44,24 @@ export const defaultMotionBudgetPx = 2_500_000;
 /** The frame key: the request's key, size, camera, transform and visible region. */
 export function frameKey(q: RenderRequest): string {
   const t = q.transform;
-  return [q.key, q.width, q.height, q.cam.x, q.cam.y, q.cam.scale, t.a, t.b, t.c, t.d, t.e, t.f, q.visible.x, q.visible.y, q.visible.w, q.visible.h].join('|');
+  return [
+    q.key,
+    q.width,
+    q.height,
+    q.cam.x,
+    q.cam.y,
+    q.cam.scale,
+    t.a,
+    t.b,
+    t.c,
+    t.d,
+    t.e,
+    t.f,
+    q.visible.x,
+    q.visible.y,
+    q.visible.w,
+    q.visible.h,
+  ].join('|');
 }
 
 /** What a frame shows apart from where the camera stands: a pan keeps it. */
@@ -187,13 +204,18 @@ export class ViewportRenderCache {
   private moveOrPaint(surface: Surface, q: RenderRequest, rx: number, ry: number): boolean {
     const { width: w, height: h } = surface.canvas;
     const view = viewKey(q);
-    const shift = surface.shown && surface.shown.view === view ? scrollShift(q, surface.shown, rx, ry, w, h) : null;
+    const shift =
+      surface.shown && surface.shown.view === view ? scrollShift(q, surface.shown, rx, ry, w, h) : null;
     if (!shift) {
       this.paint(surface.canvas, q, rx, ry, null);
       surface.shown = { view, x: q.cam.x, y: q.cam.y };
       return true;
     }
-    const spare = sized({ canvas: surface.spare ?? createCanvas(w, h), spare: null, shown: null }, w, h).canvas;
+    const spare = sized(
+      { canvas: surface.spare ?? createCanvas(w, h), spare: null, shown: null },
+      w,
+      h,
+    ).canvas;
     const sctx = context2d(spare);
     sctx.save();
     sctx.setTransform(1, 0, 0, 1, 0, 0);
@@ -214,7 +236,13 @@ export class ViewportRenderCache {
     return false;
   }
 
-  private paint(canvas: HTMLCanvasElement, q: RenderRequest, rx: number, ry: number, clip: Rect | null): void {
+  private paint(
+    canvas: HTMLCanvasElement,
+    q: RenderRequest,
+    rx: number,
+    ry: number,
+    clip: Rect | null,
+  ): void {
     const ctx = context2d(canvas);
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
@@ -271,7 +299,12 @@ function pageAreaOf(clip: Rect, m: DOMMatrix, q: RenderRequest): Rect | null {
   const pad = 2 + 2 / (q.cam.scale * Math.min(1, Math.hypot(m.a, m.b)));
   const x0 = Math.floor(Math.min(...xs) - pad);
   const y0 = Math.floor(Math.min(...ys) - pad);
-  const area = { x: x0, y: y0, w: Math.ceil(Math.max(...xs) + pad) - x0, h: Math.ceil(Math.max(...ys) + pad) - y0 };
+  const area = {
+    x: x0,
+    y: y0,
+    w: Math.ceil(Math.max(...xs) + pad) - x0,
+    h: Math.ceil(Math.max(...ys) + pad) - y0,
+  };
   return intersectRect(area, q.visible);
 }
 
@@ -289,7 +322,11 @@ function sized(surface: Surface | null, w: number, h: number): Surface {
 // The visible region grown by a device pixel's worth of page: the moved camera may show up
 // to half a pixel more on either side than the one asked for.
 function widened(q: RenderRequest, rx: number, ry: number): Rect {
-  const m = 1 + Math.ceil(1 / Math.max(1e-6, q.cam.scale * Math.min(Math.abs(q.transform.a) * rx, Math.abs(q.transform.d) * ry)));
+  const m =
+    1 +
+    Math.ceil(
+      1 / Math.max(1e-6, q.cam.scale * Math.min(Math.abs(q.transform.a) * rx, Math.abs(q.transform.d) * ry)),
+    );
   return { x: q.visible.x - m, y: q.visible.y - m, w: q.visible.w + 2 * m, h: q.visible.h + 2 * m };
 }
 
@@ -297,5 +334,8 @@ function widened(q: RenderRequest, rx: number, ry: number): Rect {
 function scaleRect(r: Rect, rx: number, ry: number, w: number, h: number): Rect | null {
   const x = Math.floor(r.x * rx);
   const y = Math.floor(r.y * ry);
-  return intersectRect({ x, y, w: Math.ceil((r.x + r.w) * rx) - x, h: Math.ceil((r.y + r.h) * ry) - y }, { x: 0, y: 0, w, h });
+  return intersectRect(
+    { x, y, w: Math.ceil((r.x + r.w) * rx) - x, h: Math.ceil((r.y + r.h) * ry) - y },
+    { x: 0, y: 0, w, h },
+  );
 }

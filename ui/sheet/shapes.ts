@@ -48,7 +48,14 @@ export function applyShapeStyle(ctx: CanvasRenderingContext2D, style: ShapeStyle
 }
 
 /** A new path of the shape's outline in its box (not for the arrow). */
-export function shapePath(ctx: CanvasRenderingContext2D, kind: ShapeKind, x0: number, y0: number, x1: number, y1: number): void {
+export function shapePath(
+  ctx: CanvasRenderingContext2D,
+  kind: ShapeKind,
+  x0: number,
+  y0: number,
+  x1: number,
+  y1: number,
+): void {
   const b = normalizeBox(x0, y0, x1, y1);
   ctx.beginPath();
   const poly = (pts: { x: number; y: number }[]) => {
@@ -74,7 +81,13 @@ export function shapePath(ctx: CanvasRenderingContext2D, kind: ShapeKind, x0: nu
 }
 
 /** An arrow from (x0, y0) to (x1, y1) in the context's current colours and width. */
-export function drawArrow(ctx: CanvasRenderingContext2D, x0: number, y0: number, x1: number, y1: number): void {
+export function drawArrow(
+  ctx: CanvasRenderingContext2D,
+  x0: number,
+  y0: number,
+  x1: number,
+  y1: number,
+): void {
   const g = arrowGeometry(x0, y0, x1, y1, ctx.lineWidth);
   if (!g) return;
   ctx.lineCap = 'round';

@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { idleGesture, pointerDown, pointerMove, pointerUp, type InputContext, type PointerInfo } from './sheetInput';
+import {
+  idleGesture,
+  pointerDown,
+  pointerMove,
+  pointerUp,
+  type InputContext,
+  type PointerInfo,
+} from './sheetInput';
 
 const ctx = (over: Partial<InputContext> = {}): InputContext => ({
   tool: 'brush',
@@ -30,7 +37,14 @@ const kinds = (effects: { kind: string }[]) => effects.map((e) => e.kind);
 describe('sheet input', () => {
   it.each([
     ['a quick tap on a text cell opens the editor', 'action', 300, 2, false, ['cancelStroke', 'fieldClick']],
-    ['Ctrl + quick tap on the duration cycles its display', 'dur', 300, 2, true, ['cancelStroke', 'cycleDuration']],
+    [
+      'Ctrl + quick tap on the duration cycles its display',
+      'dur',
+      300,
+      2,
+      true,
+      ['cancelStroke', 'cycleDuration'],
+    ],
     ['a slow press draws', 'action', 450, 0, false, ['strokeEnd']],
     ['a press that travels draws', 'action', 100, 5, false, ['strokeEnd']],
     ['a tap on the picture cell draws', 'picture', 100, 0, false, ['strokeEnd']],
@@ -46,7 +60,9 @@ describe('sheet input', () => {
     const down = pointerDown(idleGesture, info(), ctx());
     expect(kinds(pointerUp(down.gesture, info(), ctx(), false).effects)).toEqual(['strokeEnd']);
     const fill = pointerDown(idleGesture, info(), ctx({ tool: 'fill' }));
-    expect(kinds(pointerUp(fill.gesture, info(), ctx({ tool: 'fill', stroking: false })).effects)).toEqual([]);
+    expect(kinds(pointerUp(fill.gesture, info(), ctx({ tool: 'fill', stroking: false })).effects)).toEqual(
+      [],
+    );
   });
 
   it.each([
@@ -63,9 +79,19 @@ describe('sheet input', () => {
     const c = ctx({ tool: 'select', stroking: false });
     const down = pointerDown(idleGesture, info({ cell: { row: 0, kind: 'scene' } }), c);
     const moved = pointerMove(down.gesture, info({ dragRow: 2 }), c);
-    expect(pointerUp(moved.gesture, info(), c).effects).toContainEqual({ kind: 'rowDrop', from: 0, to: 2, mode: 'insert' });
+    expect(pointerUp(moved.gesture, info(), c).effects).toContainEqual({
+      kind: 'rowDrop',
+      from: 0,
+      to: 2,
+      mode: 'insert',
+    });
     const swapped = pointerMove(down.gesture, info({ dragRow: 2, alt: true }), c);
-    expect(pointerUp(swapped.gesture, info(), c).effects).toContainEqual({ kind: 'rowDrop', from: 0, to: 2, mode: 'swap' });
+    expect(pointerUp(swapped.gesture, info(), c).effects).toContainEqual({
+      kind: 'rowDrop',
+      from: 0,
+      to: 2,
+      mode: 'swap',
+    });
     const back = pointerMove(moved.gesture, info({ dragRow: 0 }), c);
     expect(kinds(pointerUp(back.gesture, info(), c).effects)).toEqual(['redraw']);
   });
@@ -73,7 +99,11 @@ describe('sheet input', () => {
   it('snaps rotation to 15° steps with Shift', () => {
     const c = ctx({ tool: 'rotate' });
     const down = pointerDown(idleGesture, info({ sx: 200, sy: 100 }), c);
-    const move = pointerMove(down.gesture, info({ sx: 100 + 100 * Math.cos(0.3), sy: 100 + 100 * Math.sin(0.3), shift: true }), c);
+    const move = pointerMove(
+      down.gesture,
+      info({ sx: 100 + 100 * Math.cos(0.3), sy: 100 + 100 * Math.sin(0.3), shift: true }),
+      c,
+    );
     const cam = (move.effects[0] as { cam: { rot: number } }).cam;
     expect(cam.rot).toBeCloseTo(Math.PI / 12);
   });

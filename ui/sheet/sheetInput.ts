@@ -114,14 +114,20 @@ const tapTools: readonly Tool[] = ['brush', 'eraser', 'line', 'shape'];
 export function pointerDown(g: Gesture, p: PointerInfo, ctx: InputContext): InputResult {
   if (!ctx.cam) return { gesture: g, effects: [] };
   if (p.button === 1) {
-    return { gesture: { kind: 'pan', sx: p.sx, sy: p.sy, cam: ctx.cam }, effects: [{ kind: 'capture' }, { kind: 'endAutoFit' }] };
+    return {
+      gesture: { kind: 'pan', sx: p.sx, sy: p.sy, cam: ctx.cam },
+      effects: [{ kind: 'capture' }, { kind: 'endAutoFit' }],
+    };
   }
   if (p.button !== 0) return { gesture: g, effects: [] };
   if (ctx.tool === 'zoom') {
     const zoomIn = (ctx.zoomDir === 'in') !== p.alt;
     return {
       gesture: g,
-      effects: [{ kind: 'endAutoFit' }, { kind: 'zoomAt', factor: zoomIn ? zoomToolFactor : 1 / zoomToolFactor, sx: p.sx, sy: p.sy }],
+      effects: [
+        { kind: 'endAutoFit' },
+        { kind: 'zoomAt', factor: zoomIn ? zoomToolFactor : 1 / zoomToolFactor, sx: p.sx, sy: p.sy },
+      ],
     };
   }
   if (ctx.tool === 'rotate') {
@@ -141,13 +147,22 @@ export function pointerDown(g: Gesture, p: PointerInfo, ctx: InputContext): Inpu
   if (ctx.tool === 'select') {
     if (!p.cell) return { gesture: g, effects };
     effects.push({ kind: 'capture' }, { kind: 'redraw' });
-    return { gesture: { kind: 'rowDrag', drag: { from: p.cell.row, to: p.cell.row, swap: p.alt, moved: false } }, effects };
+    return {
+      gesture: { kind: 'rowDrag', drag: { from: p.cell.row, to: p.cell.row, swap: p.alt, moved: false } },
+      effects,
+    };
   }
   if (ctx.tool === 'text') {
     effects.push({ kind: 'openText', x: p.point.x, y: p.point.y });
     return { gesture: g, effects };
   }
-  const tap: PendingTap = { sx: p.sx, sy: p.sy, t: p.t, row: p.cell ? p.cell.row : -1, kind: p.cell ? p.cell.kind : '' };
+  const tap: PendingTap = {
+    sx: p.sx,
+    sy: p.sy,
+    t: p.t,
+    row: p.cell ? p.cell.row : -1,
+    kind: p.cell ? p.cell.kind : '',
+  };
   effects.push({ kind: 'capture' }, { kind: 'strokeStart', point: p.point, shift: p.shift });
   return { gesture: { kind: 'stroke', tap }, effects };
 }
@@ -186,7 +201,8 @@ export function pointerUp(g: Gesture, p: PointerInfo, ctx: InputContext, tapAllo
     case 'rowDrag': {
       const effects: InputEffect[] = [{ kind: 'redraw' }];
       const d = g.drag;
-      if (d.moved && d.to !== d.from) effects.push({ kind: 'rowDrop', from: d.from, to: d.to, mode: d.swap ? 'swap' : 'insert' });
+      if (d.moved && d.to !== d.from)
+        effects.push({ kind: 'rowDrop', from: d.from, to: d.to, mode: d.swap ? 'swap' : 'insert' });
       return { gesture: idleGesture, effects };
     }
     case 'stroke': {
@@ -201,7 +217,9 @@ export function pointerUp(g: Gesture, p: PointerInfo, ctx: InputContext, tapAllo
         Math.hypot(p.sx - tap.sx, p.sy - tap.sy) < tapMaxTravel;
       if (isTap) {
         const open: InputEffect =
-          tap.kind === 'dur' && p.ctrl ? { kind: 'cycleDuration' } : { kind: 'fieldClick', row: tap.row, cellKind: tap.kind };
+          tap.kind === 'dur' && p.ctrl
+            ? { kind: 'cycleDuration' }
+            : { kind: 'fieldClick', row: tap.row, cellKind: tap.kind };
         return { gesture: idleGesture, effects: [{ kind: 'cancelStroke' }, open] };
       }
       return { gesture: idleGesture, effects: ctx.stroking ? [{ kind: 'strokeEnd' }] : [] };
@@ -212,7 +230,13 @@ export function pointerUp(g: Gesture, p: PointerInfo, ctx: InputContext, tapAllo
 }
 
 /** The row under a page y for a row drag, clamped to the sheet's rows. */
-export function dragRowAt(pageY: number, resolutionK: number, rowsTop: number, rowH: number, rows = 5): number {
+export function dragRowAt(
+  pageY: number,
+  resolutionK: number,
+  rowsTop: number,
+  rowH: number,
+  rows = 5,
+): number {
   const row = Math.floor((pageY / resolutionK - rowsTop) / rowH);
   return Math.min(rows - 1, Math.max(0, row));
 }

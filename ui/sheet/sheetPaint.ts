@@ -11,7 +11,8 @@ import type { Page, Project } from '../model/records';
 import { cutNumbers } from '../model/records';
 
 /** Fonts of the interface. */
-export const uiFontStack = '"Inter Tight", "Noto Sans JP", "Yu Gothic UI", Meiryo, "Segoe UI", Arial, sans-serif';
+export const uiFontStack =
+  '"Inter Tight", "Noto Sans JP", "Yu Gothic UI", Meiryo, "Segoe UI", Arial, sans-serif';
 /** Fonts of typed texts. */
 export const textFontStack = '"Noto Sans JP", "Yu Gothic UI", Meiryo, "Segoe UI", Arial, sans-serif';
 /** Monospaced fonts. */
@@ -33,7 +34,11 @@ export const sheetColors = {
 };
 
 /** The lines of a text wrapped character by character to a width. */
-export function wrapTextLines(ctx: Pick<CanvasRenderingContext2D, 'measureText'>, text: string, maxW: number): string[] {
+export function wrapTextLines(
+  ctx: Pick<CanvasRenderingContext2D, 'measureText'>,
+  text: string,
+  maxW: number,
+): string[] {
   const out: string[] = [];
   for (const para of text.split('\n')) {
     if (para === '') {
@@ -81,7 +86,8 @@ export function drawPageLayers(
   opts: { preferMip?: boolean } = {},
 ): void {
   for (const layer of page.layers) {
-    if (!layer.visible || !store.hasLayer(page.id, layer.id) || store.isLayerBlank(page.id, layer.id)) continue;
+    if (!layer.visible || !store.hasLayer(page.id, layer.id) || store.isLayerBlank(page.id, layer.id))
+      continue;
     const live = opts.preferMip ? null : store.peekLayerCanvas(page.id, layer.id);
     const canvas = live ?? store.getMip(page.id, layer.id);
     const f = live ? 1 : canvas.width / store.pagePx.w;
@@ -140,7 +146,9 @@ export function drawSheetFrame(
   ctx.fillStyle = sheetColors.head;
   ctx.font = `600 9px ${uiFontStack}`;
   ctx.textAlign = 'center';
-  jp5Columns.forEach((kind, i) => ctx.fillText(labels[kind], (geometry.colX[i] + geometry.colX[i + 1]) / 2, header.tableTop + 13));
+  jp5Columns.forEach((kind, i) =>
+    ctx.fillText(labels[kind], (geometry.colX[i] + geometry.colX[i + 1]) / 2, header.tableTop + 13),
+  );
 
   const numbers = cutNumbers(project);
   ctx.fillStyle = sheetColors.cutNo;
@@ -184,7 +192,10 @@ export function drawCellTexts(
         ctx.textAlign = 'center';
         ctx.textBaseline = 'top';
         const lh = 1.3 * f;
-        const lines = wrapTextLines(ctx, text, cell.w - 2 * p).slice(0, Math.max(1, Math.floor((cell.h - 2 * p) / lh)));
+        const lines = wrapTextLines(ctx, text, cell.w - 2 * p).slice(
+          0,
+          Math.max(1, Math.floor((cell.h - 2 * p) / lh)),
+        );
         const top = cell.y + (cell.h - lines.length * lh) / 2;
         lines.forEach((l, i) => ctx.fillText(l, cell.x + cell.w / 2, top + i * lh));
       } else if (kind === 'dur') {

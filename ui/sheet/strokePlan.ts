@@ -94,7 +94,11 @@ export function gpenStamps(points: readonly StrokePoint[], size: number): Stamp[
       const e = Math.min(s, total - s);
       const t = taper === 0 ? 1 : Math.min(1, e / taper);
       const p = a.pressure + (b.pressure - a.pressure) * f;
-      stamps.push({ x: a.x + (b.x - a.x) * f, y: a.y + (b.y - a.y) * f, r: radius(R * (0.15 + 0.85 * t) * p) });
+      stamps.push({
+        x: a.x + (b.x - a.x) * f,
+        y: a.y + (b.y - a.y) * f,
+        r: radius(R * (0.15 + 0.85 * t) * p),
+      });
     }
     along += w;
   }
@@ -102,7 +106,10 @@ export function gpenStamps(points: readonly StrokePoint[], size: number): Stamp[
 }
 
 /** The point p seen from c with its direction rounded to a multiple of 45 degrees, length kept. */
-export function snapAngle45(c: { x: number; y: number }, p: { x: number; y: number }): { x: number; y: number } {
+export function snapAngle45(
+  c: { x: number; y: number },
+  p: { x: number; y: number },
+): { x: number; y: number } {
   const dx = p.x - c.x;
   const dy = p.y - c.y;
   const len = Math.hypot(dx, dy);
@@ -113,7 +120,10 @@ export function snapAngle45(c: { x: number; y: number }, p: { x: number; y: numb
 }
 
 /** The corner opposite c of a square box: both sides the smaller of |dx| and |dy|, signs kept. */
-export function snapSquare(c: { x: number; y: number }, p: { x: number; y: number }): { x: number; y: number } {
+export function snapSquare(
+  c: { x: number; y: number },
+  p: { x: number; y: number },
+): { x: number; y: number } {
   const dx = p.x - c.x;
   const dy = p.y - c.y;
   const side = Math.min(Math.abs(dx), Math.abs(dy));

@@ -12,12 +12,21 @@ describe('thumbnails of line art', () => {
   it('keeps a one-pixel line visible at a twelfth of its size, in its own colour', () => {
     const diagonal = Array.from({ length: 120 }, (_, i) => [i, i, 255] as [number, number, number]);
     const out = maxAlphaDownscale(picture(120, 120, diagonal), 10, 10);
-    for (let t = 0; t < 10; t++) expect([...out.subarray((t * 10 + t) * 4, (t * 10 + t) * 4 + 4)]).toEqual([10, 20, 30, 255]);
+    for (let t = 0; t < 10; t++)
+      expect([...out.subarray((t * 10 + t) * 4, (t * 10 + t) * 4 + 4)]).toEqual([10, 20, 30, 255]);
     expect(out[(0 * 10 + 9) * 4 + 3]).toBe(0);
   });
 
   it('takes the most opaque pixel of each area and leaves empty areas transparent', () => {
-    const out = maxAlphaDownscale(picture(4, 2, [[0, 0, 40], [1, 1, 200], [3, 0, 0]]), 2, 1);
+    const out = maxAlphaDownscale(
+      picture(4, 2, [
+        [0, 0, 40],
+        [1, 1, 200],
+        [3, 0, 0],
+      ]),
+      2,
+      1,
+    );
     expect([...out]).toEqual([10, 20, 30, 200, 0, 0, 0, 0]);
   });
 });

@@ -1,7 +1,14 @@
 // The sheet's tool keys: which tool, shape kind or size a shortcut selects on the drawing
 // engine's tool fields.
 
-import { brushTypes, clampToolSize, eraserSizePresets, textSizePresets, type BrushTypeId, type Tool } from './brushes';
+import {
+  brushTypes,
+  clampToolSize,
+  eraserSizePresets,
+  textSizePresets,
+  type BrushTypeId,
+  type Tool,
+} from './brushes';
 import { nextShapeKind, type ShapeKind } from './shapeGeometry';
 
 /** The engine fields the tool keys change. */
@@ -26,7 +33,13 @@ const toolOfKey: Readonly<Record<string, Tool>> = {
 };
 
 /** The ids of the shortcuts `applyToolKey` handles. */
-export const toolKeyIds: readonly string[] = [...Object.keys(toolOfKey), 'sheet.shape', 'sheet.sizePreset', 'sheet.sizeDown', 'sheet.sizeUp'];
+export const toolKeyIds: readonly string[] = [
+  ...Object.keys(toolOfKey),
+  'sheet.shape',
+  'sheet.sizePreset',
+  'sheet.sizeDown',
+  'sheet.sizeUp',
+];
 
 /** One step of [ and ]: 2 from a size of 10 on, else 1. */
 export function sizeStep(size: number): number {

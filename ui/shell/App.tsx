@@ -88,7 +88,9 @@ export function App() {
           />
         }
       />
-      {editorView === 'sheet' && <SheetView root={root} commands={commands} onExportPng={exports.exportCutPngJob} />}
+      {editorView === 'sheet' && (
+        <SheetView root={root} commands={commands} onExportPng={exports.exportCutPngJob} />
+      )}
       {editorView === 'shotlist' && (
         <ShotListView root={root} commands={commands} onExportPng={exports.exportCutPngJob} />
       )}

@@ -72,7 +72,11 @@ export class ErrorBoundary extends Component<{ children: ReactNode }, ErrorBound
           </details>
           <div className="crash-buttons">
             {isNativeHost() && (
-              <button type="button" className="xs-btn" onClick={() => revealErrorLog().catch(() => undefined)}>
+              <button
+                type="button"
+                className="xs-btn"
+                onClick={() => revealErrorLog().catch(() => undefined)}
+              >
                 {t('app.crash.openLog')}
               </button>
             )}

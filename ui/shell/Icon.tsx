@@ -11,7 +11,8 @@ export const iconPaths: Record<string, string> = {
   stop: 'M4.5 4.5h7v7h-7z',
   minus: 'M3.5 8h9',
   plus: 'M8 3.5v9M3.5 8h9',
-  magnet: 'M3.5 2.5v6a4.5 4.5 0 0 0 9 0v-6M6.5 2.5v6a1.5 1.5 0 0 0 3 0v-6M3.5 2.5h3M9.5 2.5h3M3.5 5h3M9.5 5h3',
+  magnet:
+    'M3.5 2.5v6a4.5 4.5 0 0 0 9 0v-6M6.5 2.5v6a1.5 1.5 0 0 0 3 0v-6M3.5 2.5h3M9.5 2.5h3M3.5 5h3M9.5 5h3',
   folder: 'M2 4.5V12a.5.5 0 0 0 .5.5h11a.5.5 0 0 0 .5-.5V6a.5.5 0 0 0-.5-.5H8L6.5 3.5h-4a.5.5 0 0 0-.5.5z',
 };
 

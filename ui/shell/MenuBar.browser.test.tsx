@@ -18,7 +18,10 @@ function menus(actions: Record<string, () => void> = {}): MenuDef[] {
       ],
     },
     { label: 'Project', items: [{ label: 'Settings' }] },
-    { label: 'Help', items: [{ label: 'A rather long entry that makes the drop-down wide', hint: 'Ctrl+/' }] },
+    {
+      label: 'Help',
+      items: [{ label: 'A rather long entry that makes the drop-down wide', hint: 'Ctrl+/' }],
+    },
   ];
 }
 

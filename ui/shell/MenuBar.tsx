@@ -63,11 +63,7 @@ export function MenuItem({ entry, close }: { entry: MenuEntry; close: () => void
   if (entry.submenu) {
     const shown = open && !entry.disabled;
     return (
-      <div
-        className="mb-sub"
-        onMouseEnter={() => setOpen(true)}
-        onMouseLeave={() => setOpen(false)}
-      >
+      <div className="mb-sub" onMouseEnter={() => setOpen(true)} onMouseLeave={() => setOpen(false)}>
         <button
           type="button"
           className={shown ? 'mb-entry open' : 'mb-entry'}

@@ -15,7 +15,8 @@ export function RenderFailureProbe() {
   const [failure, setFailure] = useState<{ value: unknown } | null>(null);
   useEffect(() => {
     if (!testHooksEnabled()) return;
-    globalThis.__tsplFailRender = (value = new Error('render failure asked by a test')) => setFailure({ value });
+    globalThis.__tsplFailRender = (value = new Error('render failure asked by a test')) =>
+      setFailure({ value });
     return () => {
       globalThis.__tsplFailRender = undefined;
     };

@@ -29,9 +29,18 @@ test('reads one query parameter', () => {
 });
 
 test.each([
-  [{ x: 100, y: 50, width: 800, height: 600 }, { x: 100, y: 50 }],
-  [{ x: 0, y: 0, width: 1280, height: 800 }, { x: 120, y: 60 }],
-  [{ x: 10, y: 20, width: 1041, height: 681 }, { x: 11, y: 21 }],
+  [
+    { x: 100, y: 50, width: 800, height: 600 },
+    { x: 100, y: 50 },
+  ],
+  [
+    { x: 0, y: 0, width: 1280, height: 800 },
+    { x: 120, y: 60 },
+  ],
+  [
+    { x: 10, y: 20, width: 1041, height: 681 },
+    { x: 11, y: 21 },
+  ],
 ])('a 1040 × 680 window over the main frame %j sits at %j', (main, at) => {
   expect(centeredOver(main, 1040, 680)).toEqual(at);
 });
@@ -108,7 +117,10 @@ describe('with the host', () => {
     bridge = installFakeBridge();
     const stop = serveMain({});
     const outcome = await Promise.race([
-      callMain('unknown').then(() => 'settled', () => 'settled'),
+      callMain('unknown').then(
+        () => 'settled',
+        () => 'settled',
+      ),
       new Promise((done) => setTimeout(() => done('pending'), 50)),
     ]);
     expect(outcome).toBe('pending');

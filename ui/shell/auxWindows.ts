@@ -64,7 +64,10 @@ export function centeredOver(main: Frame, width: number, height: number): { x: n
 }
 
 /** The logical position centring a window over window "main", or null when it cannot be read. */
-export async function centerOverMain(width: number, height: number): Promise<{ x: number; y: number } | null> {
+export async function centerOverMain(
+  width: number,
+  height: number,
+): Promise<{ x: number; y: number } | null> {
   try {
     const label = { label: 'main' };
     const [scale, position, size] = await Promise.all([
@@ -74,7 +77,12 @@ export async function centerOverMain(width: number, height: number): Promise<{ x
     ]);
     if (!(scale > 0)) return null;
     return centeredOver(
-      { x: position.x / scale, y: position.y / scale, width: size.width / scale, height: size.height / scale },
+      {
+        x: position.x / scale,
+        y: position.y / scale,
+        width: size.width / scale,
+        height: size.height / scale,
+      },
       width,
       height,
     );
@@ -139,7 +147,10 @@ export async function openAuxWindow(
 
 /** Destroys the auxiliary window of `label` when it exists. */
 export async function closeAuxWindow(label: string): Promise<void> {
-  if (await windowExists(label)) await windowByLabel(label).destroy().catch(() => undefined);
+  if (await windowExists(label))
+    await windowByLabel(label)
+      .destroy()
+      .catch(() => undefined);
 }
 
 /** Shows and focuses this window (auxiliary windows start hidden). */
@@ -151,7 +162,9 @@ export async function showSelf(): Promise<void> {
 
 /** Destroys this window. */
 export async function closeSelf(): Promise<void> {
-  await windowByLabel(currentLabel()).destroy().catch(() => undefined);
+  await windowByLabel(currentLabel())
+    .destroy()
+    .catch(() => undefined);
 }
 
 function currentLabel(): string {
@@ -175,14 +188,11 @@ export function callMain<T = unknown>(action: string, args?: unknown): Promise<T
       stop?.();
       if (payload.ok) resolve(payload.value as T);
       else reject(new Error(payload.error ?? t('app.failed')));
-    }).then(
-      (unlisten) => {
-        stop = unlisten;
-        if (settled) unlisten();
-        else emit(auxCallEvent, { id, action, args } satisfies AuxCall).catch(reject);
-      },
-      reject,
-    );
+    }).then((unlisten) => {
+      stop = unlisten;
+      if (settled) unlisten();
+      else emit(auxCallEvent, { id, action, args } satisfies AuxCall).catch(reject);
+    }, reject);
   });
 }
 

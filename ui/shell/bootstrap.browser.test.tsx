@@ -4,7 +4,8 @@ import { bootstrap } from './bootstrap';
 import { ErrorBoundary } from './ErrorBoundary';
 
 const waitFor = async (check: () => boolean) => {
-  for (let tries = 0; tries < 100 && !check(); tries += 1) await new Promise((resolve) => setTimeout(resolve, 10));
+  for (let tries = 0; tries < 100 && !check(); tries += 1)
+    await new Promise((resolve) => setTimeout(resolve, 10));
   expect(check()).toBe(true);
 };
 

@@ -38,7 +38,9 @@ describe('invokeForBytes', () => {
     const bytes = await invokeForBytes('read_project_file', { dir: '/p', relPath: 'pages/a.png' });
     expect(bytes).toBeInstanceOf(Uint8Array);
     expect(Array.from(bytes)).toEqual([1, 2, 255]);
-    expect(fake.calls).toEqual([{ command: 'read_project_file', args: { dir: '/p', relPath: 'pages/a.png' } }]);
+    expect(fake.calls).toEqual([
+      { command: 'read_project_file', args: { dir: '/p', relPath: 'pages/a.png' } },
+    ]);
   });
 
   test('a failed call rejects with the host text unchanged', async () => {
@@ -75,8 +77,8 @@ describe('invokeWithBody', () => {
 
   test('the host error reaches the caller unchanged', async () => {
     fake = installFakeBridge(() => Promise.reject('expected raw bytes'));
-    await expect(invokeWithBody('write_binary_bytes', new Uint8Array(0), { 'x-path': '/o.mp4' })).rejects.toBe(
-      'expected raw bytes',
-    );
+    await expect(
+      invokeWithBody('write_binary_bytes', new Uint8Array(0), { 'x-path': '/o.mp4' }),
+    ).rejects.toBe('expected raw bytes');
   });
 });

@@ -31,7 +31,8 @@ describe('errorText', () => {
     expect(errorText(bare)).toBe('RangeError: far');
     // A stack of frames only, as WebKit gives it.
     const framesOnly = new Error('cannot read file');
-    framesOnly.stack = 'open@tessaplan://localhost/assets/index.js:1:200\nload@tessaplan://localhost/assets/index.js:1:90';
+    framesOnly.stack =
+      'open@tessaplan://localhost/assets/index.js:1:200\nload@tessaplan://localhost/assets/index.js:1:90';
     expect(errorText(framesOnly)).toBe(`Error: cannot read file\n${framesOnly.stack}`);
   });
 });

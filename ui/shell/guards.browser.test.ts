@@ -5,7 +5,11 @@ import { installBrowserKeyGuard, installContextMenuGuard, installFileDropGuard }
 let removers: Array<() => void> = [];
 beforeEach(() => {
   document.body.innerHTML = '';
-  removers = [installContextMenuGuard(document), installBrowserKeyGuard(window), installFileDropGuard(window)];
+  removers = [
+    installContextMenuGuard(document),
+    installBrowserKeyGuard(window),
+    installFileDropGuard(window),
+  ];
 });
 afterEach(() => removers.forEach((remove) => remove()));
 
@@ -74,7 +78,8 @@ describe('browser keys', () => {
     field.focus();
     const seen: Array<[string, boolean]> = [];
     const pageHandler = (event: KeyboardEvent) => {
-      if (!['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) seen.push([event.key, event.defaultPrevented]);
+      if (!['Control', 'Shift', 'Alt', 'Meta'].includes(event.key))
+        seen.push([event.key, event.defaultPrevented]);
     };
     window.addEventListener('keydown', pageHandler);
     try {
@@ -108,7 +113,9 @@ describe('file drops', () => {
   const drag = (type: 'dragover' | 'drop', fill: (data: DataTransfer) => void) => {
     const data = new DataTransfer();
     fill(data);
-    return document.body.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }));
+    return document.body.dispatchEvent(
+      new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }),
+    );
   };
   const withFile = (data: DataTransfer) => data.items.add(new File(['x'], 'a.wav', { type: 'audio/wav' }));
   const withText = (data: DataTransfer) => data.setData('text/plain', 'words');

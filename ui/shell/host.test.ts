@@ -136,7 +136,13 @@ describe('windows', () => {
 
   test('a new web-view window is created from its options and answered by its label', async () => {
     fake = installFakeBridge();
-    const options = { label: 'hub', url: 'index.html?view=hub', title: 'Tessaplan Hub', width: 1040, height: 680 };
+    const options = {
+      label: 'hub',
+      url: 'index.html?view=hub',
+      title: 'Tessaplan Hub',
+      width: 1040,
+      height: 680,
+    };
     const created = await createWebviewWindow(options);
     expect(created.label).toBe('hub');
     expect(fake.calls).toEqual([{ command: 'plugin:webview|create_webview_window', args: { options } }]);

@@ -28,10 +28,9 @@ describe('page shell', () => {
     expect(doc.head.querySelectorAll('script[type="module"]')).toHaveLength(1);
     expect(doc.head.querySelectorAll('link[rel="stylesheet"]')).toHaveLength(1);
     expect(doc.head.querySelector('link[rel="icon"]')?.getAttribute('type')).toBe('image/svg+xml');
-    expect(Array.from(doc.body.children, (child) => child.tagName + (child.id ? '#' + child.id : ''))).toEqual([
-      'SCRIPT',
-      'DIV#root',
-    ]);
+    expect(
+      Array.from(doc.body.children, (child) => child.tagName + (child.id ? '#' + child.id : '')),
+    ).toEqual(['SCRIPT', 'DIV#root']);
   });
 
   test('leaves a bridge the host injected alone', () => {
@@ -48,7 +47,10 @@ describe('page shell', () => {
     win.eval(guardScript());
     const substitute = win.__TESSAPLAN_IPC__!;
     expect(win.__TESSAPLAN_BROWSER__).toBe(true);
-    expect(substitute.metadata).toEqual({ currentWindow: { label: 'main' }, currentWebview: { label: 'main' } });
+    expect(substitute.metadata).toEqual({
+      currentWindow: { label: 'main' },
+      currentWebview: { label: 'main' },
+    });
     expect(substitute.transformCallback(() => undefined)).toBe(0);
     const refusal = 'the host interface is not available in the browser';
     await expect(substitute.invoke('save_begin', {})).rejects.toBe(refusal);

@@ -1,5 +1,12 @@
 import { describe, expect, test } from 'vitest';
-import { displayKeyCombo, matchesShortcut, shortcutKeyIndex, shortcutLabel, shortcutTable, type KeyLike } from './shortcuts';
+import {
+  displayKeyCombo,
+  matchesShortcut,
+  shortcutKeyIndex,
+  shortcutLabel,
+  shortcutTable,
+  type KeyLike,
+} from './shortcuts';
 
 function key(key: string, code: string, mods: Partial<KeyLike> = {}): KeyLike {
   return { key, code, ctrlKey: false, metaKey: false, shiftKey: false, altKey: false, ...mods };
@@ -18,14 +25,29 @@ describe('shortcut matching', () => {
     ['Shift+B is not mark in', key('B', 'KeyB', { shiftKey: true }), 'timeline.markIn', -1],
     ['Ctrl+Alt+S is not save', key('s', 'KeyS', { ctrlKey: true, altKey: true }), 'file.save', -1],
     ['Ctrl++ with Shift zooms in', key('+', 'Equal', { ctrlKey: true, shiftKey: true }), 'sheet.zoomIn', 1],
-    ['Ctrl+/ with Shift opens the list', key('?', 'Slash', { ctrlKey: true, shiftKey: true }), 'help.shortcuts', -1],
+    [
+      'Ctrl+/ with Shift opens the list',
+      key('?', 'Slash', { ctrlKey: true, shiftKey: true }),
+      'help.shortcuts',
+      -1,
+    ],
     ['Ctrl+/ opens the list', key('/', 'Slash', { ctrlKey: true }), 'help.shortcuts', 0],
     ['a letter on another layout by its character', key('b', 'KeyX'), 'sheet.brush', 0],
     ['a letter by its physical key', key('и', 'KeyB'), 'sheet.brush', 0],
     ['space by code', key(' ', 'Space'), 'timeline.play', 0],
     ['arrow left', key('ArrowLeft', 'ArrowLeft'), 'timeline.prevFrame', 0],
-    ['Shift+arrow left is not one frame', key('ArrowLeft', 'ArrowLeft', { shiftKey: true }), 'timeline.prevFrame', -1],
-    ['Shift+arrow left is five frames', key('ArrowLeft', 'ArrowLeft', { shiftKey: true }), 'timeline.prev5', 0],
+    [
+      'Shift+arrow left is not one frame',
+      key('ArrowLeft', 'ArrowLeft', { shiftKey: true }),
+      'timeline.prevFrame',
+      -1,
+    ],
+    [
+      'Shift+arrow left is five frames',
+      key('ArrowLeft', 'ArrowLeft', { shiftKey: true }),
+      'timeline.prev5',
+      0,
+    ],
     ['Ctrl+0 fits', key('0', 'Digit0', { ctrlKey: true }), 'sheet.fit', 0],
     ['unknown id', key('s', 'KeyS', { ctrlKey: true }), 'file.nothing', -1],
   ])('%s', (_name, event, id, index) => {

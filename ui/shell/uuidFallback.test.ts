@@ -23,7 +23,8 @@ describe('UUID fallback', () => {
     installRandomUuidFallback(target);
     const ids = new Set(Array.from({ length: 500 }, () => target.randomUUID!()));
     expect(ids.size).toBe(500);
-    for (const id of ids) expect(id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    for (const id of ids)
+      expect(id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(Object.getOwnPropertyDescriptor(target, 'randomUUID')?.configurable).toBe(true);
   });
 

@@ -33,8 +33,14 @@ function fixture(over: Partial<Project> = {}) {
   ];
   Object.assign(project, { cuts, ...over });
   const store = new PageRasterStore(pagePixelSize(1));
-  store.registerPage(p0, project.sheet.pages[0].layers.map((l) => l.id));
-  const inkRow: RowInk = { inkUsed: true, ink: { picture: true, scene: true, action: false, dialogue: false, dur: true } };
+  store.registerPage(
+    p0,
+    project.sheet.pages[0].layers.map((l) => l.id),
+  );
+  const inkRow: RowInk = {
+    inkUsed: true,
+    ink: { picture: true, scene: true, action: false, dialogue: false, dur: true },
+  };
   return { project, store, cuts, rows: [inkRow, inkRow, inkRow, inkRow, inkRow] };
 }
 
@@ -66,7 +72,8 @@ const cellOf = (row: number, column: string) => {
   const headers = screen.getAllByRole('columnheader').map((h) => h.textContent);
   return bodyRows()[row].children[headers.indexOf(column)] as HTMLElement;
 };
-const fieldIn = (row: number, column: string) => within(cellOf(row, column)).getByRole('textbox') as HTMLInputElement;
+const fieldIn = (row: number, column: string) =>
+  within(cellOf(row, column)).getByRole('textbox') as HTMLInputElement;
 
 async function typeInto(el: HTMLElement, text: string) {
   await userEvent.fill(el, text);
@@ -152,7 +159,11 @@ describe('ShotList', () => {
     cleanup();
     const shown = mount({}, { showSound: true });
     const headers = screen.getAllByRole('columnheader').map((h) => h.textContent);
-    expect(headers.slice(headers.indexOf('DIALOGUE'), headers.indexOf('DIALOGUE') + 3)).toEqual(['DIALOGUE', 'SOUND', 'NOTES']);
+    expect(headers.slice(headers.indexOf('DIALOGUE'), headers.indexOf('DIALOGUE') + 3)).toEqual([
+      'DIALOGUE',
+      'SOUND',
+      'NOTES',
+    ]);
     await typeInto(fieldIn(0, 'SOUND'), ' rain ');
     expect(shown.props.onPatch).toHaveBeenLastCalledWith(shown.cuts[0], { sound: 'rain' });
   });

@@ -11,7 +11,14 @@ import type { RowInk } from '../model/ink';
 import type { PageRasterStore } from '../model/rasterStore';
 import { rowsPerPage, type Cut, type Project } from '../model/records';
 import { ShotRow } from './ShotRow';
-import { pictureCellPx, rowAtY, rowDragThreshold, summaryMode, thumbSize, totalFrames } from './shotListModel';
+import {
+  pictureCellPx,
+  rowAtY,
+  rowDragThreshold,
+  summaryMode,
+  thumbSize,
+  totalFrames,
+} from './shotListModel';
 import './shotlist.css';
 
 /** Properties of `ShotList`. */
@@ -38,7 +45,18 @@ interface RowDragState {
   y: number;
 }
 
-const columnKeys = ['scene', 'cut', 'thumb', 'take', 'start', 'end', 'duration', 'still', 'action', 'dialogue'] as const;
+const columnKeys = [
+  'scene',
+  'cut',
+  'thumb',
+  'take',
+  'start',
+  'end',
+  'duration',
+  'still',
+  'action',
+  'dialogue',
+] as const;
 
 /** The shot list view. */
 export function ShotList(props: ShotListProps) {
@@ -49,13 +67,21 @@ export function ShotList(props: ShotListProps) {
   const body = useRef<HTMLTableSectionElement>(null);
   const fps = project.fps;
 
-  const thumb = useMemo(() => thumbSize(project.aspectRatio, project.resolutionK), [project.aspectRatio, project.resolutionK]);
+  const thumb = useMemo(
+    () => thumbSize(project.aspectRatio, project.resolutionK),
+    [project.aspectRatio, project.resolutionK],
+  );
   const cells = useMemo(
-    () => Array.from({ length: rowsPerPage }, (_, row) => pictureCellPx(project.aspectRatio, project.resolutionK, row)),
+    () =>
+      Array.from({ length: rowsPerPage }, (_, row) =>
+        pictureCellPx(project.aspectRatio, project.resolutionK, row),
+      ),
     [project.aspectRatio, project.resolutionK],
   );
   const pages = useMemo(() => new Map(project.sheet.pages.map((p) => [p.id, p])), [project.sheet.pages]);
-  const listed = project.cuts.map((cut, index) => ({ cut, index, page: pages.get(cut.pageId) })).filter((r) => r.page);
+  const listed = project.cuts
+    .map((cut, index) => ({ cut, index, page: pages.get(cut.pageId) }))
+    .filter((r) => r.page);
 
   const frames = totalFrames(project.cuts, fps);
   const total = t('sheet.shot.total', {
@@ -70,7 +96,7 @@ export function ShotList(props: ShotListProps) {
       return { top: b.top, bottom: b.bottom };
     });
     const i = rowAtY(rows, clientY);
-    return i === null ? null : listed[i]?.index ?? null;
+    return i === null ? null : (listed[i]?.index ?? null);
   };
 
   const grip = onMove && {
@@ -96,7 +122,11 @@ export function ShotList(props: ShotListProps) {
     <div className="sl-root">
       <div className="sl-head">
         <label className="sl-sound-toggle">
-          <input type="checkbox" checked={project.showSound} onChange={(e) => props.onToggleSound(e.target.checked)} />
+          <input
+            type="checkbox"
+            checked={project.showSound}
+            onChange={(e) => props.onToggleSound(e.target.checked)}
+          />
           {t('sheet.shot.showSound')}
         </label>
         <span className="sl-total">{total}</span>

@@ -76,7 +76,12 @@ export function ShotRow(p: ShotRowProps) {
 
   const duration = cutDuration(cut, fps);
   const durText = cellText(cut, 'dur', fps, mode);
-  const classes = ['sl-row', p.selected && 'selected', p.dragging && 'dragging', p.dropTarget && 'drop-target'];
+  const classes = [
+    'sl-row',
+    p.selected && 'selected',
+    p.dragging && 'dragging',
+    p.dropTarget && 'drop-target',
+  ];
 
   return (
     <tr className={classes.filter(Boolean).join(' ')} onClick={() => p.onSelect(cut)}>
@@ -103,7 +108,14 @@ export function ShotRow(p: ShotRowProps) {
           title={t('sheet.shot.thumbTip', { sheet: t('menu.tabSheet') })}
           onDoubleClick={() => p.onOpen(cut)}
         >
-          <CutThumb store={p.store} cut={cut} page={p.page} cell={p.cell} width={p.thumb.w} height={p.thumb.h} />
+          <CutThumb
+            store={p.store}
+            cut={cut}
+            page={p.page}
+            cell={p.cell}
+            width={p.thumb.w}
+            height={p.thumb.h}
+          />
           {p.onExport && (
             <button
               type="button"

@@ -2,7 +2,14 @@ import { describe, expect, test } from 'vitest';
 import type { Cut } from '../model/records';
 import { frameOrderOk, parseFrameNumber, rowAtY, summaryMode, thumbSize, totalFrames } from './shotListModel';
 
-const cut = (fields: Partial<Cut>): Cut => ({ id: 'c', pageId: 'p', row: 0, status: 'TODO', origin: 'manual', ...fields });
+const cut = (fields: Partial<Cut>): Cut => ({
+  id: 'c',
+  pageId: 'p',
+  row: 0,
+  status: 'TODO',
+  origin: 'manual',
+  ...fields,
+});
 
 describe('shot list rules', () => {
   test.each([

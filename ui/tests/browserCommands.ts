@@ -78,24 +78,53 @@ async function withMediaFile<T>(base64: string, work: (path: string) => Promise<
 /** Debian's ffprobe on a media file: its streams and format as JSON. */
 export const probeMedia: BrowserCommand<[base64: string]> = async (_context, base64) =>
   withMediaFile(base64, async (path) => {
-    const { stdout } = await run('/usr/bin/ffprobe', ['-v', 'error', '-print_format', 'json', '-show_streams', '-show_format', path]);
+    const { stdout } = await run('/usr/bin/ffprobe', [
+      '-v',
+      'error',
+      '-print_format',
+      'json',
+      '-show_streams',
+      '-show_format',
+      path,
+    ]);
     return JSON.parse(stdout) as unknown;
   });
 
 /** Debian's ffmpeg decodes the video frame shown at `sec`: RGB bytes as Base64, and its size. */
-export const decodeVideoFrame: BrowserCommand<[base64: string, sec: number]> = async (_context, base64, sec) =>
+export const decodeVideoFrame: BrowserCommand<[base64: string, sec: number]> = async (
+  _context,
+  base64,
+  sec,
+) =>
   withMediaFile(base64, async (path) => {
     const { stdout } = await run(
       '/usr/bin/ffmpeg',
-      ['-v', 'error', '-ss', String(sec), '-i', path, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
+      [
+        '-v',
+        'error',
+        '-ss',
+        String(sec),
+        '-i',
+        path,
+        '-frames:v',
+        '1',
+        '-f',
+        'rawvideo',
+        '-pix_fmt',
+        'rgb24',
+        '-',
+      ],
       { encoding: 'buffer', maxBuffer: 1 << 28 },
     );
     return stdout.toString('base64');
   });
 
 /** Judges a PDF (its bytes as Base64) with poppler's tools. */
-export const judgePdf: BrowserCommand<[base64: string, areas?: PdfArea[]], PdfReport> = async (_context, base64, areas) =>
-  judgePdfBytes(Buffer.from(base64, 'base64'), areas);
+export const judgePdf: BrowserCommand<[base64: string, areas?: PdfArea[]], PdfReport> = async (
+  _context,
+  base64,
+  areas,
+) => judgePdfBytes(Buffer.from(base64, 'base64'), areas);
 
 /** A file of this machine as Base64 (fonts of the system for the tests' fake host). */
 export const readFileBase64: BrowserCommand<[path: string], string> = async (_context, path) =>

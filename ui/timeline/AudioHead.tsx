@@ -41,7 +41,7 @@ export function GainInput({ value, onChange, label }: GainInputProps) {
       data-role="gain-input"
       aria-label={label}
       title={label}
-      value={focused ? text ?? value.toFixed(2) : formatGainDb(value)}
+      value={focused ? (text ?? value.toFixed(2)) : formatGainDb(value)}
       readOnly={!focused}
       {...props}
       onChange={(e) => setText(e.target.value)}

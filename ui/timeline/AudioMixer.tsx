@@ -157,7 +157,10 @@ export function TrackFader({ track, index, onGain, disabled = false, label }: Tr
       >
         <div className="tl-fader-line" />
         <div className="tl-fader-zero" />
-        <div className="tl-fader-knob" style={{ bottom: `calc(${((track.gainDb + 24) / 48) * 100}% - 7px)` }} />
+        <div
+          className="tl-fader-knob"
+          style={{ bottom: `calc(${((track.gainDb + 24) / 48) * 100}% - 7px)` }}
+        />
       </div>
       <div className="tl-fader-value">{formatFaderDb(track.gainDb)}</div>
       <div className="tl-fader-index">{index + 1}</div>

@@ -62,13 +62,24 @@ const MonitorContent = memo(function MonitorContent({
       style={{ transform: `translate(${pan.x}px, ${pan.y}px) scale(${zoom})` }}
     >
       {cut && refShown && (
-        <img className="tl-monitor-layer" src={cut.refImage} alt="" style={{ opacity: (cut.refOpacity ?? 100) / 100 }} />
+        <img
+          className="tl-monitor-layer"
+          src={cut.refImage}
+          alt=""
+          style={{ opacity: (cut.refOpacity ?? 100) / 100 }}
+        />
       )}
       {cut &&
         videoCutLayers(cut)
           .filter((layer) => layer.visible && layer.data)
           .map((layer) => (
-            <img key={layer.id} className="tl-monitor-layer" src={layer.data} alt="" style={{ opacity: layer.opacity / 100 }} />
+            <img
+              key={layer.id}
+              className="tl-monitor-layer"
+              src={layer.data}
+              alt=""
+              style={{ opacity: layer.opacity / 100 }}
+            />
           ))}
       {(showGrid || showSafe) && (
         <svg className="tl-guides" viewBox="0 0 100 100" preserveAspectRatio="none">
@@ -138,7 +149,12 @@ export function PreviewMonitor({ cut, ratio, view, hud, large }: PreviewMonitorP
     panDrag.current = null;
   };
 
-  const items = hudItems(hud, cut?.cutNo ?? null, (no) => t('sheet.tl.cutNo', { no }), hudDateText(new Date(), t('sheet.tl.days')));
+  const items = hudItems(
+    hud,
+    cut?.cutNo ?? null,
+    (no) => t('sheet.tl.cutNo', { no }),
+    hudDateText(new Date(), t('sheet.tl.days')),
+  );
   const [w, h] = ratio.split('/').map((part) => Number(part.trim()));
   const aspect = w > 0 && h > 0 ? w / h : 16 / 9;
   return (
@@ -153,8 +169,19 @@ export function PreviewMonitor({ cut, ratio, view, hud, large }: PreviewMonitorP
     >
       {hud.show && <MonitorHud items={items.top} width={frameWidth} large={large} />}
       <div className="tl-monitor-stage">
-        <div ref={frame} className="tl-monitor-frame" style={{ aspectRatio: `${aspect}`, width: `min(100cqw, calc(100cqh * ${aspect}))` }} data-cut-id={cut?.id ?? ''}>
-          <MonitorContent cut={cut} zoom={view.zoom} pan={view.pan} showSafe={view.showSafe} showGrid={view.showGrid} />
+        <div
+          ref={frame}
+          className="tl-monitor-frame"
+          style={{ aspectRatio: `${aspect}`, width: `min(100cqw, calc(100cqh * ${aspect}))` }}
+          data-cut-id={cut?.id ?? ''}
+        >
+          <MonitorContent
+            cut={cut}
+            zoom={view.zoom}
+            pan={view.pan}
+            showSafe={view.showSafe}
+            showGrid={view.showGrid}
+          />
         </div>
       </div>
       {hud.show && <MonitorHud items={items.bottom} width={frameWidth} large={large} />}

@@ -79,7 +79,9 @@ function harness(audio: AudioEngine) {
 
 function press(key: string, code: string, mods: Partial<KeyboardEventInit> = {}) {
   act(() => {
-    window.dispatchEvent(new KeyboardEvent('keydown', { key, code, bubbles: true, cancelable: true, ...mods }));
+    window.dispatchEvent(
+      new KeyboardEvent('keydown', { key, code, bubbles: true, cancelable: true, ...mods }),
+    );
   });
 }
 
@@ -139,7 +141,9 @@ describe('the timeline view', () => {
     press(' ', 'Space');
     expect(audio.getState().isPlaying).toBe(false);
     // A modal dialog over the view keeps its keys.
-    const dialog = document.body.appendChild(Object.assign(document.createElement('div'), { role: 'dialog' }));
+    const dialog = document.body.appendChild(
+      Object.assign(document.createElement('div'), { role: 'dialog' }),
+    );
     dialog.setAttribute('aria-modal', 'true');
     press(' ', 'Space');
     expect(audio.getState().isPlaying).toBe(false);
@@ -149,7 +153,9 @@ describe('the timeline view', () => {
     await waitFor(() => document.querySelector('[data-role="gain-input"]') !== null, 'the lane head');
     const gain = q<HTMLInputElement>('[data-role="gain-input"]');
     act(() => gain.focus());
-    gain.dispatchEvent(new KeyboardEvent('keydown', { key: ' ', code: 'Space', bubbles: true, cancelable: true }));
+    gain.dispatchEvent(
+      new KeyboardEvent('keydown', { key: ' ', code: 'Space', bubbles: true, cancelable: true }),
+    );
     expect(audio.getState().isPlaying).toBe(false);
   });
 
@@ -157,15 +163,25 @@ describe('the timeline view', () => {
     const audio = createAudioEngine();
     const host = harness(audio);
     await audio.addBytes('t', 'Tone.wav', sineWav({ seconds: 1, rate: 8000 }));
-    await waitFor(() => document.querySelector('.tl-fader-rail[role="slider"]:not([aria-disabled])') !== null, 'the fader');
+    await waitFor(
+      () => document.querySelector('.tl-fader-rail[role="slider"]:not([aria-disabled])') !== null,
+      'the fader',
+    );
     const rail = q('.tl-fader-rail:not([aria-disabled])');
     act(() => rail.focus());
     act(() => {
-      rail.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', shiftKey: true, bubbles: true, cancelable: true }));
+      rail.dispatchEvent(
+        new KeyboardEvent('keydown', { key: 'ArrowUp', shiftKey: true, bubbles: true, cancelable: true }),
+      );
     });
     expect(audio.getTracks()[0].gainDb).toBe(1);
-    expect(host.published.at(-1)).toEqual([{ id: 't', fileName: 'Tone.wav', durationSec: 1, muted: false, gainDb: 1 }]);
-    await waitFor(() => q('[data-role="gain-input"]').getAttribute('value') === '+1.00dB', 'the field to follow');
+    expect(host.published.at(-1)).toEqual([
+      { id: 't', fileName: 'Tone.wav', durationSec: 1, muted: false, gainDb: 1 },
+    ]);
+    await waitFor(
+      () => q('[data-role="gain-input"]').getAttribute('value') === '+1.00dB',
+      'the field to follow',
+    );
     act(() => q('[data-role="mute"]').click());
     expect(audio.getTracks()[0].muted).toBe(true);
     expect(host.published.at(-1)![0].muted).toBe(true);
@@ -186,7 +202,8 @@ describe('the timeline view', () => {
     expect(canvas.getBoundingClientRect().width).toBeLessThanOrEqual(area.clientWidth + 1);
     // The loud stretch, 10 s to 20 s, lies at about 83 to 167 px: lit there, dark before it.
     const ratio = canvas.width / canvas.getBoundingClientRect().width;
-    const alphaAt = (x: number) => canvas.getContext('2d')!.getImageData(Math.round(x * ratio), Math.round(10 * ratio), 1, 1).data[3];
+    const alphaAt = (x: number) =>
+      canvas.getContext('2d')!.getImageData(Math.round(x * ratio), Math.round(10 * ratio), 1, 1).data[3];
     await waitFor(() => alphaAt(120) > 0, 'the waveform');
     expect(alphaAt(40)).toBe(0);
     // Scrolled far right, the canvas follows the window.
@@ -194,7 +211,10 @@ describe('the timeline view', () => {
       area.scrollLeft = 20000;
       area.dispatchEvent(new Event('scroll'));
     });
-    await waitFor(() => Math.abs(canvas.getBoundingClientRect().left - area.getBoundingClientRect().left) < 2, 'the canvas to follow');
+    await waitFor(
+      () => Math.abs(canvas.getBoundingClientRect().left - area.getBoundingClientRect().left) < 2,
+      'the canvas to follow',
+    );
   });
 
   test('pointer gestures on the lanes: move-drag, resize, blade near the playhead, markers', async () => {
@@ -220,7 +240,10 @@ describe('the timeline view', () => {
       { type: 'mouseMoved', x: x(4), y },
       { type: 'mouseReleased', x: x(4), y },
     ]);
-    expect(host.calls).toEqual([['select', 'cut1'], ['move', 0, 2]]);
+    expect(host.calls).toEqual([
+      ['select', 'cut1'],
+      ['move', 0, 2],
+    ]);
     host.calls.length = 0;
     // The resize handle of cut 2 (its last 8 px).
     await commands.dispatchPointer([

@@ -14,7 +14,15 @@ import { isAudioFile, markIn, markOut, toAudioTrackRecord } from './laneEdits';
 import { PreviewMonitor, type MonitorView } from './PreviewMonitor';
 import type { TimeDisplayMode } from './records';
 import { formatTimecode, nextTimeDisplayMode, parseTimecode } from './timeFormat';
-import { CutLane, InOutBar, MarkerLane, Ruler, WaveformLane, createAxisViewport, type AxisProps } from './TimelineLanes';
+import {
+  CutLane,
+  InOutBar,
+  MarkerLane,
+  Ruler,
+  WaveformLane,
+  createAxisViewport,
+  type AxisProps,
+} from './TimelineLanes';
 import {
   axisWidth,
   blockAtTime,
@@ -58,7 +66,9 @@ const storage = () => localStorage;
 function typingTarget(target: EventTarget | null): boolean {
   const el = target as HTMLElement | null;
   if (!el || typeof el.tagName !== 'string') return false;
-  return el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' || el.isContentEditable;
+  return (
+    el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' || el.isContentEditable
+  );
 }
 
 // Whether a modal dialog is open over the view: its keys are its own.
@@ -69,7 +79,9 @@ function modalOpen(): boolean {
 /** The playhead line over the lanes. */
 function PlayheadLine({ audio, scale }: { audio: AudioEngine; scale: number }) {
   const sec = usePlayhead(audio);
-  return <div className="tl-playhead" data-role="playhead" style={{ transform: `translateX(${sec * scale}px)` }} />;
+  return (
+    <div className="tl-playhead" data-role="playhead" style={{ transform: `translateX(${sec * scale}px)` }} />
+  );
 }
 
 /** The blade's guide line: at the pointer, or at the playhead when within 8 px of it. */
@@ -81,7 +93,19 @@ function BladeLine({ audio, scale, x }: { audio: AudioEngine; scale: number; x: 
 }
 
 /** The time-code field and the span after it. */
-function TimecodeField({ audio, fps, mode, span, onMode }: { audio: AudioEngine; fps: number; mode: TimeDisplayMode; span: number; onMode(): void }) {
+function TimecodeField({
+  audio,
+  fps,
+  mode,
+  span,
+  onMode,
+}: {
+  audio: AudioEngine;
+  fps: number;
+  mode: TimeDisplayMode;
+  span: number;
+  onMode(): void;
+}) {
   const t = useT();
   const sec = usePlayhead(audio);
   const [typed, setTyped] = useState<string | null>(null);
@@ -406,13 +430,28 @@ export function Timeline({ store, audio, onCutDoubleClick, onDropAudio }: Timeli
       <div className="tl-monitor-area" style={{ height: monitorPx }}>
         <MonitorFollower audio={audio} blocks={blocks} store={store} view={monitorView} hudShown={showHud} />
         <div className="tl-monitor-tools">
-          <button type="button" className={showSafe ? 'tl-on' : ''} title={t('sheet.tl.safeTip')} onClick={() => setShowSafe((v) => !v)}>
+          <button
+            type="button"
+            className={showSafe ? 'tl-on' : ''}
+            title={t('sheet.tl.safeTip')}
+            onClick={() => setShowSafe((v) => !v)}
+          >
             {t('sheet.tl.safe')}
           </button>
-          <button type="button" className={showGrid ? 'tl-on' : ''} title={t('sheet.tl.gridTip')} onClick={() => setShowGrid((v) => !v)}>
+          <button
+            type="button"
+            className={showGrid ? 'tl-on' : ''}
+            title={t('sheet.tl.gridTip')}
+            onClick={() => setShowGrid((v) => !v)}
+          >
             {t('sheet.tl.grid')}
           </button>
-          <button type="button" className={showHud ? 'tl-on' : ''} title={t('sheet.tl.hudTip')} onClick={() => setShowHud((v) => !v)}>
+          <button
+            type="button"
+            className={showHud ? 'tl-on' : ''}
+            title={t('sheet.tl.hudTip')}
+            onClick={() => setShowHud((v) => !v)}
+          >
             {t('sheet.tl.hud')}
           </button>
           <button
@@ -447,7 +486,12 @@ export function Timeline({ store, audio, onCutDoubleClick, onDropAudio }: Timeli
         }}
       />
       <div className="tl-transport">
-        <button type="button" className={tool === 'select' ? 'tl-on' : ''} title={t('sheet.tl.selectTool')} onClick={() => setTool('select')}>
+        <button
+          type="button"
+          className={tool === 'select' ? 'tl-on' : ''}
+          title={t('sheet.tl.selectTool')}
+          onClick={() => setTool('select')}
+        >
           ▣
         </button>
         <button
@@ -459,24 +503,63 @@ export function Timeline({ store, audio, onCutDoubleClick, onDropAudio }: Timeli
         >
           <Icon name="blade" />
         </button>
-        <button type="button" className={snapOn ? 'tl-on' : ''} aria-pressed={snapOn} title={t('sheet.tl.snapTip')} aria-label={t('sheet.tl.snap')} onClick={toggleSnap}>
+        <button
+          type="button"
+          className={snapOn ? 'tl-on' : ''}
+          aria-pressed={snapOn}
+          title={t('sheet.tl.snapTip')}
+          aria-label={t('sheet.tl.snap')}
+          onClick={toggleSnap}
+        >
           <Icon name="magnet" />
         </button>
-        <button type="button" title={t('sheet.tl.toStart')} aria-label={t('sheet.tl.toStart')} onClick={() => audio.seek(0)}>
+        <button
+          type="button"
+          title={t('sheet.tl.toStart')}
+          aria-label={t('sheet.tl.toStart')}
+          onClick={() => audio.seek(0)}
+        >
           <Icon name="toStart" />
         </button>
-        <button type="button" data-role="play" title={t('sheet.tl.playStop')} aria-label={t('sheet.tl.playStop')} onClick={() => audio.togglePlay()}>
+        <button
+          type="button"
+          data-role="play"
+          title={t('sheet.tl.playStop')}
+          aria-label={t('sheet.tl.playStop')}
+          onClick={() => audio.togglePlay()}
+        >
           <Icon name={engine.isPlaying ? 'stop' : 'play'} />
         </button>
-        <TimecodeField audio={audio} fps={fps} mode={mode} span={span} onMode={() => setMode(nextTimeDisplayMode)} />
+        <TimecodeField
+          audio={audio}
+          fps={fps}
+          mode={mode}
+          span={span}
+          onMode={() => setMode(nextTimeDisplayMode)}
+        />
         <span className="tl-gap" />
-        <button type="button" title={t('sheet.tl.zoomOut')} aria-label={t('sheet.tl.zoomOut')} onClick={() => setZoom((z) => stepZoom(z, 1 / 1.5))}>
+        <button
+          type="button"
+          title={t('sheet.tl.zoomOut')}
+          aria-label={t('sheet.tl.zoomOut')}
+          onClick={() => setZoom((z) => stepZoom(z, 1 / 1.5))}
+        >
           <Icon name="minus" />
         </button>
-        <button type="button" title={t('sheet.tl.zoomIn')} aria-label={t('sheet.tl.zoomIn')} onClick={() => setZoom((z) => stepZoom(z, 1.5))}>
+        <button
+          type="button"
+          title={t('sheet.tl.zoomIn')}
+          aria-label={t('sheet.tl.zoomIn')}
+          onClick={() => setZoom((z) => stepZoom(z, 1.5))}
+        >
           <Icon name="plus" />
         </button>
-        <button type="button" title={t('sheet.tl.resetZoom')} aria-label={t('sheet.tl.resetZoom')} onClick={() => setZoom(1)}>
+        <button
+          type="button"
+          title={t('sheet.tl.resetZoom')}
+          aria-label={t('sheet.tl.resetZoom')}
+          onClick={() => setZoom(1)}
+        >
           <Icon name="reset" />
         </button>
       </div>
@@ -512,7 +595,9 @@ export function Timeline({ store, audio, onCutDoubleClick, onDropAudio }: Timeli
             data-role="time-area"
             onPointerMove={(e) => {
               if (tool !== 'blade') return;
-              setBladeX(e.clientX - e.currentTarget.getBoundingClientRect().left + e.currentTarget.scrollLeft);
+              setBladeX(
+                e.clientX - e.currentTarget.getBoundingClientRect().left + e.currentTarget.scrollLeft,
+              );
             }}
             onPointerLeave={() => setBladeX(null)}
           >
@@ -526,9 +611,21 @@ export function Timeline({ store, audio, onCutDoubleClick, onDropAudio }: Timeli
                   audio.seek(snap(sec, shift));
                 }}
               >
-                <InOutBar {...axisProps} inOut={project.inOut} total={total} fps={fps} snap={snap} setInOut={(r) => store.setInOut(r)} />
+                <InOutBar
+                  {...axisProps}
+                  inOut={project.inOut}
+                  total={total}
+                  fps={fps}
+                  snap={snap}
+                  setInOut={(r) => store.setInOut(r)}
+                />
               </Ruler>
-              <MarkerLane {...axisProps} markers={markers} store={store} prompt={(message, initial) => window.prompt(message, initial)} />
+              <MarkerLane
+                {...axisProps}
+                markers={markers}
+                store={store}
+                prompt={(message, initial) => window.prompt(message, initial)}
+              />
               <CutLane
                 {...axisProps}
                 blocks={blocks}
@@ -555,7 +652,12 @@ export function Timeline({ store, audio, onCutDoubleClick, onDropAudio }: Timeli
             </div>
           </div>
         </div>
-        <AudioMixer tracks={tracks} playing={engine.isPlaying} readLevels={audio.readLevels} onGain={setGain} />
+        <AudioMixer
+          tracks={tracks}
+          playing={engine.isPlaying}
+          readLevels={audio.readLevels}
+          onGain={setGain}
+        />
       </div>
       {dropping && (
         <div className="tl-drop" data-role="drop-overlay">
@@ -563,9 +665,20 @@ export function Timeline({ store, audio, onCutDoubleClick, onDropAudio }: Timeli
         </div>
       )}
       {fullscreen && (
-        <div className="tl-fullscreen" data-role="fullscreen-monitor" onClick={(e) => e.target === e.currentTarget && setFullscreen(false)}>
+        <div
+          className="tl-fullscreen"
+          data-role="fullscreen-monitor"
+          onClick={(e) => e.target === e.currentTarget && setFullscreen(false)}
+        >
           <div className="tl-fullscreen-inner">
-            <MonitorFollower audio={audio} blocks={blocks} store={store} view={monitorView} hudShown={showHud} large />
+            <MonitorFollower
+              audio={audio}
+              blocks={blocks}
+              store={store}
+              view={monitorView}
+              hudShown={showHud}
+              large
+            />
           </div>
           <button
             type="button"

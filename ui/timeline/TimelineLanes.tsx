@@ -2,11 +2,26 @@
 // waveform per sound track. Canvases cover only the visible part of the axis, since a canvas
 // wider than the web view's limit turns blank on long timelines.
 
-import { useLayoutEffect, useRef, useState, useSyncExternalStore, type PointerEvent, type ReactNode } from 'react';
+import {
+  useLayoutEffect,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type PointerEvent,
+  type ReactNode,
+} from 'react';
 import { useT } from '../i18n/useT';
 import { Icon } from '../shell/Icon';
 import type { DecodedSound } from './audioEngine';
-import { blockIndexAtX, bladeTime, dragInOut, dragStarted, inOutExtent, moveTarget, statusColor } from './laneEdits';
+import {
+  blockIndexAtX,
+  bladeTime,
+  dragInOut,
+  dragStarted,
+  inOutExtent,
+  moveTarget,
+  statusColor,
+} from './laneEdits';
 import type { InOut, Marker, TimeDisplayMode } from './records';
 import { formatTimecode } from './timeFormat';
 import { audioLaneHeight, pointerTime, rulerHeight, rulerStep, type CutBlock } from './timelineLayout';
@@ -191,7 +206,10 @@ export function InOutBar({ inOut, total, fps, snap, setInOut, ...axis }: InOutBa
       className="tl-inout"
       data-role="inout-bar"
       style={{ left, width }}
-      title={t('sheet.tl.inOutTip', { in: formatTimecode(extent.start, fps, 'tc'), out: formatTimecode(extent.end, fps, 'tc') })}
+      title={t('sheet.tl.inOutTip', {
+        in: formatTimecode(extent.start, fps, 'tc'),
+        out: formatTimecode(extent.end, fps, 'tc'),
+      })}
       onPointerDown={(e) => e.stopPropagation()}
       onDoubleClick={() => setInOut(null)}
     >
@@ -290,7 +308,16 @@ type CutGesture =
   | { kind: 'resize'; cutId: string; start: number };
 
 /** The cut blocks: select, move to another slot, resize, split with the blade. */
-export function CutLane({ blocks, currentCutId, tool, playhead, store, seek, onCutDoubleClick, ...axis }: CutLaneProps) {
+export function CutLane({
+  blocks,
+  currentCutId,
+  tool,
+  playhead,
+  store,
+  seek,
+  onCutDoubleClick,
+  ...axis
+}: CutLaneProps) {
   const t = useT();
   const gesture = useRef<CutGesture | null>(null);
   const [dragging, setDragging] = useState<number | null>(null);
@@ -384,7 +411,13 @@ export function CutLane({ blocks, currentCutId, tool, playhead, store, seek, onC
             {videoCutLayers(cut)
               .filter((layer) => layer.visible && layer.data)
               .map((layer) => (
-                <img key={layer.id} className="tl-cut-picture" src={layer.data} alt="" style={{ opacity: layer.opacity / 100 }} />
+                <img
+                  key={layer.id}
+                  className="tl-cut-picture"
+                  src={layer.data}
+                  alt=""
+                  style={{ opacity: layer.opacity / 100 }}
+                />
               ))}
             <span className="tl-cut-no">{label}</span>
             {tool === 'select' && <div className="tl-resize-handle" data-role="resize-handle" />}

@@ -24,7 +24,12 @@ describe('the audio engine in a real page', () => {
       ['b', true, 24],
     ]);
     expect(engine.getBytes(first.id)).toEqual(wav);
-    expect(engine.getBuffer('b')!.getChannelData(0).some((v) => Math.abs(v) > 0.3)).toBe(true);
+    expect(
+      engine
+        .getBuffer('b')!
+        .getChannelData(0)
+        .some((v) => Math.abs(v) > 0.3),
+    ).toBe(true);
     engine.clearTracks();
     expect(engine.getTracks()).toEqual([]);
     expect(engine.getBytes('b')).toBeNull();
@@ -33,13 +38,19 @@ describe('the audio engine in a real page', () => {
 
   test('a file that is no sound fails and leaves no track', async () => {
     const engine = createAudioEngine();
-    await expect(engine.addBytes('x', 'notes.wav', new TextEncoder().encode('not a sound at all'))).rejects.toBeDefined();
+    await expect(
+      engine.addBytes('x', 'notes.wav', new TextEncoder().encode('not a sound at all')),
+    ).rejects.toBeDefined();
     expect(engine.getTracks()).toEqual([]);
   });
 
   test('the level of a full-scale sine reads about 1 while it plays, and the playhead runs on the audio clock', async () => {
     const engine = createAudioEngine();
-    await engine.addBytes('sine', 'sine.wav', sineWav({ seconds: 20, rate: 48000, channels: 2, hz: 441, peak: 1 }));
+    await engine.addBytes(
+      'sine',
+      'sine.wav',
+      sineWav({ seconds: 20, rate: 48000, channels: 2, hz: 441, peak: 1 }),
+    );
     expect(engine.readLevels()).toEqual([0, 0]);
     engine.play();
     let levels: [number, number] = [0, 0];

@@ -1,5 +1,12 @@
 import { describe, expect, test } from 'vitest';
-import { clampGainDb, createAudioEngine, dbToGain, StaleAudioError, trackGain, type DecodedSound } from './audioEngine';
+import {
+  clampGainDb,
+  createAudioEngine,
+  dbToGain,
+  StaleAudioError,
+  trackGain,
+  type DecodedSound,
+} from './audioEngine';
 import type { AudioOutput } from './audioOutput';
 
 // A page clock whose frames run only when the test says so.
@@ -64,7 +71,12 @@ function fakeOutput() {
       return source;
     },
   };
-  const output = { context, master: {}, analysers: [], samples: new Float32Array(0) } as unknown as AudioOutput;
+  const output = {
+    context,
+    master: {},
+    analysers: [],
+    samples: new Float32Array(0),
+  } as unknown as AudioOutput;
   return { output: () => output, context, sources, playing: () => sources.filter((s) => !s.stopped) };
 }
 

@@ -19,7 +19,10 @@ export interface EngineAudioTrack {
 }
 
 /** Decoded sound: what the engine plays and the waveforms and exports read. */
-export type DecodedSound = Pick<AudioBuffer, 'duration' | 'sampleRate' | 'numberOfChannels' | 'length' | 'getChannelData'>;
+export type DecodedSound = Pick<
+  AudioBuffer,
+  'duration' | 'sampleRate' | 'numberOfChannels' | 'length' | 'getChannelData'
+>;
 
 /** Turns a sound file's bytes into samples; fails for bytes that are no sound it can read. */
 export type AudioDecoder = (bytes: ArrayBuffer) => Promise<DecodedSound>;
@@ -57,7 +60,13 @@ export interface AudioEngine {
   /** Decodes the file into a new track (new id, not muted, 0 dB). */
   addFile(file: AudioFileSource): Promise<EngineAudioTrack>;
   /** Decodes the bytes into a track with that id at the end of the list, replacing a track of the same id. */
-  addBytes(id: string, fileName: string, bytes: Uint8Array, muted?: boolean, gainDb?: number): Promise<EngineAudioTrack>;
+  addBytes(
+    id: string,
+    fileName: string,
+    bytes: Uint8Array,
+    muted?: boolean,
+    gainDb?: number,
+  ): Promise<EngineAudioTrack>;
   /** Stops playback and removes every track; decodes still running are dropped when they finish. */
   clearTracks(): void;
   /** The file's bytes exactly as they were loaded; null for a track the engine does not hold. */
@@ -164,7 +173,13 @@ export function createAudioEngine(decodeOrOptions: AudioDecoder | AudioEngineOpt
   let longest = 0;
   let fallback = 0;
   let frame: number | null = null;
-  let state: AudioEngineState = { version: 0, hasAudio: false, trackCount: 0, durationSec: 0, isPlaying: false };
+  let state: AudioEngineState = {
+    version: 0,
+    hasAudio: false,
+    trackCount: 0,
+    durationSec: 0,
+    isPlaying: false,
+  };
   const listeners = new Set<() => void>();
 
   const publish = (patch: Partial<AudioEngineState>) => {
@@ -290,7 +305,14 @@ export function createAudioEngine(decodeOrOptions: AudioDecoder | AudioEngineOpt
   };
 
   // `owned` bytes were read for this track alone and are kept as they are; others are copied.
-  const load = async (id: string, fileName: string, bytes: Uint8Array, muted: boolean, gainDb: number, owned = false) => {
+  const load = async (
+    id: string,
+    fileName: string,
+    bytes: Uint8Array,
+    muted: boolean,
+    gainDb: number,
+    owned = false,
+  ) => {
     const started = generation;
     const kept = owned ? bytes : new Uint8Array(bytes);
     // The decoder takes its buffer over (detaches it), so it gets a copy of its own.
@@ -324,8 +346,10 @@ export function createAudioEngine(decodeOrOptions: AudioDecoder | AudioEngineOpt
   };
 
   return {
-    addFile: async (file) => load(crypto.randomUUID(), file.name, new Uint8Array(await file.arrayBuffer()), false, 0, true),
-    addBytes: (id, fileName, bytes, muted = false, gainDb = 0) => load(id, fileName, bytes, muted === true, gainDb),
+    addFile: async (file) =>
+      load(crypto.randomUUID(), file.name, new Uint8Array(await file.arrayBuffer()), false, 0, true),
+    addBytes: (id, fileName, bytes, muted = false, gainDb = 0) =>
+      load(id, fileName, bytes, muted === true, gainDb),
     clearTracks() {
       generation += 1;
       stop();

@@ -20,7 +20,8 @@ let shared: AudioOutput | null = null;
 export function audioOutput(): AudioOutput {
   if (shared) return shared;
   const Context =
-    globalThis.AudioContext ?? (globalThis as unknown as { webkitAudioContext?: typeof AudioContext }).webkitAudioContext;
+    globalThis.AudioContext ??
+    (globalThis as unknown as { webkitAudioContext?: typeof AudioContext }).webkitAudioContext;
   if (!Context) throw new Error('this web view has no audio output');
   const context = new Context();
   const master = context.createGain();

@@ -10,10 +10,17 @@ import { splitCutAt, type SplitContext } from './cutTiming';
 function setup(pageCount: number, slots: number[]) {
   const base = createProject('T', 24, '16:9', 1);
   const pages = Array.from({ length: pageCount }, (_, i) => createPage(i));
-  const cuts: Cut[] = slots.map((slot) => ({ ...createCut(pages[Math.floor(slot / 5)].id, slot % 5), durationSec: 2 }));
+  const cuts: Cut[] = slots.map((slot) => ({
+    ...createCut(pages[Math.floor(slot / 5)].id, slot % 5),
+    durationSec: 2,
+  }));
   let project: Project = { ...base, sheet: { template: 'jp5', pages }, cuts };
   const store = new PageRasterStore(pagePixelSize(1));
-  for (const p of pages) store.registerPage(p.id, p.layers.map((l) => l.id));
+  for (const p of pages)
+    store.registerPage(
+      p.id,
+      p.layers.map((l) => l.id),
+    );
   const undo = new UndoManager();
   const ctx: SplitContext = {
     project: () => project,

@@ -13,7 +13,10 @@ describe('splitting a cut on the sheet', () => {
     const [page] = base.sheet.pages;
     const cuts = [0, 1, 2].map((row) => ({ ...createCut(page.id, row), durationSec: 2 }));
     const store = new PageRasterStore(pagePixelSize(1));
-    store.registerPage(page.id, page.layers.map((l) => l.id));
+    store.registerPage(
+      page.id,
+      page.layers.map((l) => l.id),
+    );
     // Rows filled edge to edge: a pixel row cut off between bands of unequal height shows.
     const canvas = await store.getLayerCanvas(page.id, page.layers[0].id);
     const geometry = jp5Geometry('16:9');

@@ -3,7 +3,14 @@ import type { Cut, Project } from '../model/records';
 import { UndoManager } from '../model/undo';
 import { createLengthEditor, cutWithLength, lengthMergeMs, splitParts } from './cutTiming';
 
-const cut = (timing: Partial<Cut>): Cut => ({ id: 'c', pageId: 'p', row: 0, status: 'TODO', origin: 'manual', ...timing });
+const cut = (timing: Partial<Cut>): Cut => ({
+  id: 'c',
+  pageId: 'p',
+  row: 0,
+  status: 'TODO',
+  origin: 'manual',
+  ...timing,
+});
 
 describe('cut lengths', () => {
   test.each([
@@ -23,7 +30,13 @@ describe('split parts', () => {
     ['at 0 s: the first part is 0.1 s', { durationSec: 2 }, 0, { durationSec: 0.1 }, 1.9],
     ['0.05 s before the end: the rest is 0.1 s', { durationSec: 2 }, 1.95, { durationSec: 1.9 }, 0.1],
     // Frames of the first part are whole; the rest keeps exactly what the first part lost.
-    ['a 25-frame cut at 0.51 s keeps the total', { start: 0, end: 24 }, 0.51, { start: 0, end: 11 }, 25 / 24 - 12 / 24],
+    [
+      'a 25-frame cut at 0.51 s keeps the total',
+      { start: 0, end: 24 },
+      0.51,
+      { start: 0, end: 11 },
+      25 / 24 - 12 / 24,
+    ],
   ])('%s', (_name, timing, at, first, second) => {
     const parts = splitParts(cut(timing), at, 24)!;
     expect(parts.first).toEqual(cut(first));
@@ -38,11 +51,25 @@ describe('split parts', () => {
 
 describe('length edits and undo', () => {
   function setup() {
-    let project = { fps: 24, cuts: [cut({ id: 'a', durationSec: 2 }), cut({ id: 'b', pageId: 'p', row: 1, durationSec: 2 })], sheet: { pages: [{ id: 'p', index: 0 }] } } as unknown as Project;
+    let project = {
+      fps: 24,
+      cuts: [cut({ id: 'a', durationSec: 2 }), cut({ id: 'b', pageId: 'p', row: 1, durationSec: 2 })],
+      sheet: { pages: [{ id: 'p', index: 0 }] },
+    } as unknown as Project;
     let now = 0;
     const undo = new UndoManager();
-    const edit = createLengthEditor({ project: () => project, commit: (next) => (project = next), undo, now: () => now });
-    return { edit, undo, length: (id: string) => project.cuts.find((c) => c.id === id)!.durationSec, tick: (ms: number) => (now += ms) };
+    const edit = createLengthEditor({
+      project: () => project,
+      commit: (next) => (project = next),
+      undo,
+      now: () => now,
+    });
+    return {
+      edit,
+      undo,
+      length: (id: string) => project.cuts.find((c) => c.id === id)!.durationSec,
+      tick: (ms: number) => (now += ms),
+    };
   }
 
   test('a steady drag is one undo step; a pause of 1.5 s starts another', async () => {

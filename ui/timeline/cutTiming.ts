@@ -3,8 +3,24 @@
 // cut (a resize drag) make one undo step.
 
 import { appendPage, removePage, type PageListStore } from '../model/pageOps';
-import { cutDuration, newId, replaceCut, rowsPerPage, slotOfCut, type Cut, type Page, type Project } from '../model/records';
-import { invertPlan, isEmptyPlan, lastUsedSlot, planInsertEmpty, type PlanRecord, type RowPlan } from '../model/rowPlan';
+import {
+  cutDuration,
+  newId,
+  replaceCut,
+  rowsPerPage,
+  slotOfCut,
+  type Cut,
+  type Page,
+  type Project,
+} from '../model/records';
+import {
+  invertPlan,
+  isEmptyPlan,
+  lastUsedSlot,
+  planInsertEmpty,
+  type PlanRecord,
+  type RowPlan,
+} from '../model/rowPlan';
 import { applyPlanInSession } from '../model/rowPlanRun';
 import type { BandStore } from '../model/rowPlanApply';
 import type { UndoEntry } from '../model/undo';
@@ -140,13 +156,24 @@ export function createLengthEditor(ctx: LengthEditContext) {
     if (JSON.stringify(next) === JSON.stringify(old)) return;
     ctx.commit(replaceCut(project, cutId, next));
     const now = ctx.now();
-    if (merge && merge.cutId === cutId && ctx.undo.top === merge.entry && now - merge.at < lengthMergeMs && ctx.undo.isDirty) {
+    if (
+      merge &&
+      merge.cutId === cutId &&
+      ctx.undo.top === merge.entry &&
+      now - merge.at < lengthMergeMs &&
+      ctx.undo.isDirty
+    ) {
       merge.setTarget(next);
       merge.at = now;
       return;
     }
     let target = next;
-    const entry: UndoEntry = { label: 'edit duration', bytes: 0, redo: () => put(target), undo: () => put(old) };
+    const entry: UndoEntry = {
+      label: 'edit duration',
+      bytes: 0,
+      redo: () => put(target),
+      undo: () => put(old),
+    };
     merge = { entry, cutId, at: now, setTarget: (cut) => (target = cut) };
     ctx.undo.push(entry);
   };

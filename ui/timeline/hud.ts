@@ -28,7 +28,8 @@ export function hudItems(
   date: string,
 ): { top: string[]; bottom: string[] } {
   const frame = Math.round(hud.sec * hud.fps);
-  const project = cutNo === null ? hud.projectName : `${hud.projectName} \u2502 ${cutText(videoCutLabel(cutNo).slice(3))}`;
+  const project =
+    cutNo === null ? hud.projectName : `${hud.projectName} \u2502 ${cutText(videoCutLabel(cutNo).slice(3))}`;
   return {
     top: [
       `TC/Fm: ${hudTimecode(hud.sec, hud.fps)}/${String(frame).padStart(6, '0')}`,

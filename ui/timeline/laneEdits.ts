@@ -76,7 +76,12 @@ export function blockIndexAtX(blocks: readonly CutBlock[], x: number, scale: num
 }
 
 /** The drop target of a move-drag: another block under the pointer, else none. */
-export function moveTarget(blocks: readonly CutBlock[], x: number, scale: number, pressed: number): number | null {
+export function moveTarget(
+  blocks: readonly CutBlock[],
+  x: number,
+  scale: number,
+  pressed: number,
+): number | null {
   const at = blockIndexAtX(blocks, x, scale);
   return at === null || at === pressed ? null : at;
 }
@@ -87,7 +92,20 @@ export function dragStarted(pressX: number, x: number): boolean {
 }
 
 /** Extensions (lower case) of files taken as sound when their type says nothing. */
-export const audioFileExtensions = ['wav', 'wave', 'mp3', 'm4a', 'aac', 'ogg', 'oga', 'flac', 'aif', 'aiff', 'opus', 'webm'];
+export const audioFileExtensions = [
+  'wav',
+  'wave',
+  'mp3',
+  'm4a',
+  'aac',
+  'ogg',
+  'oga',
+  'flac',
+  'aif',
+  'aiff',
+  'opus',
+  'webm',
+];
 
 /** Whether a dropped file is sound: by its type, else by its extension in any case. */
 export function isAudioFile(file: { name: string; type: string }): boolean {
@@ -97,8 +115,15 @@ export function isAudioFile(file: { name: string; type: string }): boolean {
 }
 
 /** The project record of an engine track; the gain only when not 0. */
-export function toAudioTrackRecord(track: Pick<EngineAudioTrack, 'id' | 'fileName' | 'durationSec' | 'muted' | 'gainDb'>): AudioTrack {
-  const record: AudioTrack = { id: track.id, fileName: track.fileName, durationSec: track.durationSec, muted: track.muted };
+export function toAudioTrackRecord(
+  track: Pick<EngineAudioTrack, 'id' | 'fileName' | 'durationSec' | 'muted' | 'gainDb'>,
+): AudioTrack {
+  const record: AudioTrack = {
+    id: track.id,
+    fileName: track.fileName,
+    durationSec: track.durationSec,
+    muted: track.muted,
+  };
   if (track.gainDb !== 0) record.gainDb = track.gainDb;
   return record;
 }

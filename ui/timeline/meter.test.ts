@@ -31,7 +31,12 @@ describe('meter scale', () => {
 
 describe('meter ballistics', () => {
   // Runs frames of 1/60 s reading `level` until `untilMs`.
-  function run(ch: MeterChannel, level: number, fromMs: number, untilMs: number): { ch: MeterChannel; active: boolean } {
+  function run(
+    ch: MeterChannel,
+    level: number,
+    fromMs: number,
+    untilMs: number,
+  ): { ch: MeterChannel; active: boolean } {
     let active = true;
     for (let t = fromMs + 1000 / 60; t <= untilMs + 1e-9; t += 1000 / 60) {
       const step = meterStep(ch, level, t, 1 / 60);

@@ -47,7 +47,12 @@ export function restingChannel(): MeterChannel {
 }
 
 /** The channel after a frame at `now` ms, `dt` s after the previous one, reading `level`; and whether it still moves. */
-export function meterStep(ch: MeterChannel, level: number, now: number, dt: number): { next: MeterChannel; active: boolean } {
+export function meterStep(
+  ch: MeterChannel,
+  level: number,
+  now: number,
+  dt: number,
+): { next: MeterChannel; active: boolean } {
   const l = amplitudeToDb(level);
   const shown = l >= ch.shown ? l : Math.max(l, ch.shown - meterFallDbPerSec * dt);
   let { hold, holdAt } = ch;

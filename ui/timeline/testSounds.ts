@@ -2,7 +2,13 @@
 // fields, so a test can make exactly the signal it measures.
 
 /** A 16-bit PCM WAV of a sine at `peak` (0..1) of full scale, on every channel. */
-export function sineWav(opts: { seconds: number; rate: number; channels?: number; hz?: number; peak?: number }): Uint8Array<ArrayBuffer> {
+export function sineWav(opts: {
+  seconds: number;
+  rate: number;
+  channels?: number;
+  hz?: number;
+  peak?: number;
+}): Uint8Array<ArrayBuffer> {
   const { seconds, rate, channels = 1, hz = 440, peak = 0.5 } = opts;
   const frames = Math.round(seconds * rate);
   const bytes = frames * channels * 2;

@@ -53,10 +53,10 @@ describe('parseTimecode', () => {
   });
 
   it('steps the display mode frame → tc → sec → frame', () => {
-    expect([
-      nextTimeDisplayMode('frame'),
-      nextTimeDisplayMode('tc'),
-      nextTimeDisplayMode('sec'),
-    ]).toEqual(['tc', 'sec', 'frame']);
+    expect([nextTimeDisplayMode('frame'), nextTimeDisplayMode('tc'), nextTimeDisplayMode('sec')]).toEqual([
+      'tc',
+      'sec',
+      'frame',
+    ]);
   });
 });

@@ -16,11 +16,19 @@ import {
   timelineSpan,
 } from './timelineLayout';
 
-const cut = (id: string, timing: Partial<VideoCut> = {}): VideoCut => ({ id, cutNo: 1, status: 'TODO', ...timing });
+const cut = (id: string, timing: Partial<VideoCut> = {}): VideoCut => ({
+  id,
+  cutNo: 1,
+  status: 'TODO',
+  ...timing,
+});
 
 describe('cut blocks, span and scale', () => {
   test('cuts lie end to end; untimed cuts take 2 s; start/end win over seconds', () => {
-    const { blocks, total } = cutBlocks([cut('a', { start: 1, end: 24 }), cut('b'), cut('c', { durationSec: 0.5 })], 24);
+    const { blocks, total } = cutBlocks(
+      [cut('a', { start: 1, end: 24 }), cut('b'), cut('c', { durationSec: 0.5 })],
+      24,
+    );
     expect(blocks.map((b) => [b.cut.id, b.start, b.length])).toEqual([
       ['a', 0, 1],
       ['b', 1, 2],

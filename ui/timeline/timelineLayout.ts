@@ -80,7 +80,12 @@ export function blockAtTime(blocks: readonly CutBlock[], sec: number): CutBlock 
 }
 
 /** The time moved to the nearest cut edge or marker closer than 12 px; earlier candidates win ties. */
-export function snapTime(sec: number, blocks: readonly CutBlock[], markers: readonly Marker[], scale: number): number {
+export function snapTime(
+  sec: number,
+  blocks: readonly CutBlock[],
+  markers: readonly Marker[],
+  scale: number,
+): number {
   const candidates: number[] = [];
   for (const b of blocks) candidates.push(b.start, b.start + b.length);
   for (const m of markers) candidates.push(m.timeSec);

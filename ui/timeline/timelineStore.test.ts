@@ -16,11 +16,7 @@ function videoProject(cuts: Partial<VideoCut>[] = []): VideoProject {
   };
 }
 
-function harness(
-  project: VideoProject,
-  markers: Marker[] = [],
-  currentCutId: string | null = null,
-) {
+function harness(project: VideoProject, markers: Marker[] = [], currentCutId: string | null = null) {
   const state = { markers };
   const handlers: TimelineHandlers = {
     currentCutId,
@@ -79,11 +75,7 @@ describe('timeline store', () => {
 
 describe('per-cut functions', () => {
   it('times a cut by start and end before seconds', () => {
-    const [a, b, c] = videoProject([
-      { start: 1, end: 48, durationSec: 9 },
-      { durationSec: 2 },
-      {},
-    ]).cuts;
+    const [a, b, c] = videoProject([{ start: 1, end: 48, durationSec: 9 }, { durationSec: 2 }, {}]).cuts;
     expect(videoCutDuration(a, 24)).toEqual({ frames: 48, seconds: 2, manual: false });
     expect(videoCutDuration(b, 23.976)).toEqual({ frames: 48, seconds: 2, manual: true });
     expect(videoCutDuration(c, 24)).toBeNull();

@@ -40,10 +40,7 @@ function withLabel(marker: Marker, label: string | undefined): Marker {
 }
 
 /** A store over a per-cut view; the marker operations are built on `setMarkers`. */
-export function createTimelineStore(
-  project: VideoProject,
-  handlers: TimelineHandlers,
-): TimelineStore {
+export function createTimelineStore(project: VideoProject, handlers: TimelineHandlers): TimelineStore {
   return {
     project,
     currentCutId: handlers.currentCutId ?? project.cuts[0]?.id ?? '',

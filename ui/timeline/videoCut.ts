@@ -4,16 +4,17 @@ import { cutDuration, cutLabel, type CutDuration } from '../model/records';
 import type { VideoCut, VideoCutLayer } from './records';
 
 /** A cut's length by the rule of the document model: start and end win over seconds. */
-export function videoCutDuration(cut: Pick<VideoCut, 'start' | 'end' | 'durationSec'>, fps: number): CutDuration | null {
+export function videoCutDuration(
+  cut: Pick<VideoCut, 'start' | 'end' | 'durationSec'>,
+  fps: number,
+): CutDuration | null {
   return cutDuration(cut, fps);
 }
 
 /** The cut's layers, or one layer made from its drawing when it has none. */
 export function videoCutLayers(cut: VideoCut): VideoCutLayer[] {
   if (cut.layers && cut.layers.length > 0) return cut.layers;
-  return [
-    { id: `${cut.id}-L1`, name: 'Layer 1', visible: true, opacity: 100, data: cut.drawLayer ?? '' },
-  ];
+  return [{ id: `${cut.id}-L1`, name: 'Layer 1', visible: true, opacity: 100, data: cut.drawLayer ?? '' }];
 }
 
 /** "CUT" and the number with at least three digits. */

@@ -12,13 +12,25 @@ export function pictureSize(project: Pick<Project, 'aspectRatio' | 'resolutionK'
 }
 
 /** The per-cut view: one cut per project cut, in order, each with its picture as its one layer. */
-export function toVideoProject(project: Project, pictures: ReadonlyMap<string, string>, size: Size): VideoProject {
+export function toVideoProject(
+  project: Project,
+  pictures: ReadonlyMap<string, string>,
+  size: Size,
+): VideoProject {
   const cuts: VideoCut[] = project.cuts.map((cut, i) => ({
     id: cut.id,
     cutNo: i + 1,
     scene: cut.scene,
     drawLayer: '',
-    layers: [{ id: `${cut.id}-picture`, name: 'Picture', visible: true, opacity: 100, data: pictures.get(cut.id) ?? '' }],
+    layers: [
+      {
+        id: `${cut.id}-picture`,
+        name: 'Picture',
+        visible: true,
+        opacity: 100,
+        data: pictures.get(cut.id) ?? '',
+      },
+    ],
     activeLayerId: `${cut.id}-picture`,
     refOpacity: 100,
     take: cut.take,

@@ -56,8 +56,12 @@ describe('UpdateNotice', () => {
     await expect.poll(() => screen.queryByText('Downloading…')).not.toBeNull();
     expect(buttons().every((b) => b.disabled)).toBe(true);
     expect(props.install).toHaveBeenCalledOnce();
-    fail("The update's signature does not match. The update was not installed (the signature does not match the file)");
-    await expect.poll(() => document.querySelector('.up-message.error')?.textContent).toContain('signature does not match');
+    fail(
+      "The update's signature does not match. The update was not installed (the signature does not match the file)",
+    );
+    await expect
+      .poll(() => document.querySelector('.up-message.error')?.textContent)
+      .toContain('signature does not match');
     expect(buttons().every((b) => !b.disabled)).toBe(true);
     expect(screen.getByText('Update and restart')).toBeTruthy();
   });
@@ -79,7 +83,12 @@ describe('UpdateNotice in each language', () => {
     await page.viewport(640, 400);
     render(
       <div style={{ background: 'var(--ink0)', height: 400 }}>
-        <UpdateNotice info={info} onClose={() => undefined} confirmInstall={async () => true} install={async () => undefined} />
+        <UpdateNotice
+          info={info}
+          onClose={() => undefined}
+          confirmInstall={async () => true}
+          install={async () => undefined}
+        />
       </div>,
     );
     expect(screen.getByText(t('app.update.install'))).toBeTruthy();

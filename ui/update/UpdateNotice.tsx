@@ -37,7 +37,13 @@ export function UpdateNotice({ info, onClose, confirmInstall, install }: UpdateN
     <div className="up-notice" role="status">
       <div className="up-head">
         <span className="up-title">{t('app.update.title', { version: info.version })}</span>
-        <button type="button" className="up-x" title={t('app.update.later')} aria-label={t('app.update.close')} onClick={onClose}>
+        <button
+          type="button"
+          className="up-x"
+          title={t('app.update.later')}
+          aria-label={t('app.update.close')}
+          onClick={onClose}
+        >
           ×
         </button>
       </div>
@@ -48,7 +54,12 @@ export function UpdateNotice({ info, onClose, confirmInstall, install }: UpdateN
         <button type="button" className="tp-button" disabled={installing} onClick={onClose}>
           {t('app.update.later')}
         </button>
-        <button type="button" className="tp-button primary up-install" disabled={installing} onClick={() => void start()}>
+        <button
+          type="button"
+          className="tp-button primary up-install"
+          disabled={installing}
+          onClick={() => void start()}
+        >
           {installing ? t('app.update.downloading') : t('app.update.install')}
         </button>
       </div>

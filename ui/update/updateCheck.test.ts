@@ -11,11 +11,12 @@ function checkHarness(answer: () => Promise<unknown>, native = true) {
   const seen: string[] = [];
   const deps = {
     native,
-    invoke: async <T,>(command: string) => {
+    invoke: async <T>(command: string) => {
       seen.push(command);
       return (await answer()) as T;
     },
-    showMessage: async (message: string, error = false) => void seen.push(`${error ? 'error' : 'info'}: ${message}`),
+    showMessage: async (message: string, error = false) =>
+      void seen.push(`${error ? 'error' : 'info'}: ${message}`),
     showNotice: (info: UpdateInfo) => void seen.push(`notice ${info.version}`),
     t,
   };
@@ -25,21 +26,29 @@ function checkHarness(answer: () => Promise<unknown>, native = true) {
 describe('checking for an update', () => {
   it.each([
     ['an update', async () => offered, ['check_update', 'notice 0.6.0'], ['check_update', 'notice 0.6.0']],
-    ['no update', async () => null, ['check_update', "info: You're using the latest version."], ['check_update']],
+    [
+      'no update',
+      async () => null,
+      ['check_update', "info: You're using the latest version."],
+      ['check_update'],
+    ],
     [
       'a failure',
       () => Promise.reject('Could not check for updates: timeout'),
       ['check_update', 'error: Could not check for updates: timeout'],
       ['check_update'],
     ],
-  ])('with %s: the manual check answers, the automatic one is silent', async (_, answer, manual, automatic) => {
-    const byHand = checkHarness(answer);
-    await checkForUpdate(true, byHand.deps);
-    expect(byHand.seen).toEqual(manual);
-    const atStart = checkHarness(answer);
-    await checkForUpdate(false, atStart.deps);
-    expect(atStart.seen).toEqual(automatic);
-  });
+  ])(
+    'with %s: the manual check answers, the automatic one is silent',
+    async (_, answer, manual, automatic) => {
+      const byHand = checkHarness(answer);
+      await checkForUpdate(true, byHand.deps);
+      expect(byHand.seen).toEqual(manual);
+      const atStart = checkHarness(answer);
+      await checkForUpdate(false, atStart.deps);
+      expect(atStart.seen).toEqual(automatic);
+    },
+  );
 
   it('does nothing outside the host', async () => {
     const h = checkHarness(async () => offered, false);
@@ -49,11 +58,14 @@ describe('checking for an update', () => {
 });
 
 describe('installing an update', () => {
-  function installHarness(jobRunning: boolean, answer: () => Promise<unknown> = () => new Promise(() => undefined)) {
+  function installHarness(
+    jobRunning: boolean,
+    answer: () => Promise<unknown> = () => new Promise(() => undefined),
+  ) {
     const calls: string[] = [];
     const lane = createSerialQueue();
     const deps = {
-      invoke: async <T,>(command: string) => {
+      invoke: async <T>(command: string) => {
         calls.push(command);
         return (await answer()) as T;
       },
@@ -67,7 +79,9 @@ describe('installing an update', () => {
   it('is refused while a job runs, without asking the host', async () => {
     const h = installHarness(true);
     const failure = await installUpdate(h.deps).catch((error: unknown) => error);
-    expect(installFailureText(failure)).toBe('An export or hand-off is running. Update once it has finished.');
+    expect(installFailureText(failure)).toBe(
+      'An export or hand-off is running. Update once it has finished.',
+    );
     expect(h.calls).toEqual([]);
   });
 

@@ -94,11 +94,18 @@ for (const es5 of [true, false]) {
     });
 
     test('timing clamps the buffers to the master', () => {
-      const frames = (t) => Object.fromEntries(Object.entries(t).map(([k, v]) => [k, Math.round(v * 30 * 1000) / 1000]));
+      const frames = (t) =>
+        Object.fromEntries(Object.entries(t).map(([k, v]) => [k, Math.round(v * 30 * 1000) / 1000]));
       // 10 to 70 at 30 fps, 30-frame buffer, master of 100 frames: the lead-in is cut to 10
       // frames by the start, the run-out keeps its 30, the composition is 100 frames long.
       assert.deepEqual(frames(T.timing({ inFrame: 10, outFrame: 70 }, 30, 30, 100 / 30)), {
-        tStart: 10, tEnd: 70, actionDur: 60, headBuf: 10, tailBuf: 30, dur: 100, base: 0,
+        tStart: 10,
+        tEnd: 70,
+        actionDur: 60,
+        headBuf: 10,
+        tailBuf: 30,
+        dur: 100,
+        base: 0,
       });
       const last = frames(T.timing({ inFrame: 40, outFrame: 100 }, 30, 30, 100 / 30));
       assert.equal(last.tailBuf, 0);
@@ -109,11 +116,25 @@ for (const es5 of [true, false]) {
 
     test('planSync sorts cuts into add, update and remove', () => {
       const plan = T.planSync([{ id: 'A' }, { id: 'B' }], ['B', 'C']);
-      assert.deepEqual(JSON.parse(T.toJSON(plan)), { add: [{ id: 'A' }], update: [{ id: 'B' }], remove: ['C'] });
+      assert.deepEqual(JSON.parse(T.toJSON(plan)), {
+        add: [{ id: 'A' }],
+        update: [{ id: 'B' }],
+        remove: ['C'],
+      });
     });
 
     test('resolveRel keeps a cut list inside its own folder', () => {
-      for (const bad of ['C:/x.png', '\\\\server\\x.png', '/etc/x', 'a//b.png', 'Pictures/', '../x.png', 'a/../../x', '', null])
+      for (const bad of [
+        'C:/x.png',
+        '\\\\server\\x.png',
+        '/etc/x',
+        'a//b.png',
+        'Pictures/',
+        '../x.png',
+        'a/../../x',
+        '',
+        null,
+      ])
         assert.equal(T.resolveRel('D:\\work\\', bad), null, String(bad));
       assert.equal(T.resolveRel('D:\\work\\', 'Pictures\\x.png'), 'D:\\work/Pictures/x.png');
     });
@@ -141,9 +162,15 @@ for (const es5 of [true, false]) {
     });
 
     test('the fallback JSON reader reads JSON and names the fault of bad text', () => {
-      const value = T.parseJSONFallback('\uFEFF {"a": [1, -2.5e1, "\\u00e9\\n\\/"], "a": {}, "t": true, "n": null} ');
+      const value = T.parseJSONFallback(
+        '\uFEFF {"a": [1, -2.5e1, "\\u00e9\\n\\/"], "a": {}, "t": true, "n": null} ',
+      );
       assert.deepEqual(JSON.parse(T.toJSON(value)), { a: {}, t: true, n: null });
-      assert.deepEqual(JSON.parse(T.toJSON(T.parseJSONFallback('[1, -2.5e1, "\\u00e9\\n\\/"]'))), [1, -25, 'é\n/']);
+      assert.deepEqual(JSON.parse(T.toJSON(T.parseJSONFallback('[1, -2.5e1, "\\u00e9\\n\\/"]'))), [
+        1,
+        -25,
+        'é\n/',
+      ]);
       const faults = [
         ['"abc', 'at 4: unterminated string'],
         ['[1, x]', 'at 4: bad number'],
@@ -154,7 +181,11 @@ for (const es5 of [true, false]) {
         ['{} x', 'at 3: trailing characters'],
       ];
       for (const [text, message] of faults)
-        assert.throws(() => T.parseJSONFallback(text), { message: `JSON parse error at ${message.slice(3)}` }, text);
+        assert.throws(
+          () => T.parseJSONFallback(text),
+          { message: `JSON parse error at ${message.slice(3)}` },
+          text,
+        );
     });
 
     test('parseJSON uses the engine reader when there is one, else the fallback', () => {
@@ -215,14 +246,30 @@ for (const es5 of [true, false]) {
       assert.deepEqual(
         { ...result, cuts: undefined },
         {
-          ok: true, master: 'Ep01', masterCreated: true, masterFps: 30, masterSize: [1920, 1080],
-          masterDuration: 108 / 30, added: 3, updated: 0, removed: 0, pictures: 3, missingPictures: [],
-          audio: true, boardTrack: true, cuts: undefined,
+          ok: true,
+          master: 'Ep01',
+          masterCreated: true,
+          masterFps: 30,
+          masterSize: [1920, 1080],
+          masterDuration: 108 / 30,
+          added: 3,
+          updated: 0,
+          removed: 0,
+          pictures: 3,
+          missingPictures: [],
+          audio: true,
+          boardTrack: true,
+          cuts: undefined,
         },
       );
-      assert.deepEqual(result.cuts.map((c) => [c.name, c.inPoint * 30, c.outPoint * 30]), [
-        ['CUT_01', 0, 24], ['CUT_02', 24, 72], ['CUT_03', 72, 108],
-      ]);
+      assert.deepEqual(
+        result.cuts.map((c) => [c.name, c.inPoint * 30, c.outPoint * 30]),
+        [
+          ['CUT_01', 0, 24],
+          ['CUT_02', 24, 72],
+          ['CUT_03', 72, 108],
+        ],
+      );
 
       const master = comp(project, 'Ep01');
       assert.equal(master.comment, 'tspl:master=Ep01');
@@ -232,22 +279,44 @@ for (const es5 of [true, false]) {
       assert.equal(track.comment, 'tspl:boardtrack');
       assert.equal(first.comment, `tspl:id=${id(1)}`);
       assert.equal(first.audioEnabled, false);
-      assert.deepEqual(second.property('Marker').comments().map(([c, t]) => [c, Math.round(t * 30)]), [['IN', 24], ['OUT', 72]]);
-      assert.deepEqual(master.layers[5].property('ADBE Audio Group').property('ADBE Audio Levels').value, [-6, -6]);
+      assert.deepEqual(
+        second
+          .property('Marker')
+          .comments()
+          .map(([c, t]) => [c, Math.round(t * 30)]),
+        [
+          ['IN', 24],
+          ['OUT', 72],
+        ],
+      );
+      assert.deepEqual(
+        master.layers[5].property('ADBE Audio Group').property('ADBE Audio Levels').value,
+        [-6, -6],
+      );
 
       // CUT_02: 48 frames, a lead-in cut to the 24 frames before it, a full 30-frame run-out.
       const cut2 = comp(project, 'CUT_02');
       const inFrames = (marks) => marks.map(([c, t]) => [c, Math.round(t * 30)]);
       assert.equal(Math.round(cut2.duration * 30), 102);
       assert.equal(Math.round(second.startTime * 30), 0);
-      assert.deepEqual(inFrames(cut2.markerProperty.comments()), [['IN', 24], ['OUT', 72]]);
+      assert.deepEqual(inFrames(cut2.markerProperty.comments()), [
+        ['IN', 24],
+        ['OUT', 72],
+      ]);
       assert.equal(Math.round(comp(project, 'CUT_03').duration * 30), 66, 'no run-out past the master');
       assert.deepEqual(layerNames(cut2), ['Storyboard', 'BG']);
       const [board, bg] = cut2.layers._list;
       assert.equal(board.guideLayer && board.locked && bg.locked, true);
       assert.deepEqual(board.property('ADBE Transform Group').property('ADBE Scale').value, [120, 120]);
-      const rect = bg.property('ADBE Root Vectors Group').property('BG').property('ADBE Vectors Group').property('Rect');
-      assert.equal(rect.property('ADBE Vector Rect Size').expression, 'w=thisComp.width;\nh=thisComp.height;\n[w,h];');
+      const rect = bg
+        .property('ADBE Root Vectors Group')
+        .property('BG')
+        .property('ADBE Vectors Group')
+        .property('Rect');
+      assert.equal(
+        rect.property('ADBE Vector Rect Size').expression,
+        'w=thisComp.width;\nh=thisComp.height;\n[w,h];',
+      );
 
       const storyboard = comp(project, 'Ep01 Storyboard');
       assert.equal(storyboard.comment, 'tspl:boardcomp');
@@ -256,7 +325,11 @@ for (const es5 of [true, false]) {
 
       assert.equal(ae.undo.depth, 0);
       assert.deepEqual(ae.undo.groups, ['Tessaplan Cut Sync']);
-      assert.deepEqual(ae.log.filter((change) => !change.inUndo), [], 'every change inside the undo group');
+      assert.deepEqual(
+        ae.log.filter((change) => !change.inUndo),
+        [],
+        'every change inside the undo group',
+      );
       assert.equal(project.viewer, master);
       assert.deepEqual(ae.alerts, [], 'the automatic mode shows no message');
       assert.equal(ae.context.TSPL_CUTLIST, undefined);
@@ -264,13 +337,22 @@ for (const es5 of [true, false]) {
     });
 
     test('the cut list the program writes (its golden file) is read whole', () => {
-      const golden = JSON.parse(fs.readFileSync(path.join(scriptDir, '../../tests/fixtures/aftereffects/cutlist.golden.json'), 'utf8'));
+      const golden = JSON.parse(
+        fs.readFileSync(
+          path.join(scriptDir, '../../tests/fixtures/aftereffects/cutlist.golden.json'),
+          'utf8',
+        ),
+      );
       const { file, ae, project, resultFile } = setUp(golden);
       const result = sync(ae, file, { master: null, resultFile });
-      assert.deepEqual([result.master, result.masterSize, result.added, result.pictures, result.audio], [
-        'Ep01: "Run"', [1920, 817], 4, 4, true,
-      ]);
-      assert.deepEqual(result.cuts.map((c) => Math.round(c.outPoint * 30)), [24, 69, 129, 130]);
+      assert.deepEqual(
+        [result.master, result.masterSize, result.added, result.pictures, result.audio],
+        ['Ep01: "Run"', [1920, 817], 4, 4, true],
+      );
+      assert.deepEqual(
+        result.cuts.map((c) => Math.round(c.outPoint * 30)),
+        [24, 69, 129, 130],
+      );
       const sound = comp(project, 'Ep01: "Run"').layers._list.at(-1);
       assert.deepEqual(sound.property('ADBE Audio Group').property('ADBE Audio Levels').value, [-6, -6]);
     });
@@ -291,10 +373,15 @@ for (const es5 of [true, false]) {
       assert.equal(shown.title, 'Tessaplan → After Effects');
       assert.ok(texts.includes('Ep01\u30003 cuts\u300030 fps\u30001920×1080'));
       const dropdown = shown.all().find((c) => c.type === 'dropdownlist');
-      assert.deepEqual(dropdown.items.map((i) => i.text), ['New comp (Ep01)', 'Edit（1920×1080, 30 fps）']);
+      assert.deepEqual(
+        dropdown.items.map((i) => i.text),
+        ['New comp (Ep01)', 'Edit（1920×1080, 30 fps）'],
+      );
       assert.equal(dropdown.selection.index, 0);
       assert.ok(texts.includes('Place audio in the master comp (song.wav)'));
-      assert.deepEqual(ae.alerts, ['Synced to "Ep01": 3 added / 0 updated / 0 moved to _removed / 3 pictures / audio']);
+      assert.deepEqual(ae.alerts, [
+        'Synced to "Ep01": 3 added / 0 updated / 0 moved to _removed / 3 pictures / audio',
+      ]);
     });
 
     test('a second run after renaming, removing and restoring cuts updates what the first built', () => {
@@ -321,9 +408,16 @@ for (const es5 of [true, false]) {
       const master = comp(project, 'Ep01');
       assert.equal(master.layers._list.find((l) => l.source === parked).enabled, false);
       assert.equal(master.comment, 'tspl:master=Ep01', 'the mark is not added again');
-      assert.deepEqual([master.layers[1].name, master.layers[1].enabled], ['Storyboard', false], 'a hidden track stays hidden');
+      assert.deepEqual(
+        [master.layers[1].name, master.layers[1].enabled],
+        ['Storyboard', false],
+        'a hidden track stays hidden',
+      );
       assert.deepEqual(layerNames(cut1), ['animation', 'Storyboard', 'BG']);
-      assert.deepEqual(result.cuts.map((c) => c.name), ['CUT_01', 'Hero shot']);
+      assert.deepEqual(
+        result.cuts.map((c) => c.name),
+        ['CUT_01', 'Hero shot'],
+      );
       assert.equal(Math.round(master.duration * 30), 108, 'a shorter list never shortens the master');
 
       // Cut 3 comes back, now before cut 2.
@@ -334,18 +428,32 @@ for (const es5 of [true, false]) {
       assert.equal(parked.name, 'CUT_02', 'an automatic name follows the cut number');
       assert.deepEqual(layerNames(master).slice(0, 4), ['Storyboard', 'CUT_01', 'CUT_02', 'Hero shot']);
       assert.equal(master.layers[3].enabled, true);
-      assert.equal(project.comps().filter((c) => c.comment.startsWith('tspl:id=')).length, 3, 'nothing rebuilt');
-      assert.equal(project.all.filter((i) => i.comment === `tspl:img=${id(1)}`).length, 1, 'pictures replaced in place');
+      assert.equal(
+        project.comps().filter((c) => c.comment.startsWith('tspl:id=')).length,
+        3,
+        'nothing rebuilt',
+      );
+      assert.equal(
+        project.all.filter((i) => i.comment === `tspl:img=${id(1)}`).length,
+        1,
+        'pictures replaced in place',
+      );
     });
 
     test('a list longer than the chosen master lengthens it and says so', () => {
-      const { file, ae, project } = setUp(cutList(), { isoLanguage: 'ja_JP', ui: { dialog: (w) => ((w.all().find((c) => c.type === 'dropdownlist').selection = 1), 1) } });
+      const { file, ae, project } = setUp(cutList(), {
+        isoLanguage: 'ja_JP',
+        ui: { dialog: (w) => ((w.all().find((c) => c.type === 'dropdownlist').selection = 1), 1) },
+      });
       project.items.addComp('Edit', 1920, 1080, 1, 2, 30).comment = 'my notes';
       sync(ae, file);
       const master = comp(project, 'Edit');
       assert.equal(master.comment, 'my notes\ntspl:master=Ep01');
       assert.equal(Math.round(master.duration * 30), 108);
-      assert.match(ae.alerts[0], /^「Edit」に同期しました: 追加 3 \/ 更新 0 \/ 退避 0 \/ 絵 3 \/ 音源（コンポ長を延長）$/);
+      assert.match(
+        ae.alerts[0],
+        /^「Edit」に同期しました: 追加 3 \/ 更新 0 \/ 退避 0 \/ 絵 3 \/ 音源（コンポ長を延長）$/,
+      );
     });
 
     test('a master at another frame rate stops the run before anything changes', () => {
@@ -364,7 +472,10 @@ for (const es5 of [true, false]) {
 
       const matching = setUp(cutList({ fps: 29.97 }));
       matching.project.items.addComp('Edit', 1920, 1080, 1, 10, 29.97);
-      assert.equal(sync(matching.ae, matching.file, { master: 'Edit', resultFile: matching.resultFile }).ok, true);
+      assert.equal(
+        sync(matching.ae, matching.file, { master: 'Edit', resultFile: matching.resultFile }).ok,
+        true,
+      );
     });
 
     test('the storyboard composition is never offered as the master', () => {
@@ -378,10 +489,15 @@ for (const es5 of [true, false]) {
 
     test('missing pictures are listed, a missing sound is skipped without a word', () => {
       const list = cutList();
-      const { dir, file, ae, project, resultFile } = setUp(list, { withoutPictures: ['Pictures/CUT_02.png'] });
+      const { dir, file, ae, project, resultFile } = setUp(list, {
+        withoutPictures: ['Pictures/CUT_02.png'],
+      });
       fs.rmSync(path.join(dir, 'Audio/song.wav'));
       const result = sync(ae, file, { master: null, resultFile });
-      assert.deepEqual([result.pictures, result.missingPictures, result.audio], [2, ['Pictures/CUT_02.png'], false]);
+      assert.deepEqual(
+        [result.pictures, result.missingPictures, result.audio],
+        [2, ['Pictures/CUT_02.png'], false],
+      );
       assert.deepEqual(layerNames(comp(project, 'CUT_02')), ['BG']);
     });
 
@@ -391,7 +507,10 @@ for (const es5 of [true, false]) {
       comp(project, 'Ep01').layers._list.find((l) => l.name === 'CUT_02').locked = true;
       const result = sync(ae, file, { master: 'Ep01', resultFile });
       assert.equal(result.ok, false);
-      assert.match(result.error, /^予期しないエラーが発生しました: .*is locked.* \/ An unexpected error occurred: /);
+      assert.match(
+        result.error,
+        /^予期しないエラーが発生しました: .*is locked.* \/ An unexpected error occurred: /,
+      );
       assert.equal(ae.undo.depth, 0);
     });
 

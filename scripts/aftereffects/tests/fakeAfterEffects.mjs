@@ -84,9 +84,19 @@ export function createAfterEffects({ userData, isoLanguage = 'en_US', ui = {} } 
   // ---- properties
 
   const groupSchema = {
-    'ADBE Transform Group': ['ADBE Anchor Point', 'ADBE Position', 'ADBE Scale', 'ADBE Rotate Z', 'ADBE Opacity'],
+    'ADBE Transform Group': [
+      'ADBE Anchor Point',
+      'ADBE Position',
+      'ADBE Scale',
+      'ADBE Rotate Z',
+      'ADBE Opacity',
+    ],
     'ADBE Vector Group': [['ADBE Vectors Group', []], 'ADBE Vector Transform Group'],
-    'ADBE Vector Shape - Rect': ['ADBE Vector Rect Size', 'ADBE Vector Rect Position', 'ADBE Vector Rect Roundness'],
+    'ADBE Vector Shape - Rect': [
+      'ADBE Vector Rect Size',
+      'ADBE Vector Rect Position',
+      'ADBE Vector Rect Roundness',
+    ],
     'ADBE Vector Graphic - Fill': ['ADBE Vector Fill Color', 'ADBE Vector Fill Opacity'],
     'ADBE Audio Group': ['ADBE Audio Levels'],
   };
@@ -195,10 +205,7 @@ export function createAfterEffects({ userData, isoLanguage = 'en_US', ui = {} } 
       this._start = 0;
       this._in = 0;
       this._out = source && source.duration > 0 ? source.duration : comp.duration;
-      this.groups = [
-        new PropertyGroup(this, 'ADBE Transform Group'),
-        new MarkerProperty(this),
-      ];
+      this.groups = [new PropertyGroup(this, 'ADBE Transform Group'), new MarkerProperty(this)];
       this.groups[1].matchName = 'ADBE Marker';
       if (source && source.hasAudio) this.groups.push(new PropertyGroup(this, 'ADBE Audio Group'));
     }
@@ -474,7 +481,7 @@ export function createAfterEffects({ userData, isoLanguage = 'en_US', ui = {} } 
       return this._selection;
     }
     set selection(v) {
-      this._selection = typeof v === 'number' ? this.items[v] ?? null : v;
+      this._selection = typeof v === 'number' ? (this.items[v] ?? null) : v;
     }
     all() {
       return [this, ...this.children.flatMap((c) => c.all())];

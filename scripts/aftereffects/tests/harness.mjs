@@ -34,7 +34,13 @@ export function tempDir(prefix = 'tspl-ae-') {
  * A fake After Effects with a context to run scripts in. `es5` false strips the ES5 built-ins;
  * `globals` are set in the context before anything runs (TSPL_CUTLIST, TSPL_AUTO, TSPL_TEST…).
  */
-export function afterEffects({ es5 = true, userData = tempDir('tspl-userdata-'), isoLanguage, ui, globals = {} } = {}) {
+export function afterEffects({
+  es5 = true,
+  userData = tempDir('tspl-userdata-'),
+  isoLanguage,
+  ui,
+  globals = {},
+} = {}) {
   const ae = createAfterEffects({ userData, isoLanguage, ui });
   const context = vm.createContext({ ...ae.globals });
   if (!es5) vm.runInContext(stripEs5, context);

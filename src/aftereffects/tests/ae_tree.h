@@ -26,7 +26,8 @@ inline std::filesystem::path add_install(const std::filesystem::path& root, cons
 class AeRoots {
 public:
   AeRoots()
-      : w6432_("ProgramW6432", (dir_ / "w6432").string()), files_("ProgramFiles", (dir_ / "files").string()) {}
+      : w6432_("ProgramW6432", (dir_ / "w6432").string()), files_("ProgramFiles", (dir_ / "files").string()) {
+  }
   std::filesystem::path w6432() const { return dir_ / "w6432"; }
   std::filesystem::path files() const { return dir_ / "files"; }
   const tp::test::TempDir& dir() const { return dir_; }

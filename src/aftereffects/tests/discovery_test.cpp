@@ -26,7 +26,9 @@ TEST(AeInstallYear, ReadsTheYearFromTheFolderName) {
       {"Adobe After Effects 99999999999 2022", 2022},
       {"Adobe After Effects", 1},
       // A non-ASCII digit (full-width ２) separates runs: "20" and "24" are both below 2000.
-      {"Adobe After Effects 20\xEF\xBC\x92" "24", 1},
+      {"Adobe After Effects 20\xEF\xBC\x92"
+       "24",
+       1},
   };
   for (const auto& [name, year] : cases) EXPECT_EQ(ae_install_year(name), year) << name;
 }
@@ -42,7 +44,8 @@ TEST(AfterEffectsVersions, ListsInstallationsNewestFirstBetaLast) {
   ASSERT_EQ(found.size(), 4u);
   EXPECT_EQ(found[0].name, "Adobe After Effects 2025");
   EXPECT_EQ(found[0].year, 2025u);
-  EXPECT_EQ(found[0].path, (roots.files() / "Adobe/Adobe After Effects 2025/Support Files/AfterFX.exe").string());
+  EXPECT_EQ(found[0].path,
+            (roots.files() / "Adobe/Adobe After Effects 2025/Support Files/AfterFX.exe").string());
   EXPECT_EQ(found[1].year, 2023u);
   EXPECT_EQ(found[2].year, 1u);
   EXPECT_EQ(found[3].year, 0u);

@@ -29,7 +29,7 @@ public:
   };
 
   bool running = false;
-  std::optional<std::chrono::milliseconds> window_after;  // none: stuck at a sign-in window
+  std::optional<std::chrono::milliseconds> window_after;   // none: stuck at a sign-in window
   std::optional<std::chrono::milliseconds> scripts_after;  // none: never runs a script
   std::error_code start_error;
   fs::path temp;
@@ -47,7 +47,9 @@ public:
     return {};
   }
 
-  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::time_point(clock_); }
+  std::chrono::steady_clock::time_point now() override {
+    return std::chrono::steady_clock::time_point(clock_);
+  }
 
   void sleep_for(std::chrono::milliseconds duration) override {
     clock_ += duration;
@@ -65,8 +67,9 @@ public:
 
   std::chrono::milliseconds clock() const { return clock_; }
   std::size_t pings() const {
-    return std::count_if(starts.begin(), starts.end(),
-                         [](const Start& s) { return s.args.size() == 2 && s.args[1].ends_with("ping.jsx"); });
+    return std::count_if(starts.begin(), starts.end(), [](const Start& s) {
+      return s.args.size() == 2 && s.args[1].ends_with("ping.jsx");
+    });
   }
 
   // Runs what the ping script asks: a new File at the quoted path, opened for writing,
@@ -113,8 +116,9 @@ TEST_F(LaunchTest, RefusesAnyScriptButAnExistingLauncher) {
   std::ofstream(roots.dir() / "Proj/AfterEffects/tessaplan_run.jsx") << "";
   std::ofstream(roots.dir() / "Proj/AfterEffects/Tessaplan_CutSync.jsx") << "";
   for (const fs::path& script :
-       {roots.dir() / "Proj/AfterEffects/tessaplan_run.jsx", roots.dir() / "Proj/AfterEffects/Tessaplan_CutSync.jsx",
-        roots.dir() / "dir/Tessaplan_Run.jsx", roots.dir() / "gone/Tessaplan_Run.jsx"}) {
+       {roots.dir() / "Proj/AfterEffects/tessaplan_run.jsx",
+        roots.dir() / "Proj/AfterEffects/Tessaplan_CutSync.jsx", roots.dir() / "dir/Tessaplan_Run.jsx",
+        roots.dir() / "gone/Tessaplan_Run.jsx"}) {
     const auto answer = launch_after_effects(script.string(), std::nullopt, ae);
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error(), i18n::text("ae.run_script_not_found", {script.string()}));
@@ -223,7 +227,8 @@ std::string command_line(std::initializer_list<std::string_view> args) {
 
 TEST(ProcessTable, FindsAfterEffectsByItsProgramFileOrTheScriptAnInterpreterRuns) {
   const std::pair<std::string, bool> cases[] = {
-      {command_line({"C:\\Program Files\\Adobe\\Adobe After Effects 2025\\Support Files\\AfterFX.exe", "-r", "x"}),
+      {command_line(
+           {"C:\\Program Files\\Adobe\\Adobe After Effects 2025\\Support Files\\AfterFX.exe", "-r", "x"}),
        true},
       {command_line({"/bin/sh", "/pf/Adobe/Adobe After Effects 2025/Support Files/AfterFX.exe"}), true},
       {command_line({"/usr/bin/vim", "notes", "AfterFX.exe"}), false},

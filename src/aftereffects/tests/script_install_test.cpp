@@ -43,10 +43,16 @@ public:
   std::optional<int> run_install_only(const fs::path& exe) override {
     runs.push_back(exe);
     switch (answer) {
-      case Answer::Missing: return std::nullopt;
-      case Answer::Decline: return 126;
-      case Answer::GrantButExitNonZero: install_ae_scripts_only(); return 1;
-      case Answer::Grant: install_ae_scripts_only(); return 0;
+    case Answer::Missing:
+      return std::nullopt;
+    case Answer::Decline:
+      return 126;
+    case Answer::GrantButExitNonZero:
+      install_ae_scripts_only();
+      return 1;
+    case Answer::Grant:
+      install_ae_scripts_only();
+      return 0;
     }
     return std::nullopt;
   }
@@ -68,8 +74,8 @@ TEST(AeScriptStates, ComparesTheInstalledBytesExactly) {
   for (char c : current)
     if (c != '\r') lf += c;
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"current", current},        {"lf", lf},     {"no-bom", current.substr(3)},
-      {"one-byte", changed},       {"empty", ""}, {"missing", std::nullopt},
+      {"current", current},  {"lf", lf},    {"no-bom", current.substr(3)},
+      {"one-byte", changed}, {"empty", ""}, {"missing", std::nullopt},
   };
   std::vector<AeScriptsDir> dirs;
   for (const auto& [name, bytes] : cases) {
@@ -80,7 +86,8 @@ TEST(AeScriptStates, ComparesTheInstalledBytesExactly) {
   const std::vector<AeScriptStatus> states = ae_script_states(dirs, current);
   ASSERT_EQ(states.size(), dirs.size());
   EXPECT_TRUE(states[0].installed && !states[0].outdated);
-  for (std::size_t i = 1; i < 5; ++i) EXPECT_TRUE(!states[i].installed && states[i].outdated) << states[i].name;
+  for (std::size_t i = 1; i < 5; ++i)
+    EXPECT_TRUE(!states[i].installed && states[i].outdated) << states[i].name;
   EXPECT_TRUE(!states[5].installed && !states[5].outdated);
 }
 
@@ -216,8 +223,8 @@ TEST(ElevatedInstallCommand, HandsTheSetRootsAndTheOneSwitchToTheProgramThroughP
   const tp::test::ScopedEnv a("ProgramW6432", "/opt/pf w");
   const tp::test::ScopedEnv b("ProgramFiles", std::nullopt);
   EXPECT_EQ(elevated_install_command("/opt/O'Neil/tessaplan"),
-            (std::vector<std::string>{"/usr/bin/pkexec", "/usr/bin/env", "ProgramW6432=/opt/pf w", "/opt/O'Neil/tessaplan",
-                                      "--install-ae-scripts"}));
+            (std::vector<std::string>{"/usr/bin/pkexec", "/usr/bin/env", "ProgramW6432=/opt/pf w",
+                                      "/opt/O'Neil/tessaplan", "--install-ae-scripts"}));
 }
 
 }  // namespace

@@ -46,7 +46,11 @@ TEST_F(AutosaveFiles, RotationTable) {
       {"free numbers are used first", {1, 2, 3, 4}, 10, "Film-05.bak", 4},
       {"a gap is filled", {1, 3, 4}, 10, "Film-02.bak", 3},
       {"ten of ten: the oldest is reused", {7, 1, 2, 3, 4, 5, 6, 8, 9, 10}, 10, "Film-07.bak", 10},
-      {"twelve: two deleted, the oldest left reused", {11, 12, 3, 1, 2, 4, 5, 6, 7, 8, 9, 10}, 10, "Film-03.bak", 10},
+      {"twelve: two deleted, the oldest left reused",
+       {11, 12, 3, 1, 2, 4, 5, 6, 7, 8, 9, 10},
+       10,
+       "Film-03.bak",
+       10},
       {"keep lowered to three", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 3, "Film-08.bak", 3},
       {"keep 0 counts as 1", {4, 5}, 0, "Film-05.bak", 1},
       {"keep 0 with nothing present", {}, 0, "Film-01.bak", 0},
@@ -71,8 +75,8 @@ TEST_F(AutosaveFiles, OnlyFilesNamedBaseDashDigitsBakCount) {
   fs::create_directories(saves / "Film-01.bak");  // a folder: no autosave, but its name is taken
   make("Film-7.bak", 20);
   make("Film-100.bak", 21);
-  for (const char* other : {"Film-01.BAK", "film-03.bak", "Film-01.bak.tmp", "Film-.bak", "Film-1a.bak", "Film 01.bak",
-                            "Filmx-01.bak", "Other-01.bak"})
+  for (const char* other : {"Film-01.BAK", "film-03.bak", "Film-01.bak.tmp", "Film-.bak", "Film-1a.bak",
+                            "Film 01.bak", "Filmx-01.bak", "Other-01.bak"})
     make(other, 30);
 
   const auto list = list_autosaves(project, "Film");
@@ -118,17 +122,19 @@ TEST_F(AutosaveFiles, BadBaseNamesAndAFolderInTheWayAreRefused) {
   write_file(saves, "a file named like the folder");
   std::error_code expected;
   fs::create_directories(saves, expected);
-  EXPECT_EQ(next_autosave_path(project, "Film", 10).error(), "Failed to create Auto Saves: " + expected.message());
+  EXPECT_EQ(next_autosave_path(project, "Film", 10).error(),
+            "Failed to create Auto Saves: " + expected.message());
 }
 
 TEST_F(AutosaveFiles, ClearDeletesNewestFirstAndStopsAtTheFirstFailure) {
   for (int n = 1; n <= 10; ++n) make(name_of(n), n);  // 10 is the newest, 7 the fourth newest
   make("Film-01.bak.tmp", 50);
-  FailingFileSystem locked(FailingFileSystem::Call::remove, std::errc::device_or_resource_busy, "Film-07.bak");
+  FailingFileSystem locked(FailingFileSystem::Call::remove, std::errc::device_or_resource_busy,
+                           "Film-07.bak");
   const Status result = clear_autosaves(project, "Film", locked);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(),
-            "Failed to delete the auto save: " + std::make_error_code(std::errc::device_or_resource_busy).message());
+  EXPECT_EQ(result.error(), "Failed to delete the auto save: " +
+                                std::make_error_code(std::errc::device_or_resource_busy).message());
   EXPECT_EQ(list_autosaves(project, "Film").size(), 7u);
   EXPECT_FALSE(fs::exists(saves / "Film-08.bak"));
 

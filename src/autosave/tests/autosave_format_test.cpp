@@ -28,12 +28,14 @@ protected:
 };
 
 TEST_F(AutosaveFormat, ASnapshotWithoutFilesHasAnEmptyList) {
-  ASSERT_TRUE(autosave_begin(writer, project, "Film", 10, std::string(" \n\t") + std::string(kHead) + "\r\n ").ok());
+  ASSERT_TRUE(
+      autosave_begin(writer, project, "Film", 10, std::string(" \n\t") + std::string(kHead) + "\r\n ").ok());
   const auto path = autosave_end(writer, "{\n  \"formatVersion\": 4\n}");
   ASSERT_TRUE(path.ok()) << path.error();
-  EXPECT_EQ(read_file(path.value()),
-            R"({"kind":"tessaplan.autosave","version":1,"savedAt":"2025-03-01T10:15:00.000Z","projectFile":null,)"
-            R"("files":[],"manifest":"{\n  \"formatVersion\": 4\n}"})");
+  EXPECT_EQ(
+      read_file(path.value()),
+      R"({"kind":"tessaplan.autosave","version":1,"savedAt":"2025-03-01T10:15:00.000Z","projectFile":null,)"
+      R"("files":[],"manifest":"{\n  \"formatVersion\": 4\n}"})");
 
   const auto data = read_autosave_file(path.value());
   ASSERT_TRUE(std::holds_alternative<AutosaveData>(data));
@@ -57,7 +59,9 @@ TEST_F(AutosaveFormat, EntriesAndManifestEscapeOnlyWhatJsonNeeds) {
             std::string(kHead.substr(0, kHead.size() - 1)) +
                 R"(,"files":[{"relPath":"Refs/a\"q\\x\tb/カット/é.png","base64":"QQ=="},)"
                 R"({"relPath":"Pages/p1/l-0123.png","base64":"QUJD"}],)"
-                R"("manifest":"{\n\t\"name\": \"a/b \\ é\u0001\u001f)" "\x7f" R"(\"\r\b\f}"})");
+                R"("manifest":"{\n\t\"name\": \"a/b \\ é\u0001\u001f)"
+                "\x7f"
+                R"(\"\r\b\f}"})");
 
   const auto data = read_autosave_file(path.value());
   ASSERT_TRUE(std::holds_alternative<AutosaveData>(data));
@@ -97,18 +101,32 @@ TEST_F(AutosaveFormat, ReaderAcceptsTheFormsOfTheFormat) {
        R"({"kind":"k","version":7,"files":[{"relPath":"pages/a.png","base64":"QQ=="},{"base64":"QUI=","relPath":"refs/b.jpg","x":[1]}],"manifest":"m"})",
        "k", std::nullopt, "m", two},
       {"members in any order, white space after the value",
-       "{\"manifest\":\"m\",\"projectFile\":\"/p/Film.tspl\",\"kind\":\"k\"} \r\n\t", "k", "/p/Film.tspl", "m", {}},
+       "{\"manifest\":\"m\",\"projectFile\":\"/p/Film.tspl\",\"kind\":\"k\"} \r\n\t",
+       "k",
+       "/p/Film.tspl",
+       "m",
+       {}},
       {"no kind", R"({"manifest":"m","files":[]})", "", std::nullopt, "m", {}},
-      {"entries as arrays", R"({"files":[["pages/a.png","QQ=="],["refs/b.jpg","QUI="]]})", "", std::nullopt, "", two},
+      {"entries as arrays", R"({"files":[["pages/a.png","QQ=="],["refs/b.jpg","QUI="]]})", "", std::nullopt,
+       "", two},
       {"array form with three elements", R"(["k",null,"m"])", "k", std::nullopt, "m", {}},
-      {"array form with four elements", R"(["k","/f.tspl","m",[["pages/a.png","QQ=="],{"relPath":"refs/b.jpg","base64":"QUI="}]])",
-       "k", "/f.tspl", "m", two},
+      {"array form with four elements",
+       R"(["k","/f.tspl","m",[["pages/a.png","QQ=="],{"relPath":"refs/b.jpg","base64":"QUI="}]])", "k",
+       "/f.tspl", "m", two},
       {"unrecognised members repeated, of any type",
-       R"({"version":1,"version":{"a":[true,false,null,-1.5e3]},"savedAt":"x","kind":"k"})", "k", std::nullopt, "", {}},
+       R"({"version":1,"version":{"a":[true,false,null,-1.5e3]},"savedAt":"x","kind":"k"})",
+       "k",
+       std::nullopt,
+       "",
+       {}},
       {"128 levels", nested(128), "", std::nullopt, "", {}},
       {"long texts, escapes and characters beyond ASCII",
-       "{\"kind\":\"0123456789abcdef0123456789abcdef\",\"manifest\":\"0123456789abcdef\\\"q\\\\\\u00e9\xC3\xA9\\n\",\"files\":[[\"p/\xC3\xA9.png\",\"QUJDREVGR0hJSktMTU5PUFFSU1RVVldY\"]]}",
-       "0123456789abcdef0123456789abcdef", std::nullopt, "0123456789abcdef\"q\\\xC3\xA9\xC3\xA9\n",
+       "{\"kind\":\"0123456789abcdef0123456789abcdef\",\"manifest\":"
+       "\"0123456789abcdef\\\"q\\\\\\u00e9\xC3\xA9\\n\",\"files\":[[\"p/"
+       "\xC3\xA9.png\",\"QUJDREVGR0hJSktMTU5PUFFSU1RVVldY\"]]}",
+       "0123456789abcdef0123456789abcdef",
+       std::nullopt,
+       "0123456789abcdef\"q\\\xC3\xA9\xC3\xA9\n",
        {{"p/\xC3\xA9.png", "QUJDREVGR0hJSktMTU5PUFFSU1RVVldY"}}},
   };
   for (const Case& c : cases) {

@@ -43,7 +43,7 @@ TEST_F(AutosaveReaderTest, OpenAnswersTheHeadFieldsAndEveryPathInFileOrder) {
   EXPECT_EQ(opened.value().project_file, "/p/Film.tspl");
   EXPECT_EQ(opened.value().manifest, "m");
   EXPECT_EQ(opened.value().rel_paths, (std::vector<std::string>{"Pages/P1/Layer.png", "Refs/Ä.png",
-                                                                 "pages/p1/layer.PNG", "refs/nopad.png"}));
+                                                                "pages/p1/layer.PNG", "refs/nopad.png"}));
 }
 
 TEST_F(AutosaveReaderTest, ReadsFindFilesByLowerCasePathOfTheOpenedFileOnly) {
@@ -53,8 +53,10 @@ TEST_F(AutosaveReaderTest, ReadsFindFilesByLowerCasePathOfTheOpenedFileOnly) {
   EXPECT_EQ(read_text(path, "refs/ä.PNG"), "AB");           // full Unicode lower case
   EXPECT_EQ(read_text(path, "Pages\\P1\\Layer.png"), "error: not in the auto save: Pages\\P1\\Layer.png");
   EXPECT_EQ(read_text(path, "pages/none.png"), "error: not in the auto save: pages/none.png");
-  EXPECT_EQ(read_text((saves / "film-01.bak").string(), "refs/ä.png"), "error: not in the auto save: refs/ä.png");
-  EXPECT_EQ(read_text(saves.string() + "//Film-01.bak", "refs/ä.png"), "error: not in the auto save: refs/ä.png");
+  EXPECT_EQ(read_text((saves / "film-01.bak").string(), "refs/ä.png"),
+            "error: not in the auto save: refs/ä.png");
+  EXPECT_EQ(read_text(saves.string() + "//Film-01.bak", "refs/ä.png"),
+            "error: not in the auto save: refs/ä.png");
   EXPECT_EQ(read_text(path, "refs/nopad.png"), "error: Failed to decode refs/nopad.png: Invalid padding");
 }
 
@@ -69,10 +71,11 @@ TEST_F(AutosaveReaderTest, OnlyBakFilesOpenAndFailuresKeepTheOpenedOne) {
   const std::string damaged = make("Film-03.bak", std::string(kFile.substr(0, 100)));
   const auto result = autosave_open(reader, damaged);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().rfind("Cannot read the auto save file (it may be damaged): ", 0), 0u) << result.error();
+  EXPECT_EQ(result.error().rfind("Cannot read the auto save file (it may be damaged): ", 0), 0u)
+      << result.error();
   const std::string bom = make("Film-04.bak", "\xEF\xBB\xBF" + std::string(kFile));
-  EXPECT_EQ(autosave_open(reader, bom).error(),
-            "Cannot read the auto save file (it may be damaged): a byte-order mark is not allowed at line 1 column 1");
+  EXPECT_EQ(autosave_open(reader, bom).error(), "Cannot read the auto save file (it may be damaged): a "
+                                                "byte-order mark is not allowed at line 1 column 1");
 
   EXPECT_EQ(read_text(path, "Refs/Ä.png"), "AB");
 }
@@ -82,7 +85,7 @@ TEST_F(AutosaveReaderTest, AFaultQuotesOnlyAShortExcerptOfWhatItReadLast) {
   const std::string head = R"({"kind":"k","files":[{"relPath":"Pages/p/l.png","base64":")";
   const std::string manifest = "\"" + std::string(1 << 20, 'm') + "\"";
   const std::string cases[] = {
-      head + base64,  // cut off inside the Base64 text
+      head + base64,                                        // cut off inside the Base64 text
       head + base64 + R"("}],"manifest":"m"})" + manifest,  // trailing text after the value
       head + base64 + R"("}],"manifest":)" + manifest + manifest,
   };
@@ -137,7 +140,8 @@ TEST(AutosaveReaderLanguage, LeadInsFollowTheHostLanguageButNotInTheAutoSaveStay
   const exports::test::HostLanguage korean("ko");
   AutosaveReader reader;
   EXPECT_EQ(autosave_open(reader, "/x/Film-01.txt").error(), "자동 저장 파일이 아닙니다: /x/Film-01.txt");
-  EXPECT_EQ(autosave_read_file(reader, "/x/Film-01.bak", "pages/a.png").error(), "not in the auto save: pages/a.png");
+  EXPECT_EQ(autosave_read_file(reader, "/x/Film-01.bak", "pages/a.png").error(),
+            "not in the auto save: pages/a.png");
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ protected:
   Status put(std::string_view rel, std::string_view bytes) {
     return autosave_put_bytes(writer, rel, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   }
-  std::string write_failed(std::errc error) { return "Write failed: " + std::make_error_code(error).message(); }
+  std::string write_failed(std::errc error) {
+    return "Write failed: " + std::make_error_code(error).message();
+  }
 };
 
 TEST_F(AutosaveWriterTest, TheStreamLivesUnderItsTemporaryNameUntilItIsFinished) {
@@ -43,10 +45,11 @@ TEST_F(AutosaveWriterTest, TheStreamLivesUnderItsTemporaryNameUntilItIsFinished)
   ASSERT_TRUE(finished.ok()) << finished.error();
   EXPECT_EQ(finished.value(), path);
   EXPECT_EQ(names_in(saves), std::vector<std::string>{"Film-01.bak"});
-  EXPECT_EQ(read_file(path), std::string(kHead.substr(0, kHead.size() - 1)) +
-                                 R"(,"files":[{"relPath":"pages/a.png","base64":"QQ=="},)"
-                                 R"({"relPath":"pages/b.png","base64":"Qg=="},{"relPath":"audio/c.wav","base64":""}],)"
-                                 R"("manifest":"m"})");
+  EXPECT_EQ(read_file(path),
+            std::string(kHead.substr(0, kHead.size() - 1)) +
+                R"(,"files":[{"relPath":"pages/a.png","base64":"QQ=="},)"
+                R"({"relPath":"pages/b.png","base64":"Qg=="},{"relPath":"audio/c.wav","base64":""}],)"
+                R"("manifest":"m"})");
   EXPECT_EQ(autosave_end(writer, "m").error(), "The auto save was not started");
 }
 
@@ -61,7 +64,8 @@ TEST_F(AutosaveWriterTest, ABadHeadIsRefusedAndDropsTheOpenStream) {
       {"", "The auto save data is invalid: parse error"},
       {"\xEF\xBB\xBF{\"kind\":\"k\"}", "The auto save data is invalid: a byte-order mark"},
       {std::string(129, '[') + std::string(129, ']'), "The auto save data is invalid: head"},
-      {"{\"a\":" + std::string(128, '[') + std::string(128, ']') + "}", "The auto save data is invalid: nesting deeper"},
+      {"{\"a\":" + std::string(128, '[') + std::string(128, ']') + "}",
+       "The auto save data is invalid: nesting deeper"},
   };
   for (const auto& [head, error] : cases) {
     const std::string open = begin();
@@ -90,7 +94,8 @@ TEST_F(AutosaveWriterTest, ASecondBeginThrowsTheFirstStreamAway) {
   EXPECT_EQ(first, second);  // nothing was finished, so the same number is free again
   EXPECT_EQ(names_in(saves), std::vector<std::string>{"Film-01.bak.tmp"});
   ASSERT_TRUE(autosave_end(writer, "m").ok());
-  EXPECT_EQ(read_file(second), std::string(kHead.substr(0, kHead.size() - 1)) + R"(,"files":[],"manifest":"m"})");
+  EXPECT_EQ(read_file(second),
+            std::string(kHead.substr(0, kHead.size() - 1)) + R"(,"files":[],"manifest":"m"})");
 }
 
 TEST_F(AutosaveWriterTest, RefusedEntriesLeaveTheStreamUsable) {
@@ -106,7 +111,8 @@ TEST_F(AutosaveWriterTest, RefusedEntriesLeaveTheStreamUsable) {
       {autosave_put_ref(writer, project, "Pages/../x.png"), "Invalid path: Pages/../x.png"},
       {autosave_put_ref(writer, project, "Pages/notes.txt"), "Invalid path: Pages/notes.txt"},
       {autosave_put_ref(writer, project, "Pages/none.png"),
-       "Failed to read Pages/none.png: " + std::make_error_code(std::errc::no_such_file_or_directory).message()},
+       "Failed to read Pages/none.png: " +
+           std::make_error_code(std::errc::no_such_file_or_directory).message()},
   };
   for (const auto& [status, error] : refused) {
     ASSERT_FALSE(status.ok()) << error;
@@ -150,7 +156,8 @@ TEST_F(AutosaveWriterTest, FailuresAtTheEndKeepTheReusedOldestAutosave) {
     fs::remove_all(saves);
     for (int n = 1; n <= 10; ++n) {
       write_file(saves / ("Film-" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".bak"), "old");
-      set_age(saves / ("Film-" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".bak"), n == 4 ? 0 : n);
+      set_age(saves / ("Film-" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".bak"),
+              n == 4 ? 0 : n);
     }
     FailingFileSystem failing(call, error);
     const std::string path = begin(failing);
@@ -213,7 +220,10 @@ TEST_F(AutosaveWriterTest, LinksUnderAutosaveNamesAreNeitherWrittenThroughNorRot
 TEST_F(AutosaveWriterTest, BeginAnswersTheRotationErrorsUnchanged) {
   EXPECT_EQ(autosave_begin(writer, project, "a:b", 10, kHead).error(), "Invalid name: a:b");
   write_file(temp / "file", "x");
-  EXPECT_EQ(autosave_begin(writer, temp / "file", "Film", 10, kHead).error().rfind("Failed to create Auto Saves: ", 0), 0u);
+  EXPECT_EQ(autosave_begin(writer, temp / "file", "Film", 10, kHead)
+                .error()
+                .rfind("Failed to create Auto Saves: ", 0),
+            0u);
 }
 
 TEST(AutosaveWriterLanguage, MessagesFollowTheHostLanguage) {
@@ -222,7 +232,8 @@ TEST(AutosaveWriterLanguage, MessagesFollowTheHostLanguage) {
   EXPECT_EQ(autosave_end(writer, "").error(), "자동 저장이 시작되지 않았습니다");
   const exports::test::HostLanguage japanese("ja");
   tp::test::TempDir temp;
-  EXPECT_EQ(autosave_begin(writer, temp.path(), "Film", 1, "[]").error(), "自動保存の中身が正しくありません: head");
+  EXPECT_EQ(autosave_begin(writer, temp.path(), "Film", 1, "[]").error(),
+            "自動保存の中身が正しくありません: head");
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ protected:
     return run(test::json_call(name, text, &app, std::make_shared<AnswerLog>()));
   }
   Answer run_bytes(const std::string& name, Bytes bytes, Headers headers = {}) {
-    return run(test::bytes_call(name, std::move(bytes), std::move(headers), &app, std::make_shared<AnswerLog>()));
+    return run(
+        test::bytes_call(name, std::move(bytes), std::move(headers), &app, std::make_shared<AnswerLog>()));
   }
 
   test::FakeApp app;
@@ -47,7 +48,9 @@ protected:
 std::string error_of(const Answer& answer) {
   return answer.kind == Answer::Kind::error ? answer.text : "<not an error>";
 }
-std::string json_of(const Answer& answer) { return answer.kind == Answer::Kind::json ? answer.text : "<not JSON>"; }
+std::string json_of(const Answer& answer) {
+  return answer.kind == Answer::Kind::json ? answer.text : "<not JSON>";
+}
 
 TEST(CommandTable, HoldsTheCommandsOfBothKinds) {
   std::size_t sync = 0, async = 0;
@@ -65,9 +68,9 @@ TEST(CommandTable, HoldsTheCommandsOfBothKinds) {
 }
 
 TEST_F(Dispatch, NamesMatchOnlyWhole) {
-  for (std::string name : std::vector<std::string>{"Set_dirty", "set_dirty ", " set_dirty", "set_dirt", "set_dirtyy",
-                                                   "SET_DIRTY", "set-dirty", "", "quit_ap", "after_effects_versionss",
-                                                   "plugin:event|emit", std::string("set_dirty\0", 10)}) {
+  for (std::string name : std::vector<std::string>{
+           "Set_dirty", "set_dirty ", " set_dirty", "set_dirt", "set_dirtyy", "SET_DIRTY", "set-dirty", "",
+           "quit_ap", "after_effects_versionss", "plugin:event|emit", std::string("set_dirty\0", 10)}) {
     auto log = std::make_shared<AnswerLog>();
     Call call = test::json_call(name, R"({"dirty":true})", &app, log);
     TaskRuntime runtime;
@@ -104,8 +107,8 @@ TEST_F(Dispatch, AnAsyncCommandReadsItsBodyInItsTaskAndASyncOneOnTheCallingThrea
   for (const char* name : {"write_files_to_dir", "path_exists"}) {
     auto log = std::make_shared<AnswerLog>();
     auto reader = std::make_shared<std::thread::id>();
-    Call call = test::unread_json_call(name, R"({"dir":"/nonexistent","files":[],"path":"/nonexistent"})", &app,
-                                       log, reader);
+    Call call = test::unread_json_call(name, R"({"dir":"/nonexistent","files":[],"path":"/nonexistent"})",
+                                       &app, log, reader);
     {
       TaskRuntime runtime;
       ASSERT_TRUE(dispatch_command(call, state, runtime));
@@ -123,12 +126,15 @@ TEST_F(Dispatch, AnUnreadableBodyRejectsTheCallWithAShortText) {
     std::string error_start;
   } cases[] = {
       {"path_exists", "{\"path\":\"" + std::string(kSmallBodyLimit, 'a') + "\"}", "too large"},
-      {"hub_skipped", "{\"a\":\"" + std::string(3'000'000, 'a'), "the arguments of hub_skipped are not valid JSON: "},
-      {"hub_skipped", std::string(200, '['), "the arguments of hub_skipped are not valid JSON: nesting deeper than 128"},
+      {"hub_skipped", "{\"a\":\"" + std::string(3'000'000, 'a'),
+       "the arguments of hub_skipped are not valid JSON: "},
+      {"hub_skipped", std::string(200, '['),
+       "the arguments of hub_skipped are not valid JSON: nesting deeper than 128"},
       {"write_files_to_dir", R"({"dir":"/tmp","dir":"/","files":[]})", "invalid args `dir` for command "},
   };
   for (const auto& c : cases) {
-    const std::string error = error_of(run(test::unread_json_call(c.name, c.body, &app, std::make_shared<AnswerLog>())));
+    const std::string error =
+        error_of(run(test::unread_json_call(c.name, c.body, &app, std::make_shared<AnswerLog>())));
     EXPECT_EQ(error.rfind(c.error_start, 0), 0u) << error.substr(0, 300);
     EXPECT_LT(error.size(), 400u);
   }
@@ -164,7 +170,9 @@ TEST_F(Dispatch, CloseAckOnlyRaisesTheAcknowledgedId) {
   EXPECT_EQ(state.close_guard.acked.load(), 5u);
   for (const char* bad : {R"({"id":3.5})", R"({"id":3.0})", R"({"id":1e3})", R"({"id":-1})", R"({"id":"9"})",
                           R"({"id":18446744073709551616})", "{}"})
-    EXPECT_EQ(error_of(run_json("close_ack", bad)).rfind("invalid args `id` for command `close_ack`: ", 0), 0u) << bad;
+    EXPECT_EQ(error_of(run_json("close_ack", bad)).rfind("invalid args `id` for command `close_ack`: ", 0),
+              0u)
+        << bad;
   EXPECT_EQ(state.close_guard.acked.load(), 5u);
   run_json("close_ack", R"({"id":18446744073709551615})");
   EXPECT_EQ(state.close_guard.acked.load(), std::numeric_limits<std::uint64_t>::max());
@@ -191,11 +199,12 @@ TEST_F(Dispatch, ByteTransfersReadHeadersThenCheckTheBody) {
   EXPECT_EQ(error_of(run_json("import_asset", "{}")), "missing header: x-dir");
   EXPECT_EQ(error_of(run_bytes("save_put_bytes", Bytes{1}, test::headers({{"x-dir", "%2Fp"}}))),
             "missing header: x-rel");
+  EXPECT_EQ(error_of(run_bytes("import_asset", Bytes{1},
+                               test::headers({{"x-rel", "Audio%2Fa.wav"}, {"x-dir", "%zz"}}))),
+            "bad header: x-dir");
   EXPECT_EQ(
-      error_of(run_bytes("import_asset", Bytes{1}, test::headers({{"x-rel", "Audio%2Fa.wav"}, {"x-dir", "%zz"}}))),
-      "bad header: x-dir");
-  EXPECT_EQ(error_of(run_bytes("save_put_bytes", Bytes{1}, test::headers({{"x-dir", "%2Fp"}, {"x-rel", "a%00"}}))),
-            "bad header: x-rel");
+      error_of(run_bytes("save_put_bytes", Bytes{1}, test::headers({{"x-dir", "%2Fp"}, {"x-rel", "a%00"}}))),
+      "bad header: x-rel");
 
   EXPECT_EQ(error_of(run_bytes("autosave_put_bytes", Bytes{1})), "missing header: x-rel");
   Call with_json = test::json_call("autosave_put_bytes", "{}", &app, std::make_shared<AnswerLog>());
@@ -237,7 +246,10 @@ const std::vector<CommandKeys>& commands_with_keys() {
       {"set_ui_language", {{"lang", R"("en")", false}}},
       {"append_error_log", {{"text", R"("t")", false}}},
       {"autosave_begin",
-       {{"dir", R"("/p")", true}, {"base", R"("b")", true}, {"keep", "3", false}, {"head", R"("{}")", false}}},
+       {{"dir", R"("/p")", true},
+        {"base", R"("b")", true},
+        {"keep", "3", false},
+        {"head", R"("{}")", false}}},
       {"autosave_end", {{"manifest", R"("{}")", false}}},
       {"autosave_open", {{"path", R"("/p/a.bak")", true}}},
       {"autosave_put_ref", {{"dir", R"("/p")", true}, {"relPath", R"("refs/a.png")", true}}},
@@ -254,7 +266,9 @@ const std::vector<CommandKeys>& commands_with_keys() {
       {"read_project_file", {{"dir", R"("/p")", true}, {"relPath", R"("refs/a.png")", true}}},
       {"read_system_font", {{"name", R"("malgun.ttf")", true}}},
       {"save_begin",
-       {{"dir", R"("/p")", true}, {"manifestName", R"("a.tspl")", true}, {"cleanDirs", R"(["pages"])", true}}},
+       {{"dir", R"("/p")", true},
+        {"manifestName", R"("a.tspl")", true},
+        {"cleanDirs", R"(["pages"])", true}}},
       {"save_commit",
        {{"dir", R"("/p")", true},
         {"manifestName", R"("a.tspl")", true},
@@ -298,8 +312,10 @@ TEST_F(Dispatch, PathArgumentsRefuseNul) {
       const std::size_t quote = value.find('"');
       value.insert(quote + 1, "\\u0000");  // inside the first string of the value
       const std::string error = error_of(run_json(command.command, arguments(command, i, value)));
-      EXPECT_EQ(error.rfind("invalid args `" + std::string(key.name) + "` for command `" + command.command + "`: ", 0),
-                0u)
+      EXPECT_EQ(
+          error.rfind("invalid args `" + std::string(key.name) + "` for command `" + command.command + "`: ",
+                      0),
+          0u)
           << error;
       EXPECT_NE(error.find("NUL"), std::string::npos) << error;
     }

@@ -80,7 +80,9 @@ private:
 class RecordingResponder : public Responder {
 public:
   explicit RecordingResponder(std::shared_ptr<AnswerLog> log) : log_(std::move(log)) {}
-  void resolve_json(std::string json_text) override { log_->add({Answer::Kind::json, std::move(json_text), {}, {}}); }
+  void resolve_json(std::string json_text) override {
+    log_->add({Answer::Kind::json, std::move(json_text), {}, {}});
+  }
   void resolve_bytes(Bytes bytes) override { log_->add({Answer::Kind::bytes, {}, std::move(bytes), {}}); }
   void reject(std::string message) override { log_->add({Answer::Kind::error, std::move(message), {}, {}}); }
 
@@ -110,7 +112,8 @@ private:
 };
 
 // A call of `name` whose JSON body `text` is still unread, as the platform hands it over.
-inline Call unread_json_call(std::string name, std::string_view text, App* app, const std::shared_ptr<AnswerLog>& log,
+inline Call unread_json_call(std::string name, std::string_view text, App* app,
+                             const std::shared_ptr<AnswerLog>& log,
                              std::shared_ptr<std::thread::id> reader = nullptr) {
   Call call;
   call.name = std::move(name);
@@ -123,7 +126,8 @@ inline Call unread_json_call(std::string name, std::string_view text, App* app, 
 }
 
 // A call of `name` whose payload is the JSON `text`, read and parsed as the program does.
-inline Call json_call(std::string name, std::string_view text, App* app, const std::shared_ptr<AnswerLog>& log) {
+inline Call json_call(std::string name, std::string_view text, App* app,
+                      const std::shared_ptr<AnswerLog>& log) {
   Call call = unread_json_call(std::move(name), text, app, log);
   if (std::optional<std::string> error = take_call_body(call, SIZE_MAX)) ADD_FAILURE() << *error;
   return call;

@@ -33,7 +33,9 @@ std::string read(const Headers& headers, std::string_view name) {
   return value.ok() ? "ok:" + value.value() : value.error();
 }
 
-std::string read_value(std::string value) { return read(test::headers({{"x-dir", std::move(value)}}), "x-dir"); }
+std::string read_value(std::string value) {
+  return read(test::headers({{"x-dir", std::move(value)}}), "x-dir");
+}
 
 TEST(IpcHeader, JapanesePathDecodesFromEitherHexCase) {
   const std::string path = "C:\\Users\\ユーザー\\Documents\\Tessaplan Projects\\絵コンテ 第1話";

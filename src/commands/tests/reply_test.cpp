@@ -48,7 +48,8 @@ TEST(Reply, ResultsBecomeTheirAnswers) {
   EXPECT_EQ(answered(true).text, "true");
   EXPECT_EQ(answered(std::optional<std::string>()).text, "null");
   EXPECT_EQ(answered(std::optional<std::uint64_t>(1700000000000)).text, "1700000000000");
-  EXPECT_EQ(answered(Outcome<std::string>(std::string("/p/Auto Saves/a-01.bak"))).text, R"("/p/Auto Saves/a-01.bak")");
+  EXPECT_EQ(answered(Outcome<std::string>(std::string("/p/Auto Saves/a-01.bak"))).text,
+            R"("/p/Auto Saves/a-01.bak")");
   EXPECT_EQ(answered(std::string("bad \xff byte")).text, "\"bad \xef\xbf\xbd byte\"");
 
   Answer bytes = answered(Outcome<Bytes>(Bytes{0, 255}));
@@ -89,7 +90,8 @@ TEST(CallJson, NotesWhatTheValueCannotShow) {
 }
 
 TEST(CallJson, RefusesMalformedText) {
-  for (const char* text : {"", "{", R"({"a":1} x)", R"({'a':1})", "[1,]", R"("\ud800")", "{\"a\":\"\xff\"}", "/**/1"})
+  for (const char* text :
+       {"", "{", R"({"a":1} x)", R"({'a':1})", "[1,]", R"("\ud800")", "{\"a\":\"\xff\"}", "/**/1"})
     EXPECT_THROW(parse_call_json(text), nlohmann::json::exception) << text;
   EXPECT_EQ(parse_call_json(R"("a\u0000b")").value.get<std::string>(), std::string("a\0b", 3));
 }

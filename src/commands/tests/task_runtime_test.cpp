@@ -133,13 +133,15 @@ TEST(PackageTask, AnswersResultErrorOrFault) {
   EXPECT_EQ(ok.text, R"({"files":3,"bytes":4096})");
 
   test::Answer failed = package(
-      [](std::string, std::string) -> Outcome<PackageResult> { return Error{"Cannot create the zip: x"}; }, runtime);
+      [](std::string, std::string) -> Outcome<PackageResult> { return Error{"Cannot create the zip: x"}; },
+      runtime);
   EXPECT_EQ(failed.kind, test::Answer::Kind::error);
   EXPECT_EQ(failed.text, "Cannot create the zip: x");
 
-  test::Answer fault = package(
-      [](std::string, std::string) -> Outcome<PackageResult> { throw std::runtime_error("zip writer crashed"); },
-      runtime);
+  test::Answer fault =
+      package([](std::string,
+                 std::string) -> Outcome<PackageResult> { throw std::runtime_error("zip writer crashed"); },
+              runtime);
   EXPECT_EQ(fault.kind, test::Answer::Kind::error);
   EXPECT_EQ(fault.text, "the background job stopped with a fault: zip writer crashed");
 }
@@ -152,8 +154,8 @@ TEST(PackageTask, HoldsNoWorkerWhileThePackagingRuns) {
   {
     TaskRuntime runtime;
     runtime.spawn([&] {
-      answer_package_project(Reply(std::make_unique<test::RecordingResponder>(log), "package_project"), runtime, "f",
-                             "o", [&](std::string, std::string) -> Outcome<PackageResult> {
+      answer_package_project(Reply(std::make_unique<test::RecordingResponder>(log), "package_project"),
+                             runtime, "f", "o", [&](std::string, std::string) -> Outcome<PackageResult> {
                                packaging_may_end.wait();
                                return PackageResult{};
                              });
@@ -163,7 +165,8 @@ TEST(PackageTask, HoldsNoWorkerWhileThePackagingRuns) {
         if (workers.arrive_and_wait()) ++met;
       });
     // All eight workers can meet only if the packaging task left its worker.
-    while (met.load() < 8 && log->answers().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (met.load() < 8 && log->answers().empty())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     packaging_may_end.open();
   }
   EXPECT_EQ(met.load(), 8);

@@ -38,7 +38,8 @@ std::string run(const std::string& command) {
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return output;
   std::array<char, 4096> chunk{};
-  while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) output.append(chunk.data(), n);
+  while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
+    output.append(chunk.data(), n);
   EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
   return output;
 }
@@ -55,7 +56,8 @@ std::vector<Listed> python_listing(const fs::path& zip) {
       nlohmann::json::parse(run("python3 " TP_ZIP_LISTING " '" + zip.string() + "'"));
   std::vector<Listed> listed;
   for (const auto& e : entries)
-    listed.push_back({e["name"], e["method"], e["date"], e["sha256"], e["size"].get<std::uint64_t>(), e["zip64"]});
+    listed.push_back(
+        {e["name"], e["method"], e["date"], e["sha256"], e["size"].get<std::uint64_t>(), e["zip64"]});
   return listed;
 }
 
@@ -67,8 +69,10 @@ std::vector<std::string> names(const std::vector<Listed>& listed) {
 
 std::vector<std::string> python_names(const fs::path& zip) { return names(python_listing(zip)); }
 
-std::string manifest_with(std::initializer_list<std::string_view> layer_files, std::string_view ref_image = "") {
-  nlohmann::json manifest = {{"name", "Film"}, {"layerFiles", nlohmann::json::object()}, {"cuts", nlohmann::json::array()}};
+std::string manifest_with(std::initializer_list<std::string_view> layer_files,
+                          std::string_view ref_image = "") {
+  nlohmann::json manifest = {
+      {"name", "Film"}, {"layerFiles", nlohmann::json::object()}, {"cuts", nlohmann::json::array()}};
   int i = 0;
   for (std::string_view path : layer_files) manifest["layerFiles"]["layer" + std::to_string(i++)] = path;
   if (!ref_image.empty()) manifest["cuts"].push_back({{"id", "c1"}, {"refImage", ref_image}});
@@ -141,8 +145,8 @@ TEST_F(PackageProject, PacksTheProjectFileThenItsFoldersAndNothingElse) {
   write_file(project / "Audio/B.wav", std::string(5000, 'w'));
   write_file(project / "Audio/a.wav", "wave");
   write_file(project / "Audio/sub/README", "notes notes notes");
-  for (const char* left_out : {"Film.tspl.prev", "Exports/x.pdf", "AfterEffects/cutlist.json", "Auto Saves/Film-01.bak",
-                               "Logs/export.log", "notes.txt", "Other/a.png"})
+  for (const char* left_out : {"Film.tspl.prev", "Exports/x.pdf", "AfterEffects/cutlist.json",
+                               "Auto Saves/Film-01.bak", "Logs/export.log", "notes.txt", "Other/a.png"})
     write_file(project / left_out, "x");
   fs::create_directories(project / "Audio/empty");
 
@@ -198,7 +202,8 @@ TEST_F(PackageProject, WithoutAListOfPicturesPagesAndRefsArePackedWhole) {
   write_file(project / "Refs/r.png", "r");
   for (const char* manifest : {R"({"name":"old format"})", "not json", R"({"layerFiles":[]})"}) {
     write_file(file, manifest);
-    EXPECT_THAT(pack_names(), ElementsAre("Film/Film.tspl", "Film/Pages/p/a.png", "Film/Refs/r.png")) << manifest;
+    EXPECT_THAT(pack_names(), ElementsAre("Film/Film.tspl", "Film/Pages/p/a.png", "Film/Refs/r.png"))
+        << manifest;
   }
   write_file(file, manifest_with({}));
   EXPECT_THAT(pack_names(), ElementsAre("Film/Film.tspl"));
@@ -215,7 +220,9 @@ TEST_F(PackageProject, PacksExactlyOneLetterCaseOfEachFolder) {
       {{"Pages/a.png", "pages/a.png"}, "pages", {"Film/Film.tspl", "Film/pages/a.png"}},
       {{"pages/a.png"}, "Pages", {"Film/Film.tspl", "Film/pages/a.png"}},
       {{"PAGES/a.png"}, "Pages", {"Film/Film.tspl"}},
-      {{"Audio/a.wav", "audio/b.wav", "refs/r.png"}, "Pages", {"Film/Film.tspl", "Film/Audio/a.wav", "Film/refs/r.png"}},
+      {{"Audio/a.wav", "audio/b.wav", "refs/r.png"},
+       "Pages",
+       {"Film/Film.tspl", "Film/Audio/a.wav", "Film/refs/r.png"}},
   };
   for (const Case& c : cases) {
     fs::remove_all(project);

@@ -6,15 +6,20 @@ namespace tp::package {
 namespace {
 
 TEST(PackageRules, ExtensionIsTheTextAfterTheLastDotOfARealExtension) {
-  const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"a.png", "png"},   {"a.tar.GZ", "GZ"}, {"README", std::nullopt}, {".hidden", std::nullopt},
-      {"..", std::nullopt}, {"a.", ""},        {".a.b", "b"},           {"a.\xff", std::nullopt}};
+  const std::pair<const char*, std::optional<std::string>> cases[] = {{"a.png", "png"},
+                                                                      {"a.tar.GZ", "GZ"},
+                                                                      {"README", std::nullopt},
+                                                                      {".hidden", std::nullopt},
+                                                                      {"..", std::nullopt},
+                                                                      {"a.", ""},
+                                                                      {".a.b", "b"},
+                                                                      {"a.\xff", std::nullopt}};
   for (const auto& [name, ext] : cases) EXPECT_EQ(file_extension(name), ext) << name;
 }
 
 TEST(PackageRules, CompressedFormatsAreStoredAndEverythingElseDeflated) {
-  for (const char* name : {"a.png", "b.JPG", "c.jpeg", "d.gif", "e.webp", "f.mp3", "g.M4A", "h.aac", "i.ogg", "j.opus",
-                           "k.flac", "l.mp4", "m.zip"})
+  for (const char* name : {"a.png", "b.JPG", "c.jpeg", "d.gif", "e.webp", "f.mp3", "g.M4A", "h.aac", "i.ogg",
+                           "j.opus", "k.flac", "l.mp4", "m.zip"})
     EXPECT_TRUE(entry_properties(name, 10).stored) << name;
   for (const char* name : {"a.wav", "Film.tspl", "README", ".png", "a.png.txt", "a.pngx"})
     EXPECT_FALSE(entry_properties(name, 10).stored) << name;
@@ -30,12 +35,10 @@ TEST(PackageRules, Zip64MarksOnlySizesAboveTwoToTheThirtySecondMinusTwo) {
 }
 
 TEST(PackageRules, TemporaryPathReplacesTheExtensionWithZipPart) {
-  const std::pair<const char*, const char*> cases[] = {{"/Out/Film.zip", "/Out/Film.zip.part"},
-                                                       {"/Out/Film", "/Out/Film.zip.part"},
-                                                       {"/Out/Film.ZIP", "/Out/Film.zip.part"},
-                                                       {"/Out/a.b/pack", "/Out/a.b/pack.zip.part"},
-                                                       {"/Out/.zip", "/Out/.zip.zip.part"},
-                                                       {"Film.tar.gz", "Film.tar.zip.part"}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"/Out/Film.zip", "/Out/Film.zip.part"}, {"/Out/Film", "/Out/Film.zip.part"},
+      {"/Out/Film.ZIP", "/Out/Film.zip.part"}, {"/Out/a.b/pack", "/Out/a.b/pack.zip.part"},
+      {"/Out/.zip", "/Out/.zip.zip.part"},     {"Film.tar.gz", "Film.tar.zip.part"}};
   for (const auto& [out, temp] : cases) EXPECT_EQ(temporary_path(out), temp) << out;
 }
 

@@ -22,7 +22,11 @@
     if (!response.ok) {
       const text = await response.text();
       let reason;
-      try { reason = JSON.parse(text); } catch { reason = text; }
+      try {
+        reason = JSON.parse(text);
+      } catch {
+        reason = text;
+      }
       throw reason;
     }
     if (type.startsWith('application/octet-stream')) return new Uint8Array(await response.arrayBuffer());
@@ -38,7 +42,9 @@
     return id;
   }
 
-  function unregisterCallback(id) { callbacks.delete(id); }
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
 
   // Called by the host through script evaluation to deliver events.
   function runCallback(id, data) {
@@ -48,7 +54,10 @@
 
   Object.defineProperty(window, '__TESSAPLAN_IPC__', {
     value: Object.freeze({
-      invoke, transformCallback, unregisterCallback, runCallback,
+      invoke,
+      transformCallback,
+      unregisterCallback,
+      runCallback,
       metadata: Object.freeze({
         currentWindow: { label: labels.window },
         currentWebview: { label: labels.webview },

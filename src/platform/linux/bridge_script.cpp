@@ -14,7 +14,8 @@ std::string bridge_script(std::string_view window_label, std::string_view webvie
 #endif
   auto labels = facts.dump();
   // Every occurrence: the bridge's own comments name the placeholder too.
-  for (auto at = script.find(placeholder); at != std::string::npos; at = script.find(placeholder, at + labels.size()))
+  for (auto at = script.find(placeholder); at != std::string::npos;
+       at = script.find(placeholder, at + labels.size()))
     script.replace(at, placeholder.size(), labels);
   return script;
 }

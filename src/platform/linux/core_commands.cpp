@@ -16,7 +16,9 @@ namespace {
 
 using nlohmann::json;
 
-void answer(Call& call, const json& value) { call.responder->resolve_json(value.dump(-1, ' ', false, json::error_handler_t::replace)); }
+void answer(Call& call, const json& value) {
+  call.responder->resolve_json(value.dump(-1, ' ', false, json::error_handler_t::replace));
+}
 void refuse(Call& call, const std::string& text) { call.responder->reject(text); }
 
 constexpr TextUse plain = TextUse::plain;
@@ -50,7 +52,9 @@ json monitor_json(GdkMonitor* monitor) {
   return {{"name", model ? json(model) : json(nullptr)},
           {"size", physical_size(geometry.width, geometry.height, scale)},
           {"position", physical_position(geometry.x, geometry.y, scale)},
-          {"workArea", {{"position", physical_position(work.x, work.y, scale)}, {"size", physical_size(work.width, work.height, scale)}}},
+          {"workArea",
+           {{"position", physical_position(work.x, work.y, scale)},
+            {"size", physical_size(work.width, work.height, scale)}}},
           {"scaleFactor", scale}};
 }
 
@@ -143,7 +147,8 @@ bool window_command(GtkApp& app, Call& call, std::string_view command) {
                                          : physical_position(frame.x, frame.y, scale));
   } else if (command == "inner_position") {
     int x = 0, y = 0;
-    if (GdkWindow* view_window = gtk_widget_get_window(GTK_WIDGET(w->view))) gdk_window_get_origin(view_window, &x, &y);
+    if (GdkWindow* view_window = gtk_widget_get_window(GTK_WIDGET(w->view)))
+      gdk_window_get_origin(view_window, &x, &y);
     answer(call, physical_position(x, y, scale));
   } else if (command == "title") {
     const char* title = gtk_window_get_title(w->window);
@@ -188,18 +193,21 @@ bool window_command(GtkApp& app, Call& call, std::string_view command) {
     gdk_device_get_position(pointer, nullptr, &x, &y);
     answer(call, physical_position(x, y, scale));
   } else if (command == "current_monitor") {
-    answer(call, gdk ? monitor_json(gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), gdk)) : json(nullptr));
+    answer(call, gdk ? monitor_json(gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), gdk))
+                     : json(nullptr));
   } else if (command == "primary_monitor") {
     answer(call, monitor_json(gdk_display_get_primary_monitor(gtk_widget_get_display(widget))));
   } else if (command == "available_monitors") {
     GdkDisplay* display = gtk_widget_get_display(widget);
     json all = json::array();
-    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) all.push_back(monitor_json(gdk_display_get_monitor(display, i)));
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+      all.push_back(monitor_json(gdk_display_get_monitor(display, i)));
     answer(call, all);
   } else if (command == "monitor_from_point") {
     auto x = args.optional_number("x").value_or(0) / scale;
     auto y = args.optional_number("y").value_or(0) / scale;
-    answer(call, monitor_json(gdk_display_get_monitor_at_point(gtk_widget_get_display(widget), static_cast<int>(x), static_cast<int>(y))));
+    answer(call, monitor_json(gdk_display_get_monitor_at_point(gtk_widget_get_display(widget),
+                                                               static_cast<int>(x), static_cast<int>(y))));
   } else {
     return false;
   }
@@ -296,13 +304,15 @@ void path_command(Call& call, std::string_view command) {
   auto path_arg = [&] { return fs::path(args.optional_text("path", TextUse::path).value_or("")); };
   auto joined = [&] {
     fs::path out;
-    for (const std::string& part : args.optional_texts("paths", TextUse::path).value_or(std::vector<std::string>{}))
+    for (const std::string& part :
+         args.optional_texts("paths", TextUse::path).value_or(std::vector<std::string>{}))
       out /= part;
     return out;
   };
   if (command == "basename") {
     auto name = path_arg().filename().string();
-    if (auto ext = args.optional_text("ext", plain); ext && name.ends_with(*ext)) name.resize(name.size() - ext->size());
+    if (auto ext = args.optional_text("ext", plain); ext && name.ends_with(*ext))
+      name.resize(name.size() - ext->size());
     answer(call, name);
   } else if (command == "dirname") {
     answer(call, path_arg().parent_path().string());
@@ -337,16 +347,19 @@ void path_command(Call& call, std::string_view command) {
 void run_framework_command(GtkApp& app, Call& call, std::string_view plugin, std::string_view command) {
   if (plugin == "event") return event_command(app, call, command);
   if (plugin == "window") {
-    if (!window_command(app, call, command)) refuse(call, "command plugin:window|" + std::string(command) + " is not supported by this host");
+    if (!window_command(app, call, command))
+      refuse(call, "command plugin:window|" + std::string(command) + " is not supported by this host");
     return;
   }
   if (plugin == "webview") return webview_command(app, call, command);
   if (plugin == "app") return app_command(app, call, command);
   if (plugin == "path") return path_command(call, command);
   if (const auto* registered = app.plugin(plugin)) {
-    if (auto found = registered->commands.find(command); found != registered->commands.end()) return found->second(call);
+    if (auto found = registered->commands.find(command); found != registered->commands.end())
+      return found->second(call);
   }
-  refuse(call, "command plugin:" + std::string(plugin) + "|" + std::string(command) + " is not supported by this host");
+  refuse(call, "command plugin:" + std::string(plugin) + "|" + std::string(command) +
+                   " is not supported by this host");
 }
 
 }  // namespace tp::gtk

@@ -42,8 +42,8 @@ GtkWidget* build_box(const DialogRequest& request, GtkWindow* owner) {
   const bool confirm = request.kind == DialogKind::Confirm;
   GtkWidget* box = gtk_message_dialog_new(
       owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      request.error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO, confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
-      request.message.c_str());
+      request.error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO, confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK,
+      "%s", request.message.c_str());
   gtk_window_set_title(GTK_WINDOW(box), request.title.c_str());
   return box;
 }
@@ -58,8 +58,9 @@ GtkWidget* build_chooser(const DialogRequest& request) {
     action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
     accept = "_Select";
   }
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(request.title.c_str(), nullptr, action, g_dgettext("gtk30", "_Cancel"),
-                                                  GTK_RESPONSE_CANCEL, g_dgettext("gtk30", accept), GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(request.title.c_str(), nullptr, action,
+                                                  g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
+                                                  g_dgettext("gtk30", accept), GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_local_only(chooser, TRUE);
   // The replace question is asked for the final name, extension included.
@@ -118,7 +119,8 @@ bool finish(GtkWidget* dialog, const DialogRequest& request, int response, Dialo
   if (request.kind == DialogKind::SaveFile) {
     std::string extension = request.filters.empty() ? std::string() : request.filters.front().extension;
     if (GtkFileFilter* filter = gtk_file_chooser_get_filter(chooser))
-      if (const auto* ext = static_cast<const char*>(g_object_get_data(G_OBJECT(filter), "tp-extension"))) extension = ext;
+      if (const auto* ext = static_cast<const char*>(g_object_get_data(G_OBJECT(filter), "tp-extension")))
+        extension = ext;
     path = dialogs::with_extension(path, extension);
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !confirm_replace(dialog, path)) return false;
@@ -185,8 +187,7 @@ private:
     // "none", which is no choice) is still there to be released.
     g_object_ref(dialog);
     DialogAnswer answer;
-    while (!finish(dialog, request, gtk_dialog_run(GTK_DIALOG(dialog)), answer)) {
-    }
+    while (!finish(dialog, request, gtk_dialog_run(GTK_DIALOG(dialog)), answer)) {}
     gtk_widget_destroy(dialog);
     g_object_unref(dialog);
     return answer;
@@ -204,7 +205,8 @@ std::unique_ptr<dialogs::DialogService> make_gtk_dialogs(App& app, MainWindowLoo
 
 std::unique_ptr<dialogs::DialogService> make_dialog_service(App& app, MainWindowLookup main_window) {
 #ifdef TESSAPLAN_TEST_HOOKS
-  if (std::unique_ptr<dialogs::DialogService> scripted = dialogs::scripted_dialogs_from_env()) return scripted;
+  if (std::unique_ptr<dialogs::DialogService> scripted = dialogs::scripted_dialogs_from_env())
+    return scripted;
 #endif
   return make_gtk_dialogs(app, std::move(main_window));
 }

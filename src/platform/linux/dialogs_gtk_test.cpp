@@ -33,7 +33,8 @@ public:
           (*f)();
           return G_SOURCE_REMOVE;
         },
-        new std::function<void()>(std::move(fn)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        new std::function<void()>(std::move(fn)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
   bool present_window(std::string_view) override { return true; }
   void destroy_window(std::string_view) override {}
@@ -160,7 +161,8 @@ TEST_F(GtkDialogsTest, AnOpenChooserShowsTheFiltersInOrder) {
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "프로젝트 열기");
   GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(chooser));
   std::vector<std::string> names;
-  for (GSList* f = filters; f; f = f->next) names.emplace_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
+  for (GSList* f = filters; f; f = f->next)
+    names.emplace_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
   g_slist_free(filters);
   EXPECT_EQ(names, (std::vector<std::string>{"Tessaplan Project", "자동 저장", "이전 형식 (project.json)"}));
   gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
@@ -174,7 +176,8 @@ TEST_F(GtkDialogsTest, ASaveChooserAddsTheExtensionAndAsksBeforeReplacing) {
   auto answer = ask_from_worker(request);
   GtkWidget* chooser = wait_for_dialog(GTK_TYPE_FILE_CHOOSER_DIALOG);
   ASSERT_NE(chooser, nullptr);
-  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Save project (a folder with this name will be created)");
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)),
+               "Save project (a folder with this name will be created)");
   ASSERT_TRUE(show_folder(chooser, dir_.path()));
   gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
   EXPECT_EQ(finish(answer).path, (dir_ / "Film.tspl").string());
@@ -188,20 +191,24 @@ TEST_F(GtkDialogsTest, ASaveChooserAddsTheExtensionAndAsksBeforeReplacing) {
   // nested loop: a timer looks for it there and declines it.
   static std::string asked;
   asked.clear();
-  g_timeout_add(10, [](gpointer) -> gboolean {
-    GList* windows = gtk_window_list_toplevels();
-    GtkWidget* question = nullptr;
-    for (GList* w = windows; w && !question; w = w->next)
-      if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) question = GTK_WIDGET(w->data);
-    g_list_free(windows);
-    if (!question) return G_SOURCE_CONTINUE;
-    gchar* text = nullptr;
-    g_object_get(question, "text", &text, nullptr);
-    asked = text ? text : "";
-    g_free(text);
-    gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_timeout_add(
+      10,
+      [](gpointer) -> gboolean {
+        GList* windows = gtk_window_list_toplevels();
+        GtkWidget* question = nullptr;
+        for (GList* w = windows; w && !question; w = w->next)
+          if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            question = GTK_WIDGET(w->data);
+        g_list_free(windows);
+        if (!question) return G_SOURCE_CONTINUE;
+        gchar* text = nullptr;
+        g_object_get(question, "text", &text, nullptr);
+        asked = text ? text : "";
+        g_free(text);
+        gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
   gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
   ASSERT_TRUE(pump_until([] { return !asked.empty(); })) << "no replace question";
   EXPECT_NE(asked.find("Film.tspl"), std::string::npos) << asked;

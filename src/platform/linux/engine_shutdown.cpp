@@ -38,7 +38,8 @@ bool network_process_alive() {
     if (line[close + 2] == 'Z') continue;
     const auto ppid_start = close + 4;
     const auto ppid_end = line.find(' ', ppid_start);
-    if (ppid_end != std::string::npos && line.compare(ppid_start, ppid_end - ppid_start, parent) == 0) return true;
+    if (ppid_end != std::string::npos && line.compare(ppid_start, ppid_end - ppid_start, parent) == 0)
+      return true;
   }
   return false;
 }

@@ -40,22 +40,23 @@ std::string data_dir(const std::string& identifier, const char* base) {
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer self) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   auto* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
   switch (navigation_verdict(uri ? uri : "", new_window)) {
-    case NavigationVerdict::Allow:
-      webkit_policy_decision_use(decision);
-      return TRUE;
-    case NavigationVerdict::OpenExternally:
-      webkit_policy_decision_ignore(decision);
-      open_outside_address(*static_cast<GtkApp*>(self), uri);
-      return TRUE;
-    case NavigationVerdict::Refuse:
-      break;
+  case NavigationVerdict::Allow:
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  case NavigationVerdict::OpenExternally:
+    webkit_policy_decision_ignore(decision);
+    open_outside_address(*static_cast<GtkApp*>(self), uri);
+    return TRUE;
+  case NavigationVerdict::Refuse:
+    break;
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -133,8 +134,10 @@ void set_default_icon(const AppContext& context) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
     if (loader == nullptr) break;
     gdk_pixbuf_loader_set_size(loader, size, size);
-    if (gdk_pixbuf_loader_write(loader, svg.data(), svg.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
-      if (GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader)) icons = g_list_append(icons, g_object_ref(picture));
+    if (gdk_pixbuf_loader_write(loader, svg.data(), svg.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      if (GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader))
+        icons = g_list_append(icons, g_object_ref(picture));
     } else {
       gdk_pixbuf_loader_close(loader, nullptr);
     }
@@ -148,13 +151,9 @@ void set_default_icon(const AppContext& context) {
 
 GtkApp::GtkApp(AppContext context, std::vector<std::string> args, std::vector<Plugin> plugins,
                CloseRequestHandler close_handler, InvokeHandler invoke_handler, bool automation)
-    : context_(std::move(context)),
-      args_(std::move(args)),
-      plugins_(std::move(plugins)),
-      close_handler_(std::move(close_handler)),
-      invoke_handler_(std::move(invoke_handler)),
-      automation_(automation),
-      main_thread_(std::this_thread::get_id()) {
+    : context_(std::move(context)), args_(std::move(args)), plugins_(std::move(plugins)),
+      close_handler_(std::move(close_handler)), invoke_handler_(std::move(invoke_handler)),
+      automation_(automation), main_thread_(std::this_thread::get_id()) {
   // Local storage and the other site data persist under the program's own data folder.
   auto data = data_dir(context_.identifier, g_get_user_data_dir());
   auto cache = data_dir(context_.identifier, g_get_user_cache_dir());
@@ -218,8 +217,9 @@ WebKitWebView* GtkApp::make_web_view(const std::string& label, bool automated) {
   const std::string own_pages = std::string(kAppOrigin) + "/*";
   const gchar* allow_list[] = {own_pages.c_str(), nullptr};
   auto script = bridge_script(label, label);
-  WebKitUserScript* bridge = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  WebKitUserScript* bridge =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content, bridge);
   webkit_user_script_unref(bridge);
 
@@ -228,9 +228,9 @@ WebKitWebView* GtkApp::make_web_view(const std::string& label, bool automated) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                            content, "settings", settings, "is-controlled-by-automation",
-                                            automated ? TRUE : FALSE, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content,
+                   "settings", settings, "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);

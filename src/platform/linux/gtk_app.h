@@ -85,7 +85,8 @@ public:
   // A close request, as the window's close button makes it: the close handler may keep it.
   void request_close(Window& window);
   // Delivers an event to its listeners (all, or those of `to_label`).
-  void deliver(std::string_view event, const nlohmann::json& payload, const std::optional<std::string>& to_label);
+  void deliver(std::string_view event, const nlohmann::json& payload,
+               const std::optional<std::string>& to_label);
   // The program's own commands.
   bool invoke_program_command(Call& call) { return invoke_handler_ && invoke_handler_(call); }
   // The plug-in registered under `name`, or nullptr.
@@ -102,7 +103,8 @@ private:
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
 #ifdef TESSAPLAN_TEST_HOOKS
-  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
+  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
+                                    gpointer self);
   static WebKitWebView* on_create_web_view(WebKitAutomationSession* session, gpointer self);
   bool main_view_handed_ = false;
 #endif

@@ -38,7 +38,8 @@ void open_url_command(Call& call) {
 // Shows each of {path} or {paths} (absolute, existing) in the file manager.
 void reveal_command(Call& call) {
   ArgReader args(call);
-  std::vector<std::string> paths = args.optional_texts("paths", TextUse::path).value_or(std::vector<std::string>{});
+  std::vector<std::string> paths =
+      args.optional_texts("paths", TextUse::path).value_or(std::vector<std::string>{});
   if (paths.empty())
     if (auto one = args.optional_text("path", TextUse::path)) paths.push_back(std::move(*one));
   if (paths.empty()) {

@@ -48,7 +48,8 @@ std::vector<std::string> preferred_languages(const EnvReader& env) {
   while (!value.empty()) {
     auto end = value.find(':');
     auto tag = language_tag(value.substr(0, end));
-    if (!tag.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(std::move(tag));
+    if (!tag.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end())
+      tags.push_back(std::move(tag));
     value = end == std::string_view::npos ? std::string_view() : value.substr(end + 1);
   }
   return tags;

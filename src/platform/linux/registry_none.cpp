@@ -4,6 +4,8 @@
 
 namespace tp::platform {
 
-std::optional<RegistryValue> read_current_user_value(std::string_view, std::string_view) { return std::nullopt; }
+std::optional<RegistryValue> read_current_user_value(std::string_view, std::string_view) {
+  return std::nullopt;
+}
 
 }  // namespace tp::platform

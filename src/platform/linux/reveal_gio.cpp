@@ -46,7 +46,8 @@ public:
     g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                            "org.freedesktop.FileManager1", is_folder ? "ShowFolders" : "ShowItems",
                            g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                           kFileManagerTimeoutMs, nullptr, on_file_manager_reply, new std::string(folder_uri));
+                           kFileManagerTimeoutMs, nullptr, on_file_manager_reply,
+                           new std::string(folder_uri));
     return ok_status();
   }
 };

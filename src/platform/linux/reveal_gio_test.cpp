@@ -41,7 +41,8 @@ protected:
   void SetUp() override {
     g_test_dbus_up(bus_);
     g_autoptr(GError) error = nullptr;
-    service_ = g_dbus_connection_new_for_address_sync(g_test_dbus_get_bus_address(bus_),
+    service_ = g_dbus_connection_new_for_address_sync(
+        g_test_dbus_get_bus_address(bus_),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error);
@@ -52,7 +53,8 @@ protected:
                                       &requests_, nullptr, nullptr);
     g_autoptr(GVariant) owned = g_dbus_connection_call_sync(
         service_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", "org.freedesktop.FileManager1", 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+        g_variant_new("(su)", "org.freedesktop.FileManager1", 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+        nullptr, &error);
     ASSERT_NE(owned, nullptr) << error->message;
   }
   void TearDown() override {
@@ -63,7 +65,8 @@ protected:
   // Runs the main loop until the stand-in has received `count` requests (or 5 seconds pass).
   void wait_for(std::size_t count) {
     const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    while (requests_.size() < count && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+    while (requests_.size() < count && g_get_monotonic_time() < deadline)
+      g_main_context_iteration(nullptr, FALSE);
   }
 
   GTestDBus* bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);

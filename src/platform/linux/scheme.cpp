@@ -36,7 +36,8 @@ void finish(WebKitURISchemeRequest* request, Answer answer) {
   auto* owned = new Bytes(std::move(answer.body));
   GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(), free_bytes, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -54,7 +55,9 @@ constexpr std::size_t kMaxErrorChars = 1000;
 Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 Answer error_answer(int status, std::string_view message) {
-  return {status, "application/json", text_bytes(nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)), std::nullopt};
+  return {status, "application/json",
+          text_bytes(nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)),
+          std::nullopt};
 }
 
 // Answers one call of the page; the answer is finished on the main loop whatever thread
@@ -73,7 +76,9 @@ public:
   void resolve_json(std::string json_text) override {
     answer({200, "application/json", text_bytes(json_text), std::nullopt});
   }
-  void resolve_bytes(Bytes bytes) override { answer({200, "application/octet-stream", std::move(bytes), std::nullopt}); }
+  void resolve_bytes(Bytes bytes) override {
+    answer({200, "application/octet-stream", std::move(bytes), std::nullopt});
+  }
   // A fault text may quote what the page sent (a path, a name): never more than an excerpt.
   void reject(std::string message) override {
     answer(error_answer(400, storage::short_excerpt(message, kMaxErrorChars)));
@@ -103,7 +108,10 @@ Headers read_headers(WebKitURISchemeRequest* request) {
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   if (!headers) return out;
   soup_message_headers_foreach(
-      headers, [](const char* name, const char* value, gpointer data) { static_cast<Headers*>(data)->add(name, value); },
+      headers,
+      [](const char* name, const char* value, gpointer data) {
+        static_cast<Headers*>(data)->add(name, value);
+      },
       &out);
   return out;
 }
@@ -150,7 +158,8 @@ std::optional<std::size_t> declared_length(const Headers& headers) {
 // asynchronous reads do.
 class RequestBody final : public BodySource {
 public:
-  RequestBody(GtkApp& app, WebKitURISchemeRequest* request, std::string name, std::optional<std::size_t> declared)
+  RequestBody(GtkApp& app, WebKitURISchemeRequest* request, std::string name,
+              std::optional<std::size_t> declared)
       : app_(app), stream_(webkit_uri_scheme_request_get_http_body(request)), name_(std::move(name)),
         declared_(declared) {}
   ~RequestBody() override {
@@ -317,7 +326,8 @@ void serve_request(WebKitURISchemeRequest* request, gpointer self) {
 }  // namespace
 
 void register_app_scheme(WebKitWebContext* context, GtkApp& app) {
-  webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), serve_request, &app, nullptr);
+  webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), serve_request, &app,
+                                         nullptr);
 }
 
 }  // namespace tp::gtk

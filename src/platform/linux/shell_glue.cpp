@@ -16,10 +16,11 @@ namespace tp {
 namespace platform {
 
 dialogs::DialogService& app_dialogs(App& app) {
-  static const std::unique_ptr<dialogs::DialogService> service = make_dialog_service(app, [&app]() -> GtkWindow* {
-    gtk::Window* main = static_cast<gtk::GtkApp&>(app).window("main");
-    return main ? main->window : nullptr;
-  });
+  static const std::unique_ptr<dialogs::DialogService> service =
+      make_dialog_service(app, [&app]() -> GtkWindow* {
+        gtk::Window* main = static_cast<gtk::GtkApp&>(app).window("main");
+        return main ? main->window : nullptr;
+      });
   return *service;
 }
 
@@ -55,7 +56,8 @@ Plugin single_instance_plugin(std::vector<std::string> args, SecondStartHandler 
     std::error_code ec;
     const std::string working_dir = std::filesystem::current_path(ec).string();
     state->held = platform::acquire_single_instance(
-        platform::instance_dir(context.identifier), {working_dir, args}, [state](platform::InstanceMessage message) {
+        platform::instance_dir(context.identifier), {working_dir, args},
+        [state](platform::InstanceMessage message) {
           const std::lock_guard lock(state->mutex);
           if (state->app)
             deliver(*state->app, state->on_second_start, std::move(message));
@@ -72,7 +74,8 @@ Plugin single_instance_plugin(std::vector<std::string> args, SecondStartHandler 
   plugin.setup = [state](App& app) -> std::optional<int> {
     const std::lock_guard lock(state->mutex);
     state->app = &app;
-    for (platform::InstanceMessage& message : state->waiting) deliver(app, state->on_second_start, std::move(message));
+    for (platform::InstanceMessage& message : state->waiting)
+      deliver(app, state->on_second_start, std::move(message));
     state->waiting.clear();
     return std::nullopt;
   };

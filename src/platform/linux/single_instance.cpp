@@ -30,7 +30,8 @@ void put_u32(std::string& out, std::uint32_t v) {
 
 std::uint32_t get_u32(std::string_view in, std::size_t pos) {
   std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[pos + i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[pos + i])) << (8 * i);
   return v;
 }
 
@@ -150,7 +151,8 @@ std::string encode_instance_message(const InstanceMessage& message) {
 }
 
 std::optional<InstanceMessage> decode_instance_message(std::string_view bytes) {
-  if (bytes.size() < kHeaderSize || bytes.size() > kMaxInstanceMessage || !bytes.starts_with(kMagic)) return std::nullopt;
+  if (bytes.size() < kHeaderSize || bytes.size() > kMaxInstanceMessage || !bytes.starts_with(kMagic))
+    return std::nullopt;
   if (get_u32(bytes, 4) != bytes.size() - kHeaderSize) return std::nullopt;
   std::vector<std::string> parts;
   for (std::size_t pos = kHeaderSize; pos < bytes.size();) {
@@ -176,8 +178,10 @@ std::filesystem::path instance_dir(std::string_view app_id) {
   return base / (std::string(app_id) + "-" + std::to_string(::geteuid()));
 }
 
-SingleInstanceGuard::SingleInstanceGuard(int lock_fd, int listen_fd, std::filesystem::path socket_path, Handler handler)
-    : lock_fd_(lock_fd), listen_fd_(listen_fd), socket_path_(std::move(socket_path)), handler_(std::move(handler)) {
+SingleInstanceGuard::SingleInstanceGuard(int lock_fd, int listen_fd, std::filesystem::path socket_path,
+                                         Handler handler)
+    : lock_fd_(lock_fd), listen_fd_(listen_fd), socket_path_(std::move(socket_path)),
+      handler_(std::move(handler)) {
   if (::pipe2(stop_pipe_, O_CLOEXEC) != 0) stop_pipe_[0] = stop_pipe_[1] = -1;
   thread_ = std::thread([this] { serve(); });
 }
@@ -214,7 +218,8 @@ void SingleInstanceGuard::serve() {
 void SingleInstanceGuard::answer(int connection) {
   if (!same_user(connection) || !set_timeouts(connection)) return;
   std::string bytes(kHeaderSize, '\0');
-  if (!recv_all(connection, bytes.data(), kHeaderSize) || !std::string_view(bytes).starts_with(kMagic)) return;
+  if (!recv_all(connection, bytes.data(), kHeaderSize) || !std::string_view(bytes).starts_with(kMagic))
+    return;
   const std::size_t payload = get_u32(bytes, 4);
   if (payload > kMaxInstanceMessage - kHeaderSize) return;
   bytes.resize(kHeaderSize + payload);
@@ -252,7 +257,8 @@ AcquireResult acquire_single_instance(const std::filesystem::path& dir, const In
   ::unlink(socket_path.c_str());
   if (listen_fd < 0 || ::bind(listen_fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0 ||
       ::chmod(socket_path.c_str(), 0600) != 0 || ::listen(listen_fd, 8) != 0) {
-    result.error = addr ? error_text("cannot listen at", socket_path) : "socket path too long: " + socket_path.string();
+    result.error =
+        addr ? error_text("cannot listen at", socket_path) : "socket path too long: " + socket_path.string();
     close_fd(listen_fd);
     ::close(lock_fd);
     return result;

@@ -68,7 +68,8 @@ int answer_of(int fd) {
 }
 
 TEST(SingleInstance, MessagesSurviveEncodingWithAnyBytes) {
-  const InstanceMessage message{"/home/u/絵コンテ", {"/usr/bin/tessaplan", "Film.tspl", std::string("\xFF\0x", 3), ""}};
+  const InstanceMessage message{"/home/u/絵コンテ",
+                                {"/usr/bin/tessaplan", "Film.tspl", std::string("\xFF\0x", 3), ""}};
   EXPECT_EQ(decode_instance_message(encode_instance_message(message)), message);
 
   std::string truncated = encode_instance_message(message);

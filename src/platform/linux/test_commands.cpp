@@ -27,7 +27,8 @@ void echo(Call& call) {
     auto plain = percent_decode(value);
     decoded[key] = plain ? nlohmann::json(*plain) : nlohmann::json(nullptr);
   }
-  nlohmann::json out = {{"name", call.name}, {"window", call.window_label}, {"headers", headers}, {"decoded", decoded}};
+  nlohmann::json out = {
+      {"name", call.name}, {"window", call.window_label}, {"headers", headers}, {"decoded", decoded}};
   if (const auto* bytes = std::get_if<Bytes>(&call.payload))
     out["size"] = bytes->size();
   else
@@ -65,7 +66,8 @@ void sink(Call& call) {
 // The framework commands the access tables grant, for the tests that call every one of them.
 void granted(Call& call) {
   nlohmann::json names = nlohmann::json::array();
-  for (const auto& [name, grants] : static_cast<GtkApp*>(call.app)->context().access.allowed) names.push_back(name);
+  for (const auto& [name, grants] : static_cast<GtkApp*>(call.app)->context().access.allowed)
+    names.push_back(name);
   call.responder->resolve_json(names.dump());
 }
 

@@ -15,7 +15,9 @@ Outcome<std::filesystem::path> user_dir(GUserDirectory which, const char* fallba
 
 }  // namespace
 
-Outcome<std::filesystem::path> user_documents_dir() { return user_dir(G_USER_DIRECTORY_DOCUMENTS, "Documents"); }
+Outcome<std::filesystem::path> user_documents_dir() {
+  return user_dir(G_USER_DIRECTORY_DOCUMENTS, "Documents");
+}
 
 Outcome<std::filesystem::path> user_videos_dir() { return user_dir(G_USER_DIRECTORY_VIDEOS, "Videos"); }
 

@@ -84,7 +84,8 @@ HttpsTestServer::HttpsTestServer(const TestCa& ca) {
   EVP_PKEY* key = EVP_EC_gen("P-256");
   X509* cert = make_cert(key, "127.0.0.1", ca.cert, ca.key, false);
   ctx_ = SSL_CTX_new(TLS_server_method());
-  require(ctx_ != nullptr && SSL_CTX_use_certificate(ctx_, cert) == 1 && SSL_CTX_use_PrivateKey(ctx_, key) == 1,
+  require(ctx_ != nullptr && SSL_CTX_use_certificate(ctx_, cert) == 1 &&
+              SSL_CTX_use_PrivateKey(ctx_, key) == 1,
           "TLS context");
   X509_free(cert);
   EVP_PKEY_free(key);
@@ -94,7 +95,8 @@ HttpsTestServer::HttpsTestServer(const TestCa& ca) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof(address);
-  require(listen_fd_ >= 0 && ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+  require(listen_fd_ >= 0 &&
+              ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
               ::listen(listen_fd_, 16) == 0 &&
               ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0,
           "listening");

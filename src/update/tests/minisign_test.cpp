@@ -14,9 +14,10 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 }
 
 TEST(Minisign, ReadsTheConfiguredKeyAndRefusesOtherText) {
-  const Outcome<PublicKey> configured = parse_public_key(
-      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDg1NTlEM0NEQzg0M0JFRUEKUldUcXZrUEl6ZE5aaFgvU3JoeERE"
-      "bytmNVYwM2E4UmVSTXZvbXZlcERIM3BFLzljYUtVQUtGT2wK");
+  const Outcome<PublicKey> configured =
+      parse_public_key("dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDg1NTlEM0NEQzg0M0JFRUEKUldUcXZrU"
+                       "El6ZE5aaFgvU3JoeERE"
+                       "bytmNVYwM2E4UmVSTXZvbXZlcERIM3BFLzljYUtVQUtGT2wK");
   ASSERT_TRUE(configured.ok()) << configured.error();
   for (const char* text : {"", "not base64!", "dW50cnVzdGVkIGNvbW1lbnQ6IHgK"})
     EXPECT_EQ(parse_public_key(text).error(), "the update public key is not a minisign public key") << text;
@@ -44,7 +45,8 @@ TEST(Minisign, NamesWhatFailed) {
   };
   const Case cases[] = {
       {"tampered file", "installer!", good, "the signature does not match the file"},
-      {"other key", "installer", other.sign("installer", "version:0.6.0"), "the signature was made with another key"},
+      {"other key", "installer", other.sign("installer", "version:0.6.0"),
+       "the signature was made with another key"},
       {"edited comment", "installer", test::with_trusted_comment(good, "version:0.6.1"),
        "the signature of the trusted comment does not match"},
       {"other version", "installer", signer.sign("installer", "version:0.6.1"),
@@ -59,8 +61,9 @@ TEST(Minisign, NamesWhatFailed) {
     EXPECT_EQ(failure->substr(0, c.expected.size()), c.expected) << c.what;
   }
   // Without the signed-version rule the version is not read.
-  EXPECT_EQ(verify_signature(bytes_of("installer"), signer.sign("installer", "timestamp:1"), key, std::nullopt),
-            std::nullopt);
+  EXPECT_EQ(
+      verify_signature(bytes_of("installer"), signer.sign("installer", "timestamp:1"), key, std::nullopt),
+      std::nullopt);
 }
 
 }  // namespace

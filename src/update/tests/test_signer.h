@@ -48,9 +48,11 @@ public:
     std::vector<std::uint8_t> signed_comment(signature.begin(), signature.end());
     signed_comment.insert(signed_comment.end(), trusted_comment.begin(), trusted_comment.end());
     std::array<std::uint8_t, crypto_sign_BYTES> global{};
-    crypto_sign_detached(global.data(), nullptr, signed_comment.data(), signed_comment.size(), secret_key_.data());
-    return encode_text("untrusted comment: signature from a test key\n" + base64::encode(line) + "\ntrusted comment: " +
-                       std::string(trusted_comment) + "\n" + base64::encode(global) + "\n");
+    crypto_sign_detached(global.data(), nullptr, signed_comment.data(), signed_comment.size(),
+                         secret_key_.data());
+    return encode_text("untrusted comment: signature from a test key\n" + base64::encode(line) +
+                       "\ntrusted comment: " + std::string(trusted_comment) + "\n" + base64::encode(global) +
+                       "\n");
   }
 
 private:

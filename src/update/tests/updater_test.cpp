@@ -14,9 +14,9 @@ namespace tp::update {
 namespace {
 
 using namespace storage::test;
+using test::Answer;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using test::Answer;
 
 constexpr const char* kRelease = "/v1/update/latest.json";
 
@@ -42,12 +42,13 @@ protected:
 
   // A release of `version` whose Linux download is served at /installer with `signature`.
   void offer(const std::string& version, const std::string& file, const std::string& signature) {
-    nlohmann::json release = {{"version", version},
-                              {"notes", "Faster pens"},
-                              {"pub_date", "2026-12-01T00:00:00Z"},
-                              {"platforms",
-                               {{"windows-x86_64", {{"url", "https://example.invalid/x.exe"}, {"signature", "x"}}},
-                                {"linux-x86_64", {{"url", server.origin() + "/installer"}, {"signature", signature}}}}}};
+    nlohmann::json release = {
+        {"version", version},
+        {"notes", "Faster pens"},
+        {"pub_date", "2026-12-01T00:00:00Z"},
+        {"platforms",
+         {{"windows-x86_64", {{"url", "https://example.invalid/x.exe"}, {"signature", "x"}}},
+          {"linux-x86_64", {{"url", server.origin() + "/installer"}, {"signature", signature}}}}}};
     server.route(kRelease, {200, release.dump(), {{"Content-Type", "application/json"}}});
     server.route("/installer", {200, file, {}});
   }
@@ -83,16 +84,22 @@ TEST_F(Updater, AFailedCheckSaysWhy) {
     server.route(kRelease, std::move(answer));
     return check_update(settings()).error();
   };
-  EXPECT_EQ(failure({500, "oops", {}}), "Could not check for updates: the update service answered with status 500");
-  for (const std::string& unreadable : {std::string("{not json"), std::string("[1]"), std::string(200, '[') + std::string(200, ']')})
-    EXPECT_EQ(failure({200, unreadable, {}}), "Could not check for updates: the release document is not a JSON object");
-  EXPECT_EQ(failure({200, R"({"version":"0.6.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})", {}}),
-            "Could not check for updates: the release has no download for linux-x86_64");
+  EXPECT_EQ(failure({500, "oops", {}}),
+            "Could not check for updates: the update service answered with status 500");
+  for (const std::string& unreadable :
+       {std::string("{not json"), std::string("[1]"), std::string(200, '[') + std::string(200, ']')})
+    EXPECT_EQ(failure({200, unreadable, {}}),
+              "Could not check for updates: the release document is not a JSON object");
+  EXPECT_EQ(
+      failure({200, R"({"version":"0.6.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})", {}}),
+      "Could not check for updates: the release has no download for linux-x86_64");
   EXPECT_EQ(failure({200, R"({"version":"six"})", {}}).substr(0, 29), "Could not check for updates: ");
-  EXPECT_THAT(failure({200, std::string(1 << 20, ' ') + "{}", {}}), HasSubstr("is larger than 1048576 bytes"));
+  EXPECT_THAT(failure({200, std::string(1 << 20, ' ') + "{}", {}}),
+              HasSubstr("is larger than 1048576 bytes"));
   // A release document moved too often, or to a plain http address, is not followed.
   for (int i = 0; i < 6; ++i)
-    server.route("/hop" + std::to_string(i), {302, "", {{"Location", server.origin() + "/hop" + std::to_string(i + 1)}}});
+    server.route("/hop" + std::to_string(i),
+                 {302, "", {{"Location", server.origin() + "/hop" + std::to_string(i + 1)}}});
   EXPECT_THAT(failure({302, "", {{"Location", server.origin() + "/hop0"}}}), HasSubstr("Maximum"));
   EXPECT_THAT(failure({302, "", {{"Location", "http://127.0.0.1:9/latest.json"}}}),
               StartsWith("Could not check for updates: "));
@@ -119,10 +126,12 @@ TEST_F(Updater, TheInstallerNeverRunsUnlessTheSignatureHolds) {
     std::string message;
   };
   const std::string mismatch = "The update's signature does not match. The update was not installed (";
-  const std::string version = "The update's version does not match the announced version. The update was not installed (";
+  const std::string version =
+      "The update's version does not match the announced version. The update was not installed (";
   const Case cases[] = {
       {"tampered file", installer + "# more\n", good, mismatch + "the signature does not match the file)"},
-      {"other key", installer, other.sign(installer, "version:0.6.0"), mismatch + "the signature was made with another key"},
+      {"other key", installer, other.sign(installer, "version:0.6.0"),
+       mismatch + "the signature was made with another key"},
       {"edited comment", installer, test::with_trusted_comment(good, "version:0.6.0 trusted:yes"),
        mismatch + "the signature of the trusted comment does not match)"},
       {"wrong version", installer, signer.sign(installer, "version:0.5.9"),

@@ -273,7 +273,8 @@ export async function launch({ home, extraEnv = {}, args = [] } = {}) {
       await stopChild(started.driver);
       await stopChild(started.bus);
       await stopChild(started.xvfb);
-      if (started.ownHome && process.env.TESSAPLAN_E2E_KEEP !== '1') rmSync(fresh.root, { recursive: true, force: true });
+      if (started.ownHome && process.env.TESSAPLAN_E2E_KEEP !== '1')
+        rmSync(fresh.root, { recursive: true, force: true });
     }
   };
   try {
@@ -303,7 +304,17 @@ export async function launch({ home, extraEnv = {}, args = [] } = {}) {
       writeFileSync(file, await started.session.screenshot());
       return file;
     };
-    return { session: started.session, env, display, root: fresh.root, home: fresh, stop, screenshot, log, program };
+    return {
+      session: started.session,
+      env,
+      display,
+      root: fresh.root,
+      home: fresh,
+      stop,
+      screenshot,
+      log,
+      program,
+    };
   } catch (error) {
     await stop();
     throw error;

@@ -24,7 +24,8 @@ export const CONTROL = '\uE009';
 
 /** The viewport point of a page fraction on the freshly fitted sheet stage. */
 export async function stagePoint(session, fraction) {
-  const box = await session.execute(`const el = document.querySelector('.lt-stagecol canvas[role="img"]').parentElement;
+  const box =
+    await session.execute(`const el = document.querySelector('.lt-stagecol canvas[role="img"]').parentElement;
     const r = el.getBoundingClientRect();
     return { left: r.left, top: r.top, w: el.clientWidth - ${STAGE_SCROLLBAR}, h: el.clientHeight - ${STAGE_FOOTER} };`);
   const scale = Math.min(box.w / PAGE_PX.w, box.h / PAGE_PX.h) * STAGE_MARGIN;
@@ -54,7 +55,9 @@ export function pointerPath(session, points) {
 export async function chord(session, ...keys) {
   const down = keys.map((value) => ({ type: 'keyDown', value }));
   const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
-  await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'keys', actions: [...down, ...up] }] });
+  await session.command('POST', '/actions', {
+    actions: [{ type: 'key', id: 'keys', actions: [...down, ...up] }],
+  });
   await session.command('DELETE', '/actions');
 }
 
@@ -124,7 +127,11 @@ export async function stroke(session, fraction, dy = 0) {
   const middle = points[2];
   const before = await stagePixels(session, middle);
   await pointerPath(session, points);
-  await until('the dirty dot', async () => session.execute(`return !!document.querySelector('.lt-dirty')`), 20_000);
+  await until(
+    'the dirty dot',
+    async () => session.execute(`return !!document.querySelector('.lt-dirty')`),
+    20_000,
+  );
   await until('the stroke on the stage', async () => (await stagePixels(session, middle)) !== before, 20_000);
   return centre;
 }
@@ -171,7 +178,10 @@ export async function chooseMenuEntry(session, menu, entry) {
 
 /** The text of the first element matching a selector, or null. */
 export const text = (session, selector) =>
-  session.execute(`const el = document.querySelector(arguments[0]); return el ? el.textContent : null;`, selector);
+  session.execute(
+    `const el = document.querySelector(arguments[0]); return el ? el.textContent : null;`,
+    selector,
+  );
 
 /** Clicks the element of that index among those matching a selector; false when there is none. */
 export const click = (session, selector, index = 0) =>
@@ -186,7 +196,10 @@ export async function selectRowAt(session, point) {
   await chord(session, 'v');
   await pointerPath(session, [point]);
   await click(session, '[role="tab"]', 0);
-  await until('the row buttons', async () => (await session.execute(`return document.querySelectorAll('.tp-grid2 .tp-btn').length`)) === 4);
+  await until(
+    'the row buttons',
+    async () => (await session.execute(`return document.querySelectorAll('.tp-grid2 .tp-btn').length`)) === 4,
+  );
 }
 
 /** Starts the program with scripted dialogs; answers the paths of the script and its log. */
@@ -195,7 +208,12 @@ export function dialogHome() {
   const script = join(home.root, 'dialogs.json');
   const log = join(home.root, 'dialogs.log');
   writeFileSync(script, '[]');
-  return { home, script, log, env: { TESSAPLAN_DIALOG_SCRIPT: script, TESSAPLAN_DIALOG_LOG: log, LANG: 'en_US.UTF-8' } };
+  return {
+    home,
+    script,
+    log,
+    env: { TESSAPLAN_DIALOG_SCRIPT: script, TESSAPLAN_DIALOG_LOG: log, LANG: 'en_US.UTF-8' },
+  };
 }
 
 /** Sets a form control's value the way a user's choice or typing does, so React sees the change. */

@@ -7,14 +7,16 @@ import { until } from './app.mjs';
 export async function menu(session, ...labels) {
   await session.execute(`document.querySelector('.mb-bar .mb-menu:not(.mb-switcher) > .mb-label').click()`);
   for (const label of labels) {
-    await until(`the menu entry ${label}`, async () =>
-      session.execute(
-        `const entry = [...document.querySelectorAll('.mb-drop .mb-entry')].find((e) => e.firstChild && e.firstChild.textContent === arguments[0]);
+    await until(
+      `the menu entry ${label}`,
+      async () =>
+        session.execute(
+          `const entry = [...document.querySelectorAll('.mb-drop .mb-entry')].find((e) => e.firstChild && e.firstChild.textContent === arguments[0]);
          if (!entry || entry.disabled) return false;
          entry.click();
          return true;`,
-        label,
-      ),
+          label,
+        ),
       10_000,
     );
   }
@@ -31,7 +33,11 @@ export const jobView = (session) =>
 /** Waits for the job view to show an end state; answers that view. */
 export async function finishedJob(session, timeoutMs = 120_000) {
   let view = null;
-  await until('the job to end', async () => (view = await jobView(session)) !== null && view.status !== 'running', timeoutMs);
+  await until(
+    'the job to end',
+    async () => (view = await jobView(session)) !== null && view.status !== 'running',
+    timeoutMs,
+  );
   return view;
 }
 
@@ -40,4 +46,3 @@ export const closeJob = async (session) => {
   await session.execute(`[...document.querySelectorAll('.job-foot button')].pop().click()`);
   await until('the job view to close', async () => (await jobView(session)) === null, 10_000);
 };
-

@@ -36,7 +36,11 @@ export function layerDigests(session) {
 /** Waits until the opened project's `layers` layers read back; answers their digests. */
 export async function openedLayers(session, layers) {
   let digests = {};
-  await until('the opened project', async () => Object.keys((digests = await layerDigests(session))).length === layers, 60_000);
+  await until(
+    'the opened project',
+    async () => Object.keys((digests = await layerDigests(session))).length === layers,
+    60_000,
+  );
   return digests;
 }
 
@@ -56,7 +60,15 @@ export async function crash(app) {
  * page (`dy` viewport pixels down) and answers {app, digests} with the digests read before
  * the stroke.
  */
-export async function openAndDraw({ root, manifest, layers, stepsDir, pauseAt = null, extraEnv = {}, dy = 0 }) {
+export async function openAndDraw({
+  root,
+  manifest,
+  layers,
+  stepsDir,
+  pauseAt = null,
+  extraEnv = {},
+  dy = 0,
+}) {
   mkdirSync(stepsDir, { recursive: true });
   const env = { LANG: 'en_US.UTF-8', TESSAPLAN_TEST_STEPS: stepsDir, ...extraEnv };
   if (pauseAt) env.TESSAPLAN_TEST_PAUSE_AT = pauseAt;
@@ -114,10 +126,17 @@ export function pngIntact(bytes) {
     if (type === 'IEND') break;
   }
   if (at !== bytes.length || header === null) return false;
-  const [width, height, depth, colour] = [header.readUInt32BE(0), header.readUInt32BE(4), header[8], header[9]];
+  const [width, height, depth, colour] = [
+    header.readUInt32BE(0),
+    header.readUInt32BE(4),
+    header[8],
+    header[9],
+  ];
   const samples = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 }[colour];
   try {
-    return inflateSync(Buffer.concat(data)).length === height * (1 + Math.ceil((width * samples * depth) / 8));
+    return (
+      inflateSync(Buffer.concat(data)).length === height * (1 + Math.ceil((width * samples * depth) / 8))
+    );
   } catch {
     return false;
   }

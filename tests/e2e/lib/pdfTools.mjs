@@ -37,7 +37,9 @@ export function pdfLinks(file) {
 export function pdfRenderErrors(file, dpi = 30) {
   const dir = mkdtempSync(join(tmpdir(), 'pdf-render-'));
   try {
-    const run = spawnSync('pdftoppm', ['-r', String(dpi), '-gray', file, join(dir, 'p')], { encoding: 'utf8' });
+    const run = spawnSync('pdftoppm', ['-r', String(dpi), '-gray', file, join(dir, 'p')], {
+      encoding: 'utf8',
+    });
     if (run.status !== 0) return run.stderr || `pdftoppm exited with ${run.status}`;
     return run.stderr.trim();
   } finally {

@@ -65,6 +65,7 @@ export function readPng(file) {
 /** How many pixels are not near white (any colour below `threshold`): the ink of a picture. */
 export function inkCount({ pixels }, threshold = 200) {
   let n = 0;
-  for (let o = 0; o < pixels.length; o += 4) if (pixels[o] < threshold || pixels[o + 1] < threshold || pixels[o + 2] < threshold) n += 1;
+  for (let o = 0; o < pixels.length; o += 4)
+    if (pixels[o] < threshold || pixels[o + 1] < threshold || pixels[o + 2] < threshold) n += 1;
   return n;
 }

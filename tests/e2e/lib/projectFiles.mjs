@@ -67,7 +67,8 @@ export function toneWav(seconds = 1) {
   bytes.writeUInt16LE(16, 34);
   bytes.write('data', 36, 'latin1');
   bytes.writeUInt32LE(samples * 2, 40);
-  for (let i = 0; i < samples; i += 1) bytes.writeInt16LE(Math.round(3000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
+  for (let i = 0; i < samples; i += 1)
+    bytes.writeInt16LE(Math.round(3000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
   return bytes;
 }
 
@@ -76,7 +77,12 @@ export function toneWav(seconds = 1) {
  * every page gets a cut of `cutFrames` frames; with `sound`, a WAV file of that name becomes
  * its sound track. Answers the manifest's path.
  */
-export function writeProject(dir, name, ink, { pages = 20, layers = 4, cuts = false, cutFrames = 24, sound = null } = {}) {
+export function writeProject(
+  dir,
+  name,
+  ink,
+  { pages = 20, layers = 4, cuts = false, cutFrames = 24, sound = null } = {},
+) {
   const pageList = [];
   const layerFiles = {};
   for (let p = 0; p < pages; p += 1) {
@@ -103,13 +109,31 @@ export function writeProject(dir, name, ink, { pages = 20, layers = 4, cuts = fa
     aspectRatio: '16:9',
     sheet: { template: 'jp5', pages: pageList },
     cuts: cuts
-      ? pageList.flatMap((page) => [0, 1, 2, 3, 4].map((row) => ({
-          id: `cut-${page.index}-${row}`, pageId: page.id, row, status: 'TODO', origin: 'manual',
-          start: (page.index * 5 + row) * cutFrames, end: (page.index * 5 + row + 1) * cutFrames - 1,
-        })))
+      ? pageList.flatMap((page) =>
+          [0, 1, 2, 3, 4].map((row) => ({
+            id: `cut-${page.index}-${row}`,
+            pageId: page.id,
+            row,
+            status: 'TODO',
+            origin: 'manual',
+            start: (page.index * 5 + row) * cutFrames,
+            end: (page.index * 5 + row + 1) * cutFrames - 1,
+          })),
+        )
       : [],
     ...(sound
-      ? { audioTracks: [{ id: 'track-1', fileName: sound, durationSec: 1, relPath: `Audio/${sound}`, sampleRate: 48000, channels: 1 }] }
+      ? {
+          audioTracks: [
+            {
+              id: 'track-1',
+              fileName: sound,
+              durationSec: 1,
+              relPath: `Audio/${sound}`,
+              sampleRate: 48000,
+              channels: 1,
+            },
+          ],
+        }
       : {}),
     showSound: false,
     createdAt: new Date().toISOString(),

@@ -38,7 +38,10 @@ async function saveAsRun(setup, tag, kill) {
   mkdirSync(steps, { recursive: true });
   const home = freshHome(join(root, 'home'));
   const dialogs = scriptedDialogs(home.root);
-  dialogs.answer([{ kind: 'save', answer: target }, { kind: 'confirm', answer: true }]);
+  dialogs.answer([
+    { kind: 'save', answer: target },
+    { kind: 'confirm', answer: true },
+  ]);
   const app = await launch({
     home,
     extraEnv: { LANG: 'en_US.UTF-8', ...dialogs.env, TESSAPLAN_TEST_STEPS: steps },
@@ -71,7 +74,11 @@ export async function prepareLargeSave(work, { pages = 6, layers = 2 } = {}) {
   setup.sourceFiles = folderFiles(setup.source);
 
   const run = await saveAsRun(setup, 'reference', async ({ app, steps, begun }) => {
-    await until('the save', async () => loggedSteps(steps).some((s) => s.what === 'save_commit') && (await isClean(app.session)), 300_000);
+    await until(
+      'the save',
+      async () => loggedSteps(steps).some((s) => s.what === 'save_commit') && (await isClean(app.session)),
+      300_000,
+    );
     setup.saveMs = Date.now() - begun;
   });
   setup.steps = loggedSteps(run.steps).filter((s) => s.kind === 'save').length;
@@ -105,12 +112,23 @@ export async function killSaveAfter(setup, tag, delayMs) {
   const state = text === setup.oldManifest ? 'old' : 'new';
   const manifest = JSON.parse(text);
   if (state === 'new') {
-    assert.deepEqual(manifest.layerFiles, setup.newManifest.layerFiles, `${where}: the manifest is neither old nor new`);
-    assert.deepEqual(manifest.sheet, setup.newManifest.sheet, `${where}: the manifest is neither old nor new`);
+    assert.deepEqual(
+      manifest.layerFiles,
+      setup.newManifest.layerFiles,
+      `${where}: the manifest is neither old nor new`,
+    );
+    assert.deepEqual(
+      manifest.sheet,
+      setup.newManifest.sheet,
+      `${where}: the manifest is neither old nor new`,
+    );
   }
   const expected = state === 'old' ? setup.oldFiles : setup.newFiles;
   for (const rel of Object.values(manifest.layerFiles)) {
-    assert.ok(existsSync(join(target, rel)), `${where}: the ${state} manifest names ${rel}, which is missing`);
+    assert.ok(
+      existsSync(join(target, rel)),
+      `${where}: the ${state} manifest names ${rel}, which is missing`,
+    );
     const bytes = readFileSync(join(target, rel));
     assert.equal(sha(bytes), expected[rel], `${where}: ${rel} is not the ${state} content`);
     assert.ok(pngIntact(bytes), `${where}: ${rel} is no whole PNG`);

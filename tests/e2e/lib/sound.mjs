@@ -29,7 +29,15 @@ export async function startSoundServer(dir) {
   const env = { ...process.env, HOME: dir, XDG_RUNTIME_DIR: runtime, PULSE_RUNTIME_PATH: runtime };
   const server = spawn(
     '/usr/bin/pulseaudio',
-    ['-n', '-F', script, '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no', '--disallow-module-loading'],
+    [
+      '-n',
+      '-F',
+      script,
+      '--daemonize=no',
+      '--exit-idle-time=-1',
+      '--use-pid-file=no',
+      '--disallow-module-loading',
+    ],
     { env, stdio: 'ignore', detached: true },
   );
   let exited = false;
@@ -45,7 +53,8 @@ export async function startSoundServer(dir) {
     env: { PULSE_SERVER: `unix:${socket}` },
     async stop() {
       kill(server);
-      for (let i = 0; i < 40 && server.exitCode === null && server.signalCode === null; i += 1) await sleep(50);
+      for (let i = 0; i < 40 && server.exitCode === null && server.signalCode === null; i += 1)
+        await sleep(50);
       if (server.exitCode === null && server.signalCode === null) kill(server, 'SIGKILL');
     },
   };
@@ -53,13 +62,32 @@ export async function startSoundServer(dir) {
 
 /** Encodes a stereo 440 Hz sine of `seconds` into `file` (format by its extension) with ffmpeg. */
 export function encodeTestSound(file, seconds = 4) {
-  const codec = { wav: ['-c:a', 'pcm_s16le'], mp3: ['-c:a', 'libmp3lame', '-b:a', '128k'], ogg: ['-c:a', 'libvorbis'], flac: ['-c:a', 'flac'], m4a: ['-c:a', 'aac'], opus: ['-c:a', 'libopus'] }[
-    file.slice(file.lastIndexOf('.') + 1)
-  ];
+  const codec = {
+    wav: ['-c:a', 'pcm_s16le'],
+    mp3: ['-c:a', 'libmp3lame', '-b:a', '128k'],
+    ogg: ['-c:a', 'libvorbis'],
+    flac: ['-c:a', 'flac'],
+    m4a: ['-c:a', 'aac'],
+    opus: ['-c:a', 'libopus'],
+  }[file.slice(file.lastIndexOf('.') + 1)];
   if (!codec) throw new Error(`no encoder for ${file}`);
   const run = spawnSync(
     '/usr/bin/ffmpeg',
-    ['-nostdin', '-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', `sine=frequency=440:sample_rate=44100:duration=${seconds}`, '-ac', '2', ...codec, file],
+    [
+      '-nostdin',
+      '-hide_banner',
+      '-loglevel',
+      'error',
+      '-y',
+      '-f',
+      'lavfi',
+      '-i',
+      `sine=frequency=440:sample_rate=44100:duration=${seconds}`,
+      '-ac',
+      '2',
+      ...codec,
+      file,
+    ],
     { stdio: ['ignore', 'ignore', 'pipe'] },
   );
   if (run.status !== 0) throw new Error(`ffmpeg failed for ${file}: ${run.stderr}`);

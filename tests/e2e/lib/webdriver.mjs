@@ -6,7 +6,9 @@ const DEFAULT_TIMEOUT_MS = 30_000;
 export class WebDriverError extends Error {
   constructor(command, status, body) {
     const value = body && body.value;
-    super(`${command}: ${status} ${value && value.error ? `${value.error}: ${value.message}` : JSON.stringify(body)}`);
+    super(
+      `${command}: ${status} ${value && value.error ? `${value.error}: ${value.message}` : JSON.stringify(body)}`,
+    );
     this.error = value && value.error;
   }
 }
@@ -57,7 +59,13 @@ export class Session {
   }
 
   static async create(base, capabilities, timeoutMs = 60_000) {
-    const value = await request(base, 'POST', '/session', { capabilities: { alwaysMatch: capabilities } }, timeoutMs);
+    const value = await request(
+      base,
+      'POST',
+      '/session',
+      { capabilities: { alwaysMatch: capabilities } },
+      timeoutMs,
+    );
     return new Session(base, value.sessionId);
   }
 

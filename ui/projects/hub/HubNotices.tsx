@@ -30,13 +30,15 @@ export function HubNotices({ t }: { t: TextFunction }) {
   const names = listed.map((state) => aeDisplayName(state.name)).join(t('hub.listSep'));
   const install = () => {
     setRunning(true);
-    requestAeScriptInstall().then(
-      (answer) => {
-        setStates(answer);
-        setMessage(t('hub.aeInstalled'));
-      },
-      (error: unknown) => setMessage(error instanceof Error ? error.message : String(error)),
-    ).finally(() => setRunning(false));
+    requestAeScriptInstall()
+      .then(
+        (answer) => {
+          setStates(answer);
+          setMessage(t('hub.aeInstalled'));
+        },
+        (error: unknown) => setMessage(error instanceof Error ? error.message : String(error)),
+      )
+      .finally(() => setRunning(false));
   };
 
   return (

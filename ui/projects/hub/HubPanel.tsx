@@ -164,7 +164,10 @@ export function HubPanel(props: HubPanelProps) {
       <header
         className="hub-title"
         onPointerDown={(event) => {
-          if (event.button === 0 && event.target === event.currentTarget) getCurrentWindow().startDragging().catch(() => undefined);
+          if (event.button === 0 && event.target === event.currentTarget)
+            getCurrentWindow()
+              .startDragging()
+              .catch(() => undefined);
         }}
       >
         <span className="hub-brand">
@@ -190,7 +193,13 @@ export function HubPanel(props: HubPanelProps) {
       <div className="hub-body">
         <section className="hub-recent">
           <h2>{t('hub.recent')}</h2>
-          <ul className="hub-list" role="listbox" tabIndex={0} aria-label={t('hub.recent')} onKeyDown={onListKey}>
+          <ul
+            className="hub-list"
+            role="listbox"
+            tabIndex={0}
+            aria-label={t('hub.recent')}
+            onKeyDown={onListKey}
+          >
             {recent.length === 0 && <li className="hub-empty">{t('hub.recentEmpty')}</li>}
             {recent.map((entry) => {
               const gone = missing.has(entry.file);
@@ -225,7 +234,12 @@ export function HubPanel(props: HubPanelProps) {
             })}
           </ul>
           <div className="hub-row-buttons">
-            <button type="button" className="xs-btn" disabled={busy} onClick={() => guarded(props.onOpenOther)}>
+            <button
+              type="button"
+              className="xs-btn"
+              disabled={busy}
+              onClick={() => guarded(props.onOpenOther)}
+            >
               {t('hub.openOther')}
             </button>
             <button
@@ -272,7 +286,12 @@ export function HubPanel(props: HubPanelProps) {
           </label>
           <div className="hub-location">
             <label className="hub-radio">
-              <input type="radio" name="hub-location" checked={useDefault} onChange={() => setUseDefault(true)} />
+              <input
+                type="radio"
+                name="hub-location"
+                checked={useDefault}
+                onChange={() => setUseDefault(true)}
+              />
               {t('hub.useDefault')}
             </label>
             <div className="hub-location-row">
@@ -298,7 +317,12 @@ export function HubPanel(props: HubPanelProps) {
               </button>
             </div>
             <label className="hub-radio">
-              <input type="radio" name="hub-location" checked={!useDefault} onChange={() => setUseDefault(false)} />
+              <input
+                type="radio"
+                name="hub-location"
+                checked={!useDefault}
+                onChange={() => setUseDefault(false)}
+              />
               {t('hub.askLocation')}
             </label>
           </div>

@@ -13,7 +13,11 @@ import './hub.css';
 /** How long window "main" may take to answer before Quit ends the program without it. */
 export const hubPingLimitMs = 1500;
 
-const asked = (action: string, args?: unknown) => callMain<boolean>(action, args).then((done) => done === true, () => false);
+const asked = (action: string, args?: unknown) =>
+  callMain<boolean>(action, args).then(
+    (done) => done === true,
+    () => false,
+  );
 
 /** Quits through window "main" when it answers, else through the host directly. */
 export async function quitFromHub(ping: () => Promise<boolean> = () => asked('ping')): Promise<void> {

@@ -1,6 +1,13 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { readHubCreate } from '../createFromHub';
-import { formatRecentDate, hubFormStorageKey, initialHubForm, loadHubForm, safeFolderName, suggestProjectName } from './hubForm';
+import {
+  formatRecentDate,
+  hubFormStorageKey,
+  initialHubForm,
+  loadHubForm,
+  safeFolderName,
+  suggestProjectName,
+} from './hubForm';
 
 describe('the Hub form', () => {
   it.each([
@@ -33,8 +40,14 @@ describe('the Hub form', () => {
 
     it.each([
       [{}, { dir: '', useDefault: true, fps: 30, aspectRatio: '16:9' }],
-      [{ dir: '/w', useDefault: false, fps: 24, aspectRatio: '2.39:1' }, { dir: '/w', useDefault: false, fps: 24, aspectRatio: '2.39:1' }],
-      [{ fps: 12, aspectRatio: '4:3' }, { dir: '', useDefault: true, fps: 30, aspectRatio: '16:9' }],
+      [
+        { dir: '/w', useDefault: false, fps: 24, aspectRatio: '2.39:1' },
+        { dir: '/w', useDefault: false, fps: 24, aspectRatio: '2.39:1' },
+      ],
+      [
+        { fps: 12, aspectRatio: '4:3' },
+        { dir: '', useDefault: true, fps: 30, aspectRatio: '16:9' },
+      ],
     ])('starts from %j as %j', (stored, form) => {
       expect(initialHubForm(stored)).toEqual(form);
     });

@@ -78,14 +78,23 @@ const refusedNames = new Set(['.', '..']);
  */
 export function safeFolderName(name: string): string {
   // eslint-disable-next-line no-control-regex -- control characters cannot stand in a file name
-  const replaced = name.replace(/[\\/:*?"<>|\u0000-\u001f]/g, '_').replace(/[. ]+$/, '').trim();
+  const replaced = name
+    .replace(/[\\/:*?"<>|\u0000-\u001f]/g, '_')
+    .replace(/[. ]+$/, '')
+    .trim();
   if (refusedNames.has(replaced) || replaced.includes('..')) return '';
   return replaced;
 }
 
 /** "Untitled", then "Untitled-01" to "Untitled-99": the first whose folder is free, or null. */
-export async function suggestProjectName(location: string, exists: (path: string) => Promise<boolean>): Promise<string | null> {
-  const candidates = [untitledName, ...Array.from({ length: 99 }, (_, i) => `${untitledName}-${String(i + 1).padStart(2, '0')}`)];
+export async function suggestProjectName(
+  location: string,
+  exists: (path: string) => Promise<boolean>,
+): Promise<string | null> {
+  const candidates = [
+    untitledName,
+    ...Array.from({ length: 99 }, (_, i) => `${untitledName}-${String(i + 1).padStart(2, '0')}`),
+  ];
   for (const candidate of candidates) {
     const taken = await exists(joinPath(location, candidate)).catch(() => false);
     if (!taken) return candidate;

@@ -35,7 +35,8 @@ function mount(over: Partial<ColorPickerProps> & { initial?: string } = {}) {
   return { onChange, onClose };
 }
 
-const field = (name: string) => screen.getByRole(name === 'HEX' ? 'textbox' : 'spinbutton', { name }) as HTMLInputElement;
+const field = (name: string) =>
+  screen.getByRole(name === 'HEX' ? 'textbox' : 'spinbutton', { name }) as HTMLInputElement;
 
 describe('ColorPicker', () => {
   test('a grey puts the hue at 0 and the ring on the pad’s left edge; the pad sets saturation and value', async () => {

@@ -186,7 +186,9 @@ export function ColorPicker({ value, onChange, onClose, anchor, sample, anchorEl
         <div
           className="tp-dropper-layer"
           data-testid="eyedropper-layer"
-          onPointerMove={(e) => setPreview({ x: e.clientX, y: e.clientY, colour: sample(e.clientX, e.clientY) })}
+          onPointerMove={(e) =>
+            setPreview({ x: e.clientX, y: e.clientY, colour: sample(e.clientX, e.clientY) })
+          }
           onPointerLeave={() => setPreview(null)}
           onClick={(e) => {
             const colour = sample(e.clientX, e.clientY);
@@ -199,7 +201,11 @@ export function ColorPicker({ value, onChange, onClose, anchor, sample, anchorEl
           {preview && (
             <div
               className={preview.colour ? 'tp-dropper-preview' : 'tp-dropper-preview tp-none'}
-              style={{ left: preview.x + 14, top: preview.y + 14, backgroundColor: preview.colour ?? undefined }}
+              style={{
+                left: preview.x + 14,
+                top: preview.y + 14,
+                backgroundColor: preview.colour ?? undefined,
+              }}
             />
           )}
         </div>

@@ -52,7 +52,19 @@ function readAsDataUrl(file: File): Promise<string> {
 }
 
 /** The cut tab's content. */
-export function CutTab({ page, row, cut = null, cutNo, content, fps, onField, onPatch, onLoadRefImage, onExportPng, rowOps }: CutTabProps) {
+export function CutTab({
+  page,
+  row,
+  cut = null,
+  cutNo,
+  content,
+  fps,
+  onField,
+  onPatch,
+  onLoadRefImage,
+  onExportPng,
+  rowOps,
+}: CutTabProps) {
   const t = useT();
   const mode = useSyncExternalStore(subscribeDurationMode, durationMode);
   const chooser = useRef<HTMLInputElement>(null);
@@ -121,13 +133,28 @@ export function CutTab({ page, row, cut = null, cutNo, content, fps, onField, on
         <div className="tp-label">
           <span className="tp-label-text">{t('sheet.panel.rowMove')}</span>
           <div className="tp-grid2">
-            <button type="button" className="tp-btn" disabled={!rowOps.canUp} onClick={() => rowOps.onMove(-1)}>
+            <button
+              type="button"
+              className="tp-btn"
+              disabled={!rowOps.canUp}
+              onClick={() => rowOps.onMove(-1)}
+            >
               {t('sheet.panel.moveUp')}
             </button>
-            <button type="button" className="tp-btn" disabled={!rowOps.canDown} onClick={() => rowOps.onMove(1)}>
+            <button
+              type="button"
+              className="tp-btn"
+              disabled={!rowOps.canDown}
+              onClick={() => rowOps.onMove(1)}
+            >
               {t('sheet.panel.moveDown')}
             </button>
-            <button type="button" className="tp-btn" title={t('sheet.panel.insertEmptyTip')} onClick={rowOps.onInsertEmpty}>
+            <button
+              type="button"
+              className="tp-btn"
+              title={t('sheet.panel.insertEmptyTip')}
+              onClick={rowOps.onInsertEmpty}
+            >
               {t('sheet.panel.insertEmpty')}
             </button>
             <button
@@ -149,7 +176,11 @@ export function CutTab({ page, row, cut = null, cutNo, content, fps, onField, on
             {t(cut?.refImage ? 'sheet.panel.refReplace' : 'sheet.panel.refLoad')}
           </button>
           {cut?.refImage && (
-            <button type="button" className="tp-btn" onClick={() => onPatch({ refImage: undefined, refOpacity: undefined })}>
+            <button
+              type="button"
+              className="tp-btn"
+              onClick={() => onPatch({ refImage: undefined, refOpacity: undefined })}
+            >
               {t('sheet.panel.refRemove')}
             </button>
           )}

@@ -78,7 +78,13 @@ describe('InlineField', () => {
 
   test('Ctrl+click commits a running edit first, then runs its action without taking the caret', () => {
     const order: string[] = [];
-    render(<InlineField value="84" onCommit={(t) => order.push(`commit ${t}`)} onCtrlClick={() => order.push('ctrl')} />);
+    render(
+      <InlineField
+        value="84"
+        onCommit={(t) => order.push(`commit ${t}`)}
+        onCtrlClick={() => order.push('ctrl')}
+      />,
+    );
     const input = screen.getByDisplayValue('84');
     type(input, '96');
     fireEvent.mouseDown(input, { ctrlKey: true });

@@ -73,13 +73,31 @@ function LayerName({ name, onRename }: { name: string; onRename: (name: string) 
 function EyeIcon({ open }: { open: boolean }) {
   return (
     <svg className="tp-icon" viewBox="0 0 16 16" aria-hidden="true">
-      <path d={open ? 'M1.5 8S4 3.5 8 3.5 14.5 8 14.5 8 12 12.5 8 12.5 1.5 8 1.5 8zM8 10a2 2 0 1 0 0-4 2 2 0 0 0 0 4z' : 'M1.5 8S4 3.5 8 3.5 14.5 8 14.5 8 12 12.5 8 12.5 1.5 8 1.5 8zM2.5 13.5l11-11'} />
+      <path
+        d={
+          open
+            ? 'M1.5 8S4 3.5 8 3.5 14.5 8 14.5 8 12 12.5 8 12.5 1.5 8 1.5 8zM8 10a2 2 0 1 0 0-4 2 2 0 0 0 0 4z'
+            : 'M1.5 8S4 3.5 8 3.5 14.5 8 14.5 8 12 12.5 8 12.5 1.5 8 1.5 8zM2.5 13.5l11-11'
+        }
+      />
     </svg>
   );
 }
 
 /** One layer's row. */
-function LayerRow({ layer, index, count, active, props }: { layer: Layer; index: number; count: number; active: boolean; props: LayersTabProps }) {
+function LayerRow({
+  layer,
+  index,
+  count,
+  active,
+  props,
+}: {
+  layer: Layer;
+  index: number;
+  count: number;
+  active: boolean;
+  props: LayersTabProps;
+}) {
   const t = useT();
   return (
     <div
@@ -93,7 +111,9 @@ function LayerRow({ layer, index, count, active, props }: { layer: Layer; index:
         className="tp-mini"
         aria-pressed={layer.visible}
         title={t(layer.visible ? 'sheet.panel.hide' : 'sheet.panel.show')}
-        aria-label={t(layer.visible ? 'sheet.panel.hideLayer' : 'sheet.panel.showLayer', { name: layer.name })}
+        aria-label={t(layer.visible ? 'sheet.panel.hideLayer' : 'sheet.panel.showLayer', {
+          name: layer.name,
+        })}
         onClick={(e) => {
           e.stopPropagation();
           props.onToggleVisible(layer.id);

@@ -134,7 +134,15 @@ function PageThumb({ store, page, active, deletable, onSelect, onDelete }: PageT
 }
 
 /** The info line, the add button and one thumbnail per page. */
-export function PageStrip({ store, project, currentPageId, usedCount, onSelect, onAdd, onDelete }: PageStripProps) {
+export function PageStrip({
+  store,
+  project,
+  currentPageId,
+  usedCount,
+  onSelect,
+  onAdd,
+  onDelete,
+}: PageStripProps) {
   const t = useT();
   const pages = project.sheet.pages;
   return (

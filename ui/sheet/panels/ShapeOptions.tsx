@@ -28,7 +28,10 @@ export function ShapeOptions({ engine, onChanged, onSample }: ShapeOptionsProps)
     shapeStroke: engine.shapeStroke ?? fallbackColour,
   }));
   const [open, setOpen] = useState<{ field: SwatchField; x: number; y: number } | null>(null);
-  const swatches = useRef<Record<SwatchField, HTMLButtonElement | null>>({ shapeFill: null, shapeStroke: null });
+  const swatches = useRef<Record<SwatchField, HTMLButtonElement | null>>({
+    shapeFill: null,
+    shapeStroke: null,
+  });
 
   const setColour = (field: SwatchField, colour: string | null) => {
     engine[field] = colour;

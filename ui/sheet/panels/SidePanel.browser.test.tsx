@@ -108,8 +108,21 @@ describe('cut tab', () => {
   });
 
   test('shows the cut, commits texts and readable durations only, and offers the row operations', async () => {
-    const cut: Cut = { ...createCut('p1', 2), scene: '<b>12</b>', start: 10, end: 33, refImage: 'data:image/png;base64,AA==' };
-    const rowOps = { canUp: true, canDown: false, isEmpty: false, onMove: vi.fn(), onInsertEmpty: vi.fn(), onRemoveEmpty: vi.fn() };
+    const cut: Cut = {
+      ...createCut('p1', 2),
+      scene: '<b>12</b>',
+      start: 10,
+      end: 33,
+      refImage: 'data:image/png;base64,AA==',
+    };
+    const rowOps = {
+      canUp: true,
+      canDown: false,
+      isEmpty: false,
+      onMove: vi.fn(),
+      onInsertEmpty: vi.fn(),
+      onRemoveEmpty: vi.fn(),
+    };
     const p = props({ row: 2, cut, cutNo: 7, content: noInk, rowOps });
     render(<SidePanel {...p} />);
     expect(screen.getByText('007')).toBeTruthy();
@@ -138,7 +151,9 @@ describe('cut tab', () => {
     expect(p.onPatch).toHaveBeenLastCalledWith({ refImage: undefined, refOpacity: undefined });
 
     expect((screen.getByRole('button', { name: 'Down 1 row' }) as HTMLButtonElement).disabled).toBe(true);
-    expect((screen.getByRole('button', { name: 'Remove empty row' }) as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByRole('button', { name: 'Remove empty row' }) as HTMLButtonElement).disabled).toBe(
+      true,
+    );
     await userEvent.click(screen.getByRole('button', { name: 'Up 1 row' }));
     expect(rowOps.onMove).toHaveBeenCalledExactlyOnceWith(-1);
   });
@@ -150,7 +165,9 @@ describe('cut tab', () => {
     expect(screen.getByText('Page 2, row 1 · Empty row')).toBeTruthy();
     const file = new File([new Uint8Array([137, 80, 78, 71])], 'ref.png', { type: 'image/png' });
     await userEvent.upload(screen.getByTestId('ref-chooser'), file);
-    await vi.waitFor(() => expect(p.onLoadRefImage).toHaveBeenCalledExactlyOnceWith('data:image/png;base64,iVBORw==', 'ref.png'));
+    await vi.waitFor(() =>
+      expect(p.onLoadRefImage).toHaveBeenCalledExactlyOnceWith('data:image/png;base64,iVBORw==', 'ref.png'),
+    );
     expect((screen.getByTestId('ref-chooser') as HTMLInputElement).value).toBe('');
   });
 });
@@ -199,13 +216,26 @@ describe('PageStrip', () => {
     const project = createProject('strip', 24, '16:9', 8);
     const [page] = project.sheet.pages;
     const store = new PageRasterStore(pagePixelSize(8));
-    store.registerPage(page.id, page.layers.map((l) => l.id));
+    store.registerPage(
+      page.id,
+      page.layers.map((l) => l.id),
+    );
     const ink = await store.getLayerCanvas(page.id, page.layers[0].id);
     const ctx = context2d(ink);
     ctx.fillStyle = '#000000';
     ctx.fillRect(2000, 1000, 4, 4000);
     store.markDirty(page.id, page.layers[0].id, { x: 2000, y: 1000, w: 4, h: 4000 });
-    render(<PageStrip store={store} project={project} currentPageId={page.id} usedCount={1} onSelect={() => {}} onAdd={() => {}} onDelete={() => {}} />);
+    render(
+      <PageStrip
+        store={store}
+        project={project}
+        currentPageId={page.id}
+        usedCount={1}
+        onSelect={() => {}}
+        onAdd={() => {}}
+        onDelete={() => {}}
+      />,
+    );
     const thumb = screen.getByRole('button', { name: 'Page 1' }).querySelector('canvas') as HTMLCanvasElement;
     const row = [...thumb.getContext('2d')!.getImageData(0, 30, 48, 1).data];
     const darkest = Math.min(...row.filter((_, i) => i % 4 === 0));
@@ -217,7 +247,11 @@ describe('PageStrip', () => {
     const second = { id: 'second', index: 1, layers: [createLayer('Layer 1')] };
     project.sheet.pages.push(second);
     const store = new PageRasterStore(pagePixelSize(1));
-    for (const page of project.sheet.pages) store.registerPage(page.id, page.layers.map((l) => l.id));
+    for (const page of project.sheet.pages)
+      store.registerPage(
+        page.id,
+        page.layers.map((l) => l.id),
+      );
     const ink = await store.getLayerCanvas(second.id, second.layers[0].id);
     const ctx = context2d(ink);
     ctx.fillStyle = '#000000';
@@ -227,13 +261,23 @@ describe('PageStrip', () => {
     const onSelect = vi.fn();
     const onDelete = vi.fn();
     render(
-      <PageStrip store={store} project={project} currentPageId={second.id} usedCount={3} onSelect={onSelect} onAdd={() => {}} onDelete={onDelete} />,
+      <PageStrip
+        store={store}
+        project={project}
+        currentPageId={second.id}
+        usedCount={3}
+        onSelect={onSelect}
+        onAdd={() => {}}
+        onDelete={onDelete}
+      />,
     );
     expect(screen.getByText('3 cuts / 10 rows')).toBeTruthy();
     const thumbs = screen.getAllByRole('button', { name: /^Page \d$/ });
     expect(thumbs[1].getAttribute('aria-current')).toBe('page');
-    const pixel = (i: number, x: number, y: number) =>
-      [...(thumbs[i].querySelector('canvas') as HTMLCanvasElement).getContext('2d')!.getImageData(x, y, 1, 1).data];
+    const pixel = (i: number, x: number, y: number) => [
+      ...(thumbs[i].querySelector('canvas') as HTMLCanvasElement).getContext('2d')!.getImageData(x, y, 1, 1)
+        .data,
+    ];
     const canvas = thumbs[0].querySelector('canvas') as HTMLCanvasElement;
     expect([canvas.width, canvas.height]).toEqual([48, 68]);
     expect(pixel(0, 5, 5)).toEqual([253, 253, 251, 255]);

@@ -102,7 +102,9 @@ describe('ToolBar', () => {
     expect(engine).toMatchObject({ tool: 'brush', brushType: 'gpen' });
 
     await userEvent.click(button(/^Fill \(G\)/), { button: 'right' });
-    expect(screen.getByRole('menuitemradio', { name: 'Fill strength: Medium' }).getAttribute('aria-checked')).toBe('true');
+    expect(
+      screen.getByRole('menuitemradio', { name: 'Fill strength: Medium' }).getAttribute('aria-checked'),
+    ).toBe('true');
     await userEvent.click(screen.getByText('elsewhere'));
     expect(screen.queryByRole('menu')).toBeNull();
   });

@@ -93,7 +93,14 @@ function Rule() {
 }
 
 /** The tool bar: tools, size, colour and view tools. */
-export function ToolBar({ engine, onChanged, onFit, onSample, rotationDeg = 0, onResetRotation }: ToolBarProps) {
+export function ToolBar({
+  engine,
+  onChanged,
+  onFit,
+  onSample,
+  rotationDeg = 0,
+  onResetRotation,
+}: ToolBarProps) {
   const t = useT();
   const [pickerAnchor, setPickerAnchor] = useState<{ x: number; y: number } | null>(null);
   const colourButton = useRef<HTMLButtonElement>(null);
@@ -245,7 +252,13 @@ export function ToolBar({ engine, onChanged, onFit, onSample, rotationDeg = 0, o
           }),
         }))}
       />,
-      <ToolButton key="fit" title={t('sheet.tool.fit')} icon={toolIcons.fit} selected={false} onClick={onFit} />,
+      <ToolButton
+        key="fit"
+        title={t('sheet.tool.fit')}
+        icon={toolIcons.fit}
+        selected={false}
+        onClick={onFit}
+      />,
       <ToolButton
         key="rotate"
         title={t('sheet.tool.rotate')}

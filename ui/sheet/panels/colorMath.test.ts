@@ -86,7 +86,10 @@ describe('picker fields', () => {
 
   test('the panel stays 4 px inside the window', () => {
     expect(pickerPosition({ x: 100, y: 50 }, { w: 1000, h: 800 })).toEqual({ left: 100, top: 50 });
-    expect(pickerPosition({ x: 900, y: 700 }, { w: 1000, h: 800 })).toEqual({ left: 1000 - 224 - 4, top: 800 - 236 - 4 });
+    expect(pickerPosition({ x: 900, y: 700 }, { w: 1000, h: 800 })).toEqual({
+      left: 1000 - 224 - 4,
+      top: 800 - 236 - 4,
+    });
     expect(pickerPosition({ x: -10, y: 0 }, { w: 1000, h: 800 })).toEqual({ left: 4, top: 4 });
   });
 });

@@ -50,7 +50,9 @@ export function rgbToHsv({ r, g, b }: Rgb): Hsv {
 }
 
 function channelHex(ch: number): string {
-  return Math.min(255, Math.max(0, Math.round(ch))).toString(16).padStart(2, '0');
+  return Math.min(255, Math.max(0, Math.round(ch)))
+    .toString(16)
+    .padStart(2, '0');
 }
 
 /** "#" and six lower-case hexadecimal digits; channels are rounded and clamped first. */
@@ -92,7 +94,10 @@ export function padPointToSv(x: number, y: number): { s: number; v: number } {
 }
 
 /** The panel's top-left: the anchor kept 4 px inside a window of that size. */
-export function pickerPosition(anchor: { x: number; y: number }, win: { w: number; h: number }): { left: number; top: number } {
+export function pickerPosition(
+  anchor: { x: number; y: number },
+  win: { w: number; h: number },
+): { left: number; top: number } {
   const place = (a: number, size: number, room: number) =>
     Math.max(pickerEdgeGap, Math.min(a, room - size - pickerEdgeGap));
   return { left: place(anchor.x, pickerSize.w, win.w), top: place(anchor.y, pickerSize.h, win.h) };

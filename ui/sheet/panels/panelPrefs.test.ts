@@ -64,7 +64,12 @@ describe('side panel preferences', () => {
 
 describe('tool sizes', () => {
   test('each tool shows and sets its own size, clamped to 1..300', () => {
-    const e: Parameters<typeof setCurrentToolSize>[0] = { tool: 'eraser', brushSize: 8, eraserSize: 24, textSize: 52 };
+    const e: Parameters<typeof setCurrentToolSize>[0] = {
+      tool: 'eraser',
+      brushSize: 8,
+      eraserSize: 24,
+      textSize: 52,
+    };
     expect(currentToolSize(e)).toBe(24);
     setCurrentToolSize(e, 999);
     expect(e.eraserSize).toBe(300);

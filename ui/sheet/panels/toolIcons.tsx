@@ -22,7 +22,8 @@ export const shapeIcons: Readonly<Record<ShapeKind, string>> = {
 
 /** Icons of the other tools; the select icon is drawn filled. */
 export const toolIcons = {
-  eraser: 'M6 13.5h7.5M2.8 10.3l6.5-6.5a1 1 0 0 1 1.4 0l2.5 2.5a1 1 0 0 1 0 1.4L8 13.5H6l-3.2-3.2zM5.5 7.5l3.5 3.5',
+  eraser:
+    'M6 13.5h7.5M2.8 10.3l6.5-6.5a1 1 0 0 1 1.4 0l2.5 2.5a1 1 0 0 1 0 1.4L8 13.5H6l-3.2-3.2zM5.5 7.5l3.5 3.5',
   line: 'M3 13L13 3',
   fill: 'M3.5 8.5L8 4l4.5 4.5L8 13zM3.5 8.5h9M13 11.5c0 .8.5 1.5 1 1.5s1-.7 1-1.5-1-2-1-2-1 1.2-1 2z',
   text: 'M3 4V3h10v1M8 3v10M6 13h4',

@@ -20,7 +20,9 @@ export type ToolEngine = Pick<
 >;
 
 /** The current tool's size: the eraser's, the text's, or the current brush type's. */
-export function currentToolSize(engine: Pick<ToolEngine, 'tool' | 'brushSize' | 'eraserSize' | 'textSize'>): number {
+export function currentToolSize(
+  engine: Pick<ToolEngine, 'tool' | 'brushSize' | 'eraserSize' | 'textSize'>,
+): number {
   if (engine.tool === 'eraser') return engine.eraserSize;
   if (engine.tool === 'text') return engine.textSize;
   return engine.brushSize;

@@ -1,7 +1,15 @@
 // The flyout menu of a tool button: right-click toggles it, a held press opens it, and a
 // press elsewhere or Escape closes it.
 
-import { useCallback, useEffect, useRef, useState, type MouseEvent, type PointerEvent, type RefObject } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+  type MouseEvent,
+  type PointerEvent,
+  type RefObject,
+} from 'react';
 
 /** How long a primary press must be held to open the flyout, in ms. */
 export const flyoutHoldMs = 350;

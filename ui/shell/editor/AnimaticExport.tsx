@@ -23,7 +23,11 @@ export interface AnimaticExport {
 }
 
 /** The animatic export of the editor root. */
-export function useAnimaticExport(root: EditorRoot, jobs: Pick<JobRunner, 'run'>, t: Translate): AnimaticExport {
+export function useAnimaticExport(
+  root: EditorRoot,
+  jobs: Pick<JobRunner, 'run'>,
+  t: Translate,
+): AnimaticExport {
   const [open, setOpen] = useState(false);
   const { project, editor } = root;
   const current = () => root.refs.stateRef.current;

@@ -32,7 +32,9 @@ function press(key: string, code: string, mods: Partial<KeyboardEventInit> = {})
 }
 
 async function menuEntry(menu: string, label: string): Promise<HTMLButtonElement> {
-  const opener = [...document.querySelectorAll<HTMLButtonElement>('.mb-label')].find((b) => b.textContent === menu);
+  const opener = [...document.querySelectorAll<HTMLButtonElement>('.mb-label')].find(
+    (b) => b.textContent === menu,
+  );
   if (!opener) throw new Error(`no menu ${menu}`);
   if (!opener.classList.contains('open')) opener.click();
   const find = () =>
@@ -49,7 +51,9 @@ function closeMenus() {
 
 /** Adds a page through the page strip, the simplest edit with an undo entry. */
 async function makeDirty() {
-  const tab = [...document.querySelectorAll<HTMLElement>('button, [role="tab"]')].find((b) => b.textContent === 'Pages');
+  const tab = [...document.querySelectorAll<HTMLElement>('button, [role="tab"]')].find(
+    (b) => b.textContent === 'Pages',
+  );
   tab?.click();
   await waitFor(() => document.querySelector('[aria-label="Add page"]') !== null, 'the add-page button');
   document.querySelector<HTMLButtonElement>('[aria-label="Add page"]')!.click();
@@ -77,11 +81,9 @@ describe('the editor root inside the host', () => {
     expect(document.querySelector('.lt-dirty')).toBeNull();
     expect(document.querySelector('.lt-body canvas')).not.toBeNull();
     await waitFor(() => commands().includes('untitled_autosave_dir'), 'the start-up sequence');
-    expect(commands().filter((c) => ['hub_skipped', 'startup_file', 'untitled_autosave_dir'].includes(c))).toEqual([
-      'hub_skipped',
-      'startup_file',
-      'untitled_autosave_dir',
-    ]);
+    expect(
+      commands().filter((c) => ['hub_skipped', 'startup_file', 'untitled_autosave_dir'].includes(c)),
+    ).toEqual(['hub_skipped', 'startup_file', 'untitled_autosave_dir']);
   });
 });
 
@@ -100,11 +102,16 @@ describe('ending the program from the page', () => {
     answers.confirm_dialog = () => false;
     render(<App />);
     await makeDirty();
-    await waitFor(() => callsOf('set_dirty').some((c) => (c.args as { dirty: boolean }).dirty), 'the dirty report');
+    await waitFor(
+      () => callsOf('set_dirty').some((c) => (c.args as { dirty: boolean }).dirty),
+      'the dirty report',
+    );
     bridge.deliver('app:confirm-close', 1);
     await waitFor(() => commands().includes('confirm_dialog'), 'the question');
     await settle(20);
-    expect(callsOf('confirm_dialog')[0].args).toEqual({ message: 'Exit Tessaplan?\nUnsaved changes will be lost.' });
+    expect(callsOf('confirm_dialog')[0].args).toEqual({
+      message: 'Exit Tessaplan?\nUnsaved changes will be lost.',
+    });
     expect(commands()).not.toContain('quit_app');
   });
 
@@ -233,8 +240,11 @@ describe('switching projects', () => {
     });
     render(<App />);
     await makeDirty();
-    [...document.querySelectorAll<HTMLElement>('[role="tab"]')].find((b) => b.textContent === 'Layers')?.click();
-    const toggle = () => document.querySelector<HTMLButtonElement>('[aria-label^="Hide Layer"], [aria-label^="Show Layer"]');
+    [...document.querySelectorAll<HTMLElement>('[role="tab"]')]
+      .find((b) => b.textContent === 'Layers')
+      ?.click();
+    const toggle = () =>
+      document.querySelector<HTMLButtonElement>('[aria-label^="Hide Layer"], [aria-label^="Show Layer"]');
     await waitFor(() => toggle() !== null, 'the layer list');
     press('s', 'KeyS', { ctrlKey: true });
     await settle(20);
@@ -267,7 +277,9 @@ describe('switching projects', () => {
     bridge.deliver('app:second-instance', '/p/B/B.tspl');
     await waitFor(() => commands().includes('confirm_dialog'), 'the question');
     await settle(20);
-    expect(callsOf('confirm_dialog')[0].args).toEqual({ message: 'Open another project?\nUnsaved changes will be lost.' });
+    expect(callsOf('confirm_dialog')[0].args).toEqual({
+      message: 'Open another project?\nUnsaved changes will be lost.',
+    });
     expect(opened).toEqual(['/p/A/A.tspl']);
   });
 });
@@ -276,7 +288,8 @@ describe('editing while rows move', () => {
   test('editing input is held while a row plan waits in the lane and runs, and undo takes the move back', async () => {
     const saving = gate();
     provideEditorServices({
-      saveCurrentProject: (api: EditorRootApi) => api.state().session.exclusive(() => saving.promise.then(() => null)),
+      saveCurrentProject: (api: EditorRootApi) =>
+        api.state().session.exclusive(() => saving.promise.then(() => null)),
     });
     render(<App />);
     const stage = document.querySelector<HTMLElement>('.lt-stagecol')!;
@@ -285,7 +298,8 @@ describe('editing while rows move', () => {
     press('v', 'KeyV');
     await userEvent.click(stage, { position: { x: box.width / 2, y: box.height / 2 } });
     [...document.querySelectorAll<HTMLElement>('[role="tab"]')].find((b) => b.textContent === 'Cut')?.click();
-    const down = () => [...document.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === 'Down 1 row');
+    const down = () =>
+      [...document.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === 'Down 1 row');
     await waitFor(() => down() !== undefined, 'the row buttons of a selected row');
 
     press('s', 'KeyS', { ctrlKey: true });
@@ -344,7 +358,15 @@ describe('keys', () => {
     await waitFor(() => document.querySelector('.lt-stagecol textarea') !== null, 'the cell editor');
     const cell = document.querySelector<HTMLTextAreaElement>('.lt-stagecol textarea')!;
     await userEvent.keyboard('Run');
-    cell.dispatchEvent(new KeyboardEvent('keydown', { key: 's', code: 'KeyS', ctrlKey: true, bubbles: true, cancelable: true }));
+    cell.dispatchEvent(
+      new KeyboardEvent('keydown', {
+        key: 's',
+        code: 'KeyS',
+        ctrlKey: true,
+        bubbles: true,
+        cancelable: true,
+      }),
+    );
     await waitFor(() => savedAction !== null, 'the save');
     expect(savedAction).toBe('Run');
   });
@@ -393,7 +415,10 @@ describe('autosave', () => {
     bridge = host.bridge;
     render(<App />);
     await makeDirty();
-    const keeps = () => host.bridge.calls.filter((c) => c.command === 'autosave_begin').map((c) => (c.args as { keep: number }).keep);
+    const keeps = () =>
+      host.bridge.calls
+        .filter((c) => c.command === 'autosave_begin')
+        .map((c) => (c.args as { keep: number }).keep);
     await globalThis.__tsplAutosaveNow?.();
     savePreferences({ ...loadPreferences(), autosaveKeep: 7 });
     await globalThis.__tsplAutosaveNow?.();

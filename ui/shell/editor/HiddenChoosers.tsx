@@ -14,7 +14,13 @@ export function readFileAsDataUrl(file: File): Promise<string> {
 }
 
 /** The hidden image chooser; `onImage` receives the first chosen file. */
-export function RefImageChooser({ inputRef, onImage }: { inputRef: Ref<HTMLInputElement>; onImage: (file: File) => void }) {
+export function RefImageChooser({
+  inputRef,
+  onImage,
+}: {
+  inputRef: Ref<HTMLInputElement>;
+  onImage: (file: File) => void;
+}) {
   return (
     <input
       ref={inputRef}
@@ -32,7 +38,13 @@ export function RefImageChooser({ inputRef, onImage }: { inputRef: Ref<HTMLInput
 }
 
 /** The hidden sound chooser; `onFiles` receives every chosen file, in the chooser's order. */
-export function AudioChooser({ inputRef, onFiles }: { inputRef: Ref<HTMLInputElement>; onFiles: (files: File[]) => void }) {
+export function AudioChooser({
+  inputRef,
+  onFiles,
+}: {
+  inputRef: Ref<HTMLInputElement>;
+  onFiles: (files: File[]) => void;
+}) {
   return (
     <input
       ref={inputRef}

@@ -22,11 +22,22 @@ export function projectTitle(t: Translate, fps: number, lastAutosaveAt: Date | n
 }
 
 /** Badge, dot and name. */
-export function MenuBarRight({ t, projectName, fps, dirty, autosaveError, lastAutosaveAt }: MenuBarRightProps) {
+export function MenuBarRight({
+  t,
+  projectName,
+  fps,
+  dirty,
+  autosaveError,
+  lastAutosaveAt,
+}: MenuBarRightProps) {
   return (
     <span className="lt-tc">
       {autosaveError !== null && (
-        <span className="lt-autosave-bad" role="status" title={t('app.autosaveFailed', { error: autosaveError })}>
+        <span
+          className="lt-autosave-bad"
+          role="status"
+          title={t('app.autosaveFailed', { error: autosaveError })}
+        >
           {t('app.autosaveFailedBadge')}
         </span>
       )}

@@ -10,7 +10,10 @@ export function Overlays({ root }: { root: EditorRoot }) {
   return (
     <>
       {native && hubMode !== null && (
-        <div className="hub-behind" onClick={() => editorServices().hub?.open(hubMode, () => setHubMode(null))} />
+        <div
+          className="hub-behind"
+          onClick={() => editorServices().hub?.open(hubMode, () => setHubMode(null))}
+        />
       )}
       {rowPlanHold && busyLabel === null && <div className="lt-hold" aria-busy="true" />}
       {busyLabel !== null && (

@@ -103,7 +103,9 @@ export function SheetView({ root, commands, onExportPng }: EditorViewProps) {
         row={row}
         cut={cut}
         cutNo={cut ? cutNumbers(project).get(cut.id) : undefined}
-        onExportPng={cut && onExportPng ? () => onExportPng(cut, cutNumbers(project).get(cut.id) ?? 1) : undefined}
+        onExportPng={
+          cut && onExportPng ? () => onExportPng(cut, cutNumbers(project).get(cut.id) ?? 1) : undefined
+        }
         content={content}
         fps={project.fps}
         onField={(kind, text) => {
@@ -141,9 +143,7 @@ export function SheetView({ root, commands, onExportPng }: EditorViewProps) {
           />
         }
         rowOps={
-          row === null
-            ? undefined
-            : sideRowOps(slot, slotCount, lastUsed, isRowEmpty(content, cut), commands)
+          row === null ? undefined : sideRowOps(slot, slotCount, lastUsed, isRowEmpty(content, cut), commands)
         }
       />
     </div>

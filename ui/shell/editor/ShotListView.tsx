@@ -8,7 +8,8 @@ import type { EditorViewProps } from './SheetView';
 /** The body of the "shotlist" view. */
 export function ShotListView({ root, onExportPng, commands }: EditorViewProps) {
   const { project, session, page, selectedRow } = root;
-  const selected = selectedRow && selectedRow.pageId === page.id ? findCutAt(project, page.id, selectedRow.row) : null;
+  const selected =
+    selectedRow && selectedRow.pageId === page.id ? findCutAt(project, page.id, selectedRow.row) : null;
   return (
     <div className="lt-body">
       <ShotList

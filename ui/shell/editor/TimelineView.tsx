@@ -8,7 +8,15 @@ import type { EditorRoot } from './useEditorRoot';
 import type { TimelineRoot } from './useTimelineRoot';
 
 /** The body of the "timeline" view. */
-export function TimelineView({ root, commands, timeline }: { root: EditorRoot; commands: EditorCommands; timeline: TimelineRoot }) {
+export function TimelineView({
+  root,
+  commands,
+  timeline,
+}: {
+  root: EditorRoot;
+  commands: EditorCommands;
+  timeline: TimelineRoot;
+}) {
   const { session, project } = root;
   const subscribe = useCallback((listener: () => void) => session.store.subscribe(listener), [session]);
   const rasterVersion = useSyncExternalStore(subscribe, () => session.store.getVersion());

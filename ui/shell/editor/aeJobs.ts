@@ -1,7 +1,11 @@
 // The File > Export menu's two After Effects entries bound to the editor root, its commands
 // and the job runner.
 
-import { exportCurrentProjectForAe, sendCurrentProjectToAe, type HandOffActionDeps } from '../../aftereffects/handOffActions';
+import {
+  exportCurrentProjectForAe,
+  sendCurrentProjectToAe,
+  type HandOffActionDeps,
+} from '../../aftereffects/handOffActions';
 import { renderCutPicture } from '../../export/cutPictures';
 import { projectJobInfo } from '../../jobs/projectJobInfo';
 import type { JobRunnerHandle } from '../../jobs/useJobRunner';
@@ -37,7 +41,8 @@ export function aeHandOffOps(
     t,
   };
   return {
-    sendToAe: () => void sendCurrentProjectToAe(deps).catch((error: unknown) => logError('send to After Effects', error)),
+    sendToAe: () =>
+      void sendCurrentProjectToAe(deps).catch((error: unknown) => logError('send to After Effects', error)),
     exportCutlist: () => exportCurrentProjectForAe(deps),
   };
 }

@@ -43,7 +43,9 @@ describe('quitting', () => {
   test('Exit waits for the operation running in the lane, also when that operation fails', async () => {
     const { ctx, log, lane } = quitContext(true, async () => true);
     let finish!: () => void;
-    const running = lane(() => new Promise<void>((_resolve, reject) => (finish = () => reject(new Error('save failed')))));
+    const running = lane(
+      () => new Promise<void>((_resolve, reject) => (finish = () => reject(new Error('save failed')))),
+    );
     running.catch(() => undefined);
     const quitting = quitApp(ctx);
     await tick();

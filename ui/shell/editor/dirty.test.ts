@@ -18,7 +18,10 @@ describe('dirty signature', () => {
     ['a renamed layer', (p) => layerChange(p, { name: 'Ink' })],
     ['an In/Out range', (p) => ({ ...p, inOut: { inSec: 1 } })],
     ['a marker', (p) => ({ ...p, markers: [{ id: 'm', timeSec: 1 }] })],
-    ['a sound track gain', (p) => ({ ...p, audioTracks: [{ id: 'a', fileName: 'a.wav', durationSec: 2, gainDb: 3 }] })],
+    [
+      'a sound track gain',
+      (p) => ({ ...p, audioTracks: [{ id: 'a', fileName: 'a.wav', durationSec: 2, gainDb: 3 }] }),
+    ],
     ['the sound column', (p) => ({ ...p, showSound: true })],
   ])('changes with %s', (_name, change) => {
     expect(dirtySignature(change(base))).not.toBe(saved);

@@ -21,7 +21,9 @@ export function dirtySignature(project: Project): string {
 }
 
 /** The signature of each project value, computed once per project object. */
-export function createSignatureMemo(sign: (project: Project) => string = dirtySignature): (project: Project) => string {
+export function createSignatureMemo(
+  sign: (project: Project) => string = dirtySignature,
+): (project: Project) => string {
   const known = new WeakMap<Project, string>();
   return (project) => {
     let signature = known.get(project);

@@ -34,7 +34,8 @@ export function editorMenus(
       native: root.native,
       hasFile: root.editor.file !== null,
       rowOnCurrentPage: selectedRow !== null && selectedRow.pageId === page.id,
-      hasSelectedCut: selectedRow !== null && findCutAt(project, selectedRow.pageId, selectedRow.row) !== null,
+      hasSelectedCut:
+        selectedRow !== null && findCutAt(project, selectedRow.pageId, selectedRow.row) !== null,
       recent: recentMenuLabels(loadRecent()),
     },
     {

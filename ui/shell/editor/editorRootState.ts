@@ -35,7 +35,11 @@ export function untitledProject(untitledName: string): Project {
 }
 
 /** The state for a project that becomes current: a fresh session and its first page. */
-export function editorStateFor(project: Project, session: EditSession = createSession(project), file: string | null = null): EditorState {
+export function editorStateFor(
+  project: Project,
+  session: EditSession = createSession(project),
+  file: string | null = null,
+): EditorState {
   return { project, session, currentPageId: project.sheet.pages[0].id, file };
 }
 

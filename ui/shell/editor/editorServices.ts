@@ -76,7 +76,13 @@ export interface EditorServices {
   /** Stores a reference image in the project folder at once. */
   importRefImage?(dir: string, dataUrl: string, refName: string, cutId: string): Promise<unknown>;
   /** Stores a sound file in the project folder at once; answers the stored path. */
-  importAudioFile?(dir: string, fileName: string, bytes: Uint8Array, taken: readonly string[], trackId: string): Promise<string>;
+  importAudioFile?(
+    dir: string,
+    fileName: string,
+    bytes: Uint8Array,
+    taken: readonly string[],
+    trackId: string,
+  ): Promise<string>;
 }
 
 let provided: EditorServices = {};

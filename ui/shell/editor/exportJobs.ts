@@ -33,7 +33,9 @@ export function exportJobs(root: EditorRoot, jobs: Pick<JobRunnerHandle, 'run'>,
   return {
     exportPdfJob: () => {
       const { project, session } = current();
-      void jobs.run(t('app.job.pdf'), 'pdf', projectJobInfo(project, t), (job) => exportPdf(project, session.store, job));
+      void jobs.run(t('app.job.pdf'), 'pdf', projectJobInfo(project, t), (job) =>
+        exportPdf(project, session.store, job),
+      );
     },
     exportCutPngJob,
     exportAllCutPngsJob: () => {

@@ -20,7 +20,12 @@ test('undo runs the entry in the lane and points the engine at the canvas again;
   const undo = new UndoManager();
   const { ctx, log } = context(undo);
   const order: string[] = [];
-  undo.push({ label: 'x', bytes: 0, undo: () => void order.push('undo'), redo: () => void order.push('redo') });
+  undo.push({
+    label: 'x',
+    bytes: 0,
+    undo: () => void order.push('undo'),
+    redo: () => void order.push('redo'),
+  });
   const running = ctx.lane(async () => void order.push('save'));
   await expect(runHistory(ctx, 'undo')).resolves.toBe(true);
   await running;

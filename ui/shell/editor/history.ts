@@ -46,7 +46,9 @@ export async function runHistory(ctx: HistoryContext, direction: 'undo' | 'redo'
     });
   } catch (error) {
     ctx.logError(`${direction} failed`, error);
-    await ctx.showMessage(ctx.t('app.historyFailed', { error: failureText(error) }), true).catch(() => undefined);
+    await ctx
+      .showMessage(ctx.t('app.historyFailed', { error: failureText(error) }), true)
+      .catch(() => undefined);
     await Promise.resolve()
       .then(() => ctx.refreshTarget())
       .catch(() => undefined);

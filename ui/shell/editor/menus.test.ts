@@ -29,7 +29,13 @@ const every: Required<MenuOps> = {
   revealErrorLog() {},
   quit() {},
 };
-const hostState: MenuState = { native: true, hasFile: true, rowOnCurrentPage: true, hasSelectedCut: true, recent: [] };
+const hostState: MenuState = {
+  native: true,
+  hasFile: true,
+  rowOnCurrentPage: true,
+  hasSelectedCut: true,
+  recent: [],
+};
 
 /** Every entry by label key, submenus included. */
 function flatten(items: MenuEntry[], into = new Map<string, MenuEntry>()): Map<string, MenuEntry> {
@@ -62,7 +68,11 @@ describe('the menus', () => {
       'menu.export',
       'menu.quit',
     ]);
-    expect(file.filter((e) => e.separatorBefore).map((e) => e.label)).toEqual(['menu.save', 'menu.import', 'menu.quit']);
+    expect(file.filter((e) => e.separatorBefore).map((e) => e.label)).toEqual([
+      'menu.save',
+      'menu.import',
+      'menu.quit',
+    ]);
     expect(file.find((e) => e.label === 'menu.saveAs')?.hint).toBe('Ctrl+Shift+S');
   });
 
@@ -93,7 +103,9 @@ describe('the menus', () => {
   test('the recent submenu opens the chosen file', () => {
     const opened: string[] = [];
     const state = { ...hostState, recent: [{ file: '/a/A/A.tspl', label: 'A' }] };
-    entries(state, { ...every, openRecent: (f) => opened.push(f) }).get('A')?.onClick?.();
+    entries(state, { ...every, openRecent: (f) => opened.push(f) })
+      .get('A')
+      ?.onClick?.();
     expect(opened).toEqual(['/a/A/A.tspl']);
   });
 });
@@ -115,7 +127,11 @@ describe('recent project labels', () => {
   });
 
   test('only the ten newest are listed, and names beyond them do not count as repeats', () => {
-    const list = Array.from({ length: 12 }, (_, i) => ({ file: `/f${i}/P${i}/P${i}.tspl`, name: i === 11 ? 'P0' : `P${i}`, openedAt: 12 - i }));
+    const list = Array.from({ length: 12 }, (_, i) => ({
+      file: `/f${i}/P${i}/P${i}.tspl`,
+      name: i === 11 ? 'P0' : `P${i}`,
+      openedAt: 12 - i,
+    }));
     const labels = recentMenuLabels(list);
     expect(labels).toHaveLength(10);
     expect(labels[0].label).toBe('P0');

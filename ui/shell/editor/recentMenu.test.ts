@@ -9,7 +9,12 @@ afterEach(() => vi.unstubAllGlobals());
 describe('opening a recent project', () => {
   test.each([
     ['in the host, a file that is gone is reported and leaves the list', true, async () => false, false],
-    ['in the host, a check that fails counts as the file being there', true, async () => Promise.reject(new Error('no host')), true],
+    [
+      'in the host, a check that fails counts as the file being there',
+      true,
+      async () => Promise.reject(new Error('no host')),
+      true,
+    ],
     ['in a browser the file is not checked', false, async () => false, true],
   ])('%s', async (_what, native, pathExists, opens) => {
     addRecent('/w/Film/Film.tspl', 'Film');

@@ -22,7 +22,10 @@ export function recentMenuLabels(list: readonly RecentEntry[]): { file: string; 
   return shown.map((entry) => {
     const holder = holderFolderName(entry.file);
     const twice = (counts.get(entry.name) ?? 0) > 1;
-    return { file: entry.file, label: twice && holder !== '' ? `${entry.name} \u2014 ${holder}` : entry.name };
+    return {
+      file: entry.file,
+      label: twice && holder !== '' ? `${entry.name} \u2014 ${holder}` : entry.name,
+    };
   });
 }
 

@@ -72,7 +72,11 @@ describe('the start-up sequence', () => {
     ],
     [
       'an autosave declined deletes the untitled autosaves',
-      { host: { untitled_autosave_dir: '/auto' }, newest: { path: '/auto/Untitled-01.bak', modifiedMs: march9 }, answer: false },
+      {
+        host: { untitled_autosave_dir: '/auto' },
+        newest: { path: '/auto/Untitled-01.bak', modifiedMs: march9 },
+        answer: false,
+      },
       [
         'hub_skipped',
         'startup_file',
@@ -84,7 +88,12 @@ describe('the start-up sequence', () => {
     ],
     [
       'an autosave accepted opens it and dismisses the Hub',
-      { host: { untitled_autosave_dir: '/auto' }, newest: { path: '/auto/Untitled-01.bak', modifiedMs: march9 }, answer: true, opens: true },
+      {
+        host: { untitled_autosave_dir: '/auto' },
+        newest: { path: '/auto/Untitled-01.bak', modifiedMs: march9 },
+        answer: true,
+        opens: true,
+      },
       [
         'hub_skipped',
         'startup_file',

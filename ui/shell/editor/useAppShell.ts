@@ -33,7 +33,12 @@ export async function openSecondStartFile(
 }
 
 /** Carries out a key action on the root. */
-function perform(action: AppKeyAction, root: EditorRoot, commands: EditorCommands, dialogs: EditorDialogs): void {
+function perform(
+  action: AppKeyAction,
+  root: EditorRoot,
+  commands: EditorCommands,
+  dialogs: EditorDialogs,
+): void {
   const stage = root.refs.stageRef.current;
   switch (action.kind) {
     case 'saveFromField': {
@@ -140,7 +145,9 @@ export function useAppShell(
     if (!native) return;
     return subscribe<unknown>(secondInstanceEvent, ({ payload }) => {
       const { root: r, commands: c } = latest.current;
-      void openSecondStartFile(payload, c.openProject && ((path) => c.openProject!(path)), () => r.setHubMode(null));
+      void openSecondStartFile(payload, c.openProject && ((path) => c.openProject!(path)), () =>
+        r.setHubMode(null),
+      );
     });
   }, [native]);
 

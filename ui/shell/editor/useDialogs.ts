@@ -95,7 +95,7 @@ export async function newProjectFromSettings(root: EditorRoot, settings: Project
     createProject(settings.name, settings.fps, settings.aspectRatio, root.project.resolutionK),
     editedValues(settings),
   );
-  await root.switchProject({ project, session: createSession(project), file: null }).catch((error: unknown) =>
-    logError('new project', error),
-  );
+  await root
+    .switchProject({ project, session: createSession(project), file: null })
+    .catch((error: unknown) => logError('new project', error));
 }

@@ -3,7 +3,13 @@
 // model functions do the work; this file only gives them the root's refs and boxes.
 
 import { useMemo } from 'react';
-import { editCutField, patchCut, setRefImage, type CutEditContext, type CutPatch } from '../../model/cutEdits';
+import {
+  editCutField,
+  patchCut,
+  setRefImage,
+  type CutEditContext,
+  type CutPatch,
+} from '../../model/cutEdits';
 import { cellText } from '../../model/durations';
 import type { CellKind } from '../../model/geometry';
 import {
@@ -147,7 +153,12 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
       openCellEditor: (pageId: string, row: number, kind: string) => {
         const cut = findCutAt(projectRef.current, pageId, row);
         root.setSelectedRow({ pageId, row });
-        root.setCellEdit({ pageId, row, kind, text: cellText(cut, kind as CellKind, projectRef.current.fps) });
+        root.setCellEdit({
+          pageId,
+          row,
+          kind,
+          text: cellText(cut, kind as CellKind, projectRef.current.fps),
+        });
       },
       /** Applies the open cell editor's text and closes it. */
       commitCellEdit: () => {
@@ -175,7 +186,11 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
       moveRow: (from: number, to: number) => rows.runRowPlan(planMoveInsert(from, to), 'move row', to),
       insertEmptyRow: (slot: number, lastUsed: number) =>
         lastUsed >= slot
-          ? rows.runRowPlan(planInsertEmpty(slot, lastUsed, projectRef.current.sheet.pages.length), 'insert empty row', slot)
+          ? rows.runRowPlan(
+              planInsertEmpty(slot, lastUsed, projectRef.current.sheet.pages.length),
+              'insert empty row',
+              slot,
+            )
           : Promise.resolve(false),
       removeEmptyRow: (slot: number, lastUsed: number) =>
         rows.runRowPlan(planRemoveEmpty(slot, lastUsed), 'remove empty row', slot),

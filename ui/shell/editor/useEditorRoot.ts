@@ -37,7 +37,9 @@ export type Translate = (key: string, values?: Record<string, unknown>) => strin
 /** The editor root's state, refs and session operations. */
 export function useEditorRoot(t: Translate) {
   const native = isNativeHost();
-  const [editor, setEditor] = useState<EditorState>(() => editorStateFor(untitledProject(translate('app.untitled'))));
+  const [editor, setEditor] = useState<EditorState>(() =>
+    editorStateFor(untitledProject(translate('app.untitled'))),
+  );
   const [editorView, setEditorView] = useState<EditorView>('sheet');
   const [hubMode, setHubMode] = useState<HubMode>(() => (native && editorServices().hub ? 'startup' : null));
   const [busyLabel, setBusyLabel] = useState<string | null>(null);
@@ -107,10 +109,13 @@ export function useEditorRoot(t: Translate) {
     setEditor((prev) => (prev.session === owner ? withProject(prev, next) : prev));
   }, []);
 
-  const updateProject = useCallback((change: (prev: Project) => Project) => {
-    const owner = stateRef.current.session;
-    commitIn(owner, change(projectRef.current));
-  }, [commitIn]);
+  const updateProject = useCallback(
+    (change: (prev: Project) => Project) => {
+      const owner = stateRef.current.session;
+      commitIn(owner, change(projectRef.current));
+    },
+    [commitIn],
+  );
 
   const setCurrentPage = useCallback((pageId: string) => {
     if (stateRef.current.currentPageId === pageId) return;
@@ -225,7 +230,9 @@ export function useEditorRoot(t: Translate) {
       fileRef.current = state.file;
       setEditor(state);
       if (native) {
-        await invoke('set_project_dir', { dir: next.file === null ? null : dirName(next.file) }).catch(() => undefined);
+        await invoke('set_project_dir', { dir: next.file === null ? null : dirName(next.file) }).catch(
+          () => undefined,
+        );
       }
     },
     [native, resetSelection, sign],
@@ -252,7 +259,7 @@ export function useEditorRoot(t: Translate) {
   );
 
   const runBusy = useCallback(
-    <T,>(label: string, work: (progress: (fraction: number) => void) => Promise<T>) =>
+    <T>(label: string, work: (progress: (fraction: number) => void) => Promise<T>) =>
       runBusyWith({ setBusyLabel, t, showMessage, refreshTarget }, label, work),
     [t, refreshTarget],
   );

@@ -28,7 +28,11 @@ function textHash(text: string): string {
 }
 
 /** The project's tracks after the timeline published the engine's: paths kept, tracks that could not be read kept. */
-export function publishedTracks(list: readonly AudioTrack[], previous: readonly AudioTrack[] | undefined, unreadable: readonly string[]): AudioTrack[] {
+export function publishedTracks(
+  list: readonly AudioTrack[],
+  previous: readonly AudioTrack[] | undefined,
+  unreadable: readonly string[],
+): AudioTrack[] {
   const byId = new Map((previous ?? []).map((track) => [track.id, track]));
   const next = list.map((track) => {
     const relPath = track.relPath ?? byId.get(track.id)?.relPath;
@@ -36,14 +40,18 @@ export function publishedTracks(list: readonly AudioTrack[], previous: readonly 
   });
   const held = new Set(list.map((track) => track.id));
   // A track whose sound could not be read at opening is not in the engine; its file stays referenced.
-  const kept = (previous ?? []).filter((track) => !held.has(track.id) && track.relPath !== undefined && unreadable.includes(track.relPath));
+  const kept = (previous ?? []).filter(
+    (track) => !held.has(track.id) && track.relPath !== undefined && unreadable.includes(track.relPath),
+  );
   return [...next, ...kept];
 }
 
 /** The project with the In/Out range set, or removed for a range with neither end. */
 export function withInOut(project: Project, range: InOut | null | undefined): Project {
   const { inOut: _old, ...rest } = project;
-  return range && (range.inSec !== undefined || range.outSec !== undefined) ? { ...rest, inOut: range } : rest;
+  return range && (range.inSec !== undefined || range.outSec !== undefined)
+    ? { ...rest, inOut: range }
+    : rest;
 }
 
 /** The root's timeline wiring. */
@@ -60,7 +68,8 @@ export function useTimelineRoot(root: EditorRoot, commands: EditorCommands) {
   // The engine of a project that is left stops; the next one plays from 0 with its own cuts' length.
   useEffect(() => {
     const latest = projectRef.current;
-    if (timelineShown.current) session.audio.setFallbackDuration(Math.max(cutBlocks(latest.cuts, latest.fps).total, minSpanSec));
+    if (timelineShown.current)
+      session.audio.setFallbackDuration(Math.max(cutBlocks(latest.cuts, latest.fps).total, minSpanSec));
     session.audio.seek(0);
     return () => session.audio.stop();
   }, [session, projectRef]);
@@ -86,7 +95,13 @@ export function useTimelineRoot(root: EditorRoot, commands: EditorCommands) {
           refHashes.current.set(cut.id, { ref: cut.refImage, hash: refHash });
         }
       }
-      return [cut.pageId, cut.row, page ? session.store.contentRevision(page.id) : -1, refHash, cut.refOpacity ?? 50].join(':');
+      return [
+        cut.pageId,
+        cut.row,
+        page ? session.store.contentRevision(page.id) : -1,
+        refHash,
+        cut.refOpacity ?? 50,
+      ].join(':');
     },
     [session],
   );
@@ -95,7 +110,9 @@ export function useTimelineRoot(root: EditorRoot, commands: EditorCommands) {
   const refreshPreviews = useCallback(async () => {
     if (batching.current) return;
     const owner = session;
-    const stale = projectRef.current.cuts.filter((cut) => cache.current.get(cut.id)?.key !== previewKey(projectRef.current, cut.id));
+    const stale = projectRef.current.cuts.filter(
+      (cut) => cache.current.get(cut.id)?.key !== previewKey(projectRef.current, cut.id),
+    );
     if (stale.length === 0) return;
     batching.current = true;
     try {
@@ -135,7 +152,9 @@ export function useTimelineRoot(root: EditorRoot, commands: EditorCommands) {
     [session, projectRef, root.commitIn],
   );
 
-  const selectedCutId = selectedRow ? findCutAt(project, selectedRow.pageId, selectedRow.row)?.id ?? null : null;
+  const selectedCutId = selectedRow
+    ? (findCutAt(project, selectedRow.pageId, selectedRow.row)?.id ?? null)
+    : null;
   const size = useMemo(() => pictureSize(project), [project.aspectRatio, project.resolutionK]);
 
   const store = useMemo(() => {
@@ -167,7 +186,10 @@ export function useTimelineRoot(root: EditorRoot, commands: EditorCommands) {
       },
       setMarkers: (update) => root.updateProject((p) => ({ ...p, markers: update(p.markers ?? []) })),
       setAudioTracks: (list) =>
-        root.updateProject((p) => ({ ...p, audioTracks: publishedTracks(list, p.audioTracks, session.unreadable) })),
+        root.updateProject((p) => ({
+          ...p,
+          audioTracks: publishedTracks(list, p.audioTracks, session.unreadable),
+        })),
       setInOut: (range) => root.updateProject((p) => withInOut(p, range)),
     });
     // The preview revision brings in the pictures of a finished batch.

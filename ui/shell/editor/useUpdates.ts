@@ -21,7 +21,11 @@ export interface EditorUpdates {
   notice: ReactElement | null;
 }
 
-export function useUpdates(root: EditorRoot, jobs: Pick<JobRunnerHandle, 'view'>, t: Translate): EditorUpdates {
+export function useUpdates(
+  root: EditorRoot,
+  jobs: Pick<JobRunnerHandle, 'view'>,
+  t: Translate,
+): EditorUpdates {
   const [info, setInfo] = useState<UpdateInfo | null>(null);
   const jobsRef = useRef(jobs);
   jobsRef.current = jobs;
@@ -30,8 +34,8 @@ export function useUpdates(root: EditorRoot, jobs: Pick<JobRunnerHandle, 'view'>
 
   const check = useCallback(
     (manual: boolean) =>
-      void checkForUpdate(manual, { native, invoke, showMessage, showNotice: setInfo, t }).catch((error: unknown) =>
-        logError('update check', error),
+      void checkForUpdate(manual, { native, invoke, showMessage, showNotice: setInfo, t }).catch(
+        (error: unknown) => logError('update check', error),
       ),
     [native, t],
   );

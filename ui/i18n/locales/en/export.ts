@@ -73,7 +73,8 @@ export const exportTexts: TextShape<typeof ja> = {
     "The destination folder wasn't found. An external drive may have been disconnected, or the folder may have been moved or deleted.",
   hintMemory: 'Ran out of memory. Set the resolution to 1x, or export the cuts in smaller batches.',
   hintFont: "Couldn't load the font for PDF. Some app files may be missing.",
-  hintEncode: 'An error occurred while encoding the video. The ffmpeg messages near the end of the log may help.',
+  hintEncode:
+    'An error occurred while encoding the video. The ffmpeg messages near the end of the log may help.',
   hintDecode: "Couldn't read an audio or image file. It may be damaged or in an unsupported format.",
   errNoCuts: 'There are no cuts to export.',
   phaseFrames: 'Rendering frames',

@@ -32,6 +32,7 @@ export const prefs: TextShape<typeof ja> = {
     machine: 'Machine Name (HUD bottom, right)',
     create: 'Create',
     fpsChange: 'Cuts timed in frames will change length in seconds if you change the fps.',
-    aspectLocked: "The aspect ratio sets the shape of the Picture frame, so it can't be changed after the project is created.",
+    aspectLocked:
+      "The aspect ratio sets the shape of the Picture frame, so it can't be changed after the project is created.",
   },
 };

@@ -39,7 +39,8 @@ export const sheet: TextShape<typeof ja> = {
     zoomIn: 'Zoom In',
     zoomOut: 'Zoom Out',
     fit: 'Fit to Window (Ctrl+0)',
-    rotate: 'Rotate View (R) — Drag the sheet to rotate (Shift for 15° steps). Click the angle below to reset',
+    rotate:
+      'Rotate View (R) — Drag the sheet to rotate (Shift for 15° steps). Click the angle below to reset',
     resetRotation: 'Reset rotation',
   },
   opt: {

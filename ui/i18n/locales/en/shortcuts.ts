@@ -81,7 +81,10 @@ export const shortcuts: TextShape<typeof ja> = {
     shapeCenter: { name: 'Draw a shape from its center', how: 'Ctrl+drag with the Shape tool' },
     rowMove: { name: 'Move a row (insert)', how: 'Drag a row with the Select tool' },
     rowSwap: { name: 'Swap two rows', how: 'Alt+drag a row with the Select tool' },
-    toolVariants: { name: 'Choose a brush type, shape or fill strength', how: 'Right-click or hold a tool button' },
+    toolVariants: {
+      name: 'Choose a brush type, shape or fill strength',
+      how: 'Right-click or hold a tool button',
+    },
     sizeScrub: { name: 'Change the size', how: 'Drag the size field left / right' },
     dropImage: { name: 'Set a reference image', how: 'Drop an image file onto a sheet row' },
   },

@@ -5,7 +5,8 @@ export const app = {
   layerName: 'レイヤー {{n}}',
   failed: '失敗しました。',
   durationFormat: 'DURATION の書式を読み取れませんでした。例: 3+12（3秒12コマ）/ 72f / 2.5',
-  layerLimit: '1ページのレイヤーが {{n}} 枚を超えると、メモリの使用量が増えます。それでもレイヤーを追加しますか？',
+  layerLimit:
+    '1ページのレイヤーが {{n}} 枚を超えると、メモリの使用量が増えます。それでもレイヤーを追加しますか？',
   deleteLayer: '「{{name}}」を削除しますか？（Ctrl+Z で元に戻せます）',
   shiftFailed: '行を移動できませんでした:\n{{error}}',
   overwriteProject: '同じ名前のプロジェクトがすでにあります。上書きしますか？\n{{file}}',
@@ -21,7 +22,8 @@ export const app = {
   confirmNew: '新しいプロジェクトを作成しますか？\n保存していない変更は失われます。',
   confirmClose: 'プロジェクトを閉じますか？\n保存していない変更は失われます。',
   confirmQuit: 'Tessaplan を終了しますか？\n保存していない変更は失われます。',
-  confirmUpdateRestart: 'アップデートをインストールすると Tessaplan が再起動します。\n保存していない変更は失われます。続けますか？',
+  confirmUpdateRestart:
+    'アップデートをインストールすると Tessaplan が再起動します。\n保存していない変更は失われます。続けますか？',
   historyFailed: '元に戻す / やり直しができませんでした:\n{{error}}',
   refUnsupported:
     'この画像は参考画像として使えません。\nPNG・JPEG・WebP・GIF・BMP のいずれかに変換してから、もう一度読み込んでください。',
@@ -40,7 +42,8 @@ export const app = {
     openLog: 'エラーログを開く',
     detail: 'エラーの詳細',
   },
-  recentMissing: 'プロジェクトが見つかりません（移動または削除された可能性があります）。一覧から外します。\n{{path}}',
+  recentMissing:
+    'プロジェクトが見つかりません（移動または削除された可能性があります）。一覧から外します。\n{{path}}',
   folderExists: '同じ名前のフォルダーがすでにあります。別の名前を指定してください。\n{{path}}',
   createFailed: 'プロジェクトを作成できませんでした:\n{{error}}',
   confirmDeletePage: 'このページを削除しますか？\nページ上の絵も削除されます。（Ctrl+Z で元に戻せます）',
@@ -51,10 +54,12 @@ export const app = {
   noCutsToExport: '書き出すカットがありません。',
   confirmSaveBeforePackage: 'パッケージ化の前にプロジェクトを保存します。',
   packaging: 'zip にまとめています',
-  packageContents: 'プロジェクトファイルと Pages / Refs / Audio を含みます（書き出し・自動保存・ログは含みません）',
+  packageContents:
+    'プロジェクトファイルと Pages / Refs / Audio を含みます（書き出し・自動保存・ログは含みません）',
   packaged: '{{files}} 個のファイルをまとめました（{{size}}）',
   overwriteFile: '同じ名前のファイルがすでにあります。上書きしますか？\n\n{{path}}',
-  overwriteFolder: '同じ名前のフォルダーがすでにあります。中にある同じ名前のファイルは上書きされます。続けますか？\n\n{{path}}',
+  overwriteFolder:
+    '同じ名前のフォルダーがすでにあります。中にある同じ名前のファイルは上書きされます。続けますか？\n\n{{path}}',
   noMarkers: 'マーカーがありません。TIMELINE でマーカーを追加してください（M キーなど）。',
   markerConfirm:
     'マーカーの位置からカットを作成・更新します。\n\n- マーカーから作った既存のカットは絵とメモを残し、START/END だけを更新します\n- 新しい区間は新しいカットになります（前のカットの次の行に入り、以降の行は1つずつ下がります）\n- マーカーを削除したカットは手動のカットとして残ります\n{{tail}}\nCtrl+Z で元に戻せます。続けますか？',
@@ -120,10 +125,12 @@ export const app = {
   },
   file: {
     notAutosave: 'Tessaplan の自動保存ファイルではありません。',
-    notV3: 'このプロジェクトは v3 形式ではありません。古いプロジェクトは以前のバージョンの Tessaplan で開いてください。',
+    notV3:
+      'このプロジェクトは v3 形式ではありません。古いプロジェクトは以前のバージョンの Tessaplan で開いてください。',
     noPages: 'project.json にページがありません',
     broken:
       'プロジェクトファイルが破損しています（内容を読み取れません）。Auto Saves フォルダーにある自動保存（.bak）を開いてみてください。',
-    newer: 'このプロジェクトは新しいバージョンの Tessaplan で作成されています。Tessaplan をアップデートしてから開き直してください。',
+    newer:
+      'このプロジェクトは新しいバージョンの Tessaplan で作成されています。Tessaplan をアップデートしてから開き直してください。',
   },
 };

@@ -80,7 +80,10 @@ export const shortcuts = {
     shapeCenter: { name: '中心から図形を描く', how: '図形ツールで Ctrl+ドラッグ' },
     rowMove: { name: '行を移動（挿入）', how: '選択ツールで行をドラッグ' },
     rowSwap: { name: '2つの行を入れ替え', how: '選択ツールで行を Alt+ドラッグ' },
-    toolVariants: { name: 'ブラシの種類・図形・塗りの強さを選ぶ', how: 'ツールボタンを右クリックまたは長押し' },
+    toolVariants: {
+      name: 'ブラシの種類・図形・塗りの強さを選ぶ',
+      how: 'ツールボタンを右クリックまたは長押し',
+    },
     sizeScrub: { name: 'サイズを変更', how: 'サイズ欄を左右にドラッグ' },
     dropImage: { name: '参考画像を設定', how: '画像ファイルをシートの行にドロップ' },
   },

@@ -103,7 +103,8 @@ export const exportTexts: TextShape<typeof ja> = {
   logAudioSkipped: '오디오 {{name}}: 불러오지 않은 상태라 제외했습니다',
   logAeWritten: '그림 {{n}}장과 스크립트를 저장했습니다',
   logAeWrittenAudio: '그림 {{n}}장, 오디오, 스크립트를 저장했습니다',
-  logAeManual: 'After Effects에서 [파일] > [스크립트] > [스크립트 파일 실행…]으로 Tessaplan_Run.jsx를 실행해 가져오세요',
+  logAeManual:
+    'After Effects에서 [파일] > [스크립트] > [스크립트 파일 실행…]으로 Tessaplan_Run.jsx를 실행해 가져오세요',
   phaseLaunchAe: 'After Effects 실행 중',
   logAeNext:
     'After Effects에 가져오기 대화 상자가 나타납니다. 만들 컴포지션을 선택하고 "가져오기"를 클릭하세요 (After Effects가 시작되는 중이면 잠시 걸릴 수 있습니다)',

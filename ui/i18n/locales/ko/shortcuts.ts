@@ -81,7 +81,10 @@ export const shortcuts: TextShape<typeof ja> = {
     shapeCenter: { name: '중심에서부터 도형 그리기', how: '도형 도구로 Ctrl+드래그' },
     rowMove: { name: '행 이동 (삽입)', how: '선택 도구로 행 드래그' },
     rowSwap: { name: '두 행 맞바꾸기', how: '선택 도구로 행을 Alt+드래그' },
-    toolVariants: { name: '브러시 종류·도형·채우기 강도 선택', how: '도구 버튼을 오른쪽 클릭하거나 길게 누르기' },
+    toolVariants: {
+      name: '브러시 종류·도형·채우기 강도 선택',
+      how: '도구 버튼을 오른쪽 클릭하거나 길게 누르기',
+    },
     sizeScrub: { name: '크기 변경', how: '크기 칸을 좌우로 드래그' },
     dropImage: { name: '참고 이미지 설정', how: '이미지 파일을 시트의 행에 끌어다 놓기' },
   },
