@@ -2,7 +2,7 @@
 # Runs every suite against the test build in $1: host unit tests (ctest), the web
 # document's logic (Vitest), the document in headless Chromium, the cut-sync script in
 # its fake After Effects (node:test), and the real program under Xvfb. Names after $1 run
-# only those suites (host, ui, ae-script, fuzz, e2e). Every suite runs even when an earlier one
+# only those suites (format, host, ui, ae-script, fuzz, e2e). Every suite runs even when an earlier one
 # failed; the exit status is non-zero when any failed, or when a process of the run
 # outlived it.
 #
@@ -39,6 +39,8 @@ run_suite() {
 # Services the suites need go here, started once for the run inside its session bus and
 # stopped at its end: see start_service in tools/test-env.sh.
 
+# Every C++, TypeScript and JavaScript file as tools/format.sh leaves it.
+run_suite format bash "$top/tools/format.sh" --check
 run_suite host ctest --test-dir "$build" --output-on-failure -j "$(cores)" --timeout 300
 run_suite ui bash -c "cd '$top/ui' && npx vitest run"
 run_suite ae-script bash -c "cd '$top' && node --test scripts/aftereffects/tests/"
