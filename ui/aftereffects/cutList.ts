@@ -5,7 +5,7 @@
 import { currentLanguage, textsReady } from '../i18n/language';
 import { exportText } from '../jobs/jobTexts';
 import { cutDuration, type AspectRatio, type CutStatus, type Project } from '../model/records';
-import type { AudioTrack } from '../timeline/records';
+import type { AudioTrack } from '../model/timelineRecords';
 
 export const cutListSchema = 'tessaplan.cutlist';
 export const cutListVersion = 1;

@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { setLanguage } from '../i18n/language';
 import type { JobContext } from '../jobs/jobRunner';
 import { createProject, type Cut, type Project } from '../model/records';
-import { base64ToBytes, bytesToBase64 } from '../shell/bytes';
-import { installFakeBridge, type FakeBridge, type RecordedCall } from '../shell/fakeBridge';
+import { base64ToBytes, bytesToBase64 } from '../host/bytes';
+import { installFakeBridge, type FakeBridge, type RecordedCall } from '../testing/fakeBridge';
 import { exportForAe, sendToAe, writeAeFiles } from './handOff';
 
 await setLanguage('en', false);

@@ -4,16 +4,17 @@
 // folder, and the script matches compositions to cuts by id, so a later run updates After
 // Effects instead of duplicating.
 
-import { writeFilesToDir, type FileEntry } from '../export/exportFiles';
+import { writeFilesToDir } from '../export/exportFiles';
+import type { FileEntry } from '../host/commands';
 import { exportText } from '../jobs/jobTexts';
 import type { JobContext } from '../jobs/jobRunner';
 import { releaseCanvas } from '../model/canvas';
 import type { Cut, Project } from '../model/records';
 import { isKnownAudioName, type AudioBytesSource } from '../projects/audioNames';
 import { joinPath } from '../projects/paths';
-import { bytesToBase64 } from '../shell/bytes';
-import { invoke } from '../shell/host';
-import { askConfirm } from '../shell/messageBoxes';
+import { bytesToBase64 } from '../host/bytes';
+import { invoke } from '../host/host';
+import { askConfirm } from '../host/messageBoxes';
 import {
   aeCompSizes,
   buildCutList,
@@ -165,7 +166,7 @@ export async function exportForAe<Store>(
   if (!(await confirmCutListReady(project))) return false;
   let target = folder;
   if (target === null) {
-    const chosen = await invoke<string | null>('pick_export_dir');
+    const chosen = await invoke('pick_export_dir');
     if (!chosen) return false;
     target = manualHandOffDir(chosen, project.name);
   }
@@ -193,7 +194,7 @@ export async function sendToAe<Store>(
   const written = await writeAeFiles(project, store, getBytes, folder, job, render);
   job.check();
   job.progress(exportText('phaseLaunchAe'));
-  const program = await invoke<string>('launch_after_effects', {
+  const program = await invoke('launch_after_effects', {
     script: written.runScriptPath,
     year: year === 0 ? null : year,
   });

@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 
 import { setLanguage } from '../i18n/language';
-import { base64ToBytes } from '../shell/bytes';
+import { base64ToBytes } from '../host/bytes';
 import {
   cutSyncScriptFile,
   diskScriptText,

@@ -6,7 +6,7 @@ import cutSyncSource from '../../scripts/aftereffects/Tessaplan_CutSync.jsx?raw'
 import runTemplate from '../../scripts/aftereffects/Tessaplan_Run.template.jsx?raw';
 import { currentLanguage, textsReady } from '../i18n/language';
 import { joinPath } from '../projects/paths';
-import { bytesToBase64 } from '../shell/bytes';
+import { bytesToBase64 } from '../host/bytes';
 
 export const cutSyncFileName = 'Tessaplan_CutSync.jsx';
 export const runScriptFileName = 'Tessaplan_Run.jsx';

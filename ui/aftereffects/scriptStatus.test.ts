@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { installFakeBridge } from '../shell/fakeBridge';
+import { installFakeBridge } from '../testing/fakeBridge';
 import { aeDisplayName, queryAeScriptStatus, requestAeScriptInstall } from './scriptStatus';
 
 const outdated = [{ name: 'Adobe After Effects 2025', installed: true, outdated: true }];

@@ -2,14 +2,8 @@
 // and the Hub show it. Asking never fails: a host error falls back to the plain status and
 // then to no installation at all, so a caller shows nothing rather than an error.
 
-import { invoke, isNativeHost } from '../shell/host';
-
-/** The script's state in one installation, newest installation first. */
-export interface AeScriptStatus {
-  name: string;
-  installed: boolean;
-  outdated: boolean;
-}
+import { invoke, isNativeHost } from '../host/host';
+import type { AeScriptStatus } from '../host/commands';
 
 /** The release years offered besides "the newest installed". */
 export const aeVersionChoices: readonly number[] = [2025, 2026, 2027];
@@ -18,12 +12,12 @@ export const aeVersionChoices: readonly number[] = [2025, 2026, 2027];
 export async function queryAeScriptStatus(): Promise<AeScriptStatus[]> {
   if (!isNativeHost()) return [];
   try {
-    return await invoke<AeScriptStatus[]>('refresh_ae_scripts');
+    return await invoke('refresh_ae_scripts');
   } catch {
     // the refresh could not write; the plain status still tells what is there
   }
   try {
-    return await invoke<AeScriptStatus[]>('ae_script_status');
+    return await invoke('ae_script_status');
   } catch {
     return [];
   }
@@ -31,7 +25,7 @@ export async function queryAeScriptStatus(): Promise<AeScriptStatus[]> {
 
 /** Installs the script everywhere; rejects with the host's error text. */
 export function requestAeScriptInstall(): Promise<AeScriptStatus[]> {
-  return invoke<AeScriptStatus[]>('install_ae_scripts');
+  return invoke('install_ae_scripts');
 }
 
 /** An installation's name as shown: the maker's leading word dropped. */

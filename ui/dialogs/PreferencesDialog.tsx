@@ -8,21 +8,14 @@ import {
   aeVersionChoices,
   queryAeScriptStatus,
   requestAeScriptInstall,
-  type AeScriptStatus,
 } from '../aftereffects/scriptStatus';
+import type { AeScriptStatus } from '../host/commands';
 import { languageList, setLanguage, type LanguageCode } from '../i18n/language';
 import { useCurrentLanguage, useT } from '../i18n/useT';
 import type { Preferences } from '../projects/prefs';
-import { invoke, isNativeHost } from '../shell/host';
-import { logError } from '../shell/errorLog';
+import { invoke, isNativeHost } from '../host/host';
+import { logError } from '../host/errorLog';
 import { DialogFrame } from './DialogFrame';
-
-/** One After Effects installation as the host lists it, newest first. */
-interface AeInstall {
-  year: number;
-  name: string;
-  path: string;
-}
 
 interface PreferencesDialogProps {
   initial: Preferences;
@@ -86,7 +79,7 @@ function useInstalledYears(): number[] | null {
   useEffect(() => {
     if (!isNativeHost()) return;
     let live = true;
-    invoke<AeInstall[]>('after_effects_versions').then(
+    invoke('after_effects_versions').then(
       (list) => live && setYears(list.map((install) => install.year).filter(isKnownYear)),
       () => live && setYears([]),
     );

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { currentLanguage, setLanguage } from '../i18n/language';
 import { defaultPreferences } from '../projects/prefs';
-import { installFakeBridge } from '../shell/fakeBridge';
+import { installFakeBridge } from '../testing/fakeBridge';
 import { PreferencesDialog } from './PreferencesDialog';
 import { ProjectSettingsDialog } from './ProjectSettingsDialog';
 import { ShortcutsDialog } from './ShortcutsDialog';

@@ -4,8 +4,8 @@
 
 import { useEffect, useMemo, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { useT } from '../i18n/useT';
-import { invoke, isNativeHost } from '../shell/host';
-import type { InOut } from '../timeline/records';
+import { invoke, isNativeHost } from '../host/host';
+import type { InOut } from '../model/timelineRecords';
 import { evenFrameSize, type PixelSize } from './animaticTiming';
 import {
   animaticOutputPath,
@@ -45,7 +45,7 @@ const videoDirectory = 10;
 /** The user's Videos folder as the host reports it, or null. */
 async function userVideosDir(): Promise<string | null> {
   try {
-    const dir = await invoke<unknown>('plugin:path|resolve_directory', { directory: videoDirectory });
+    const dir = await invoke('plugin:path|resolve_directory', { directory: videoDirectory });
     return typeof dir === 'string' && dir !== '' ? dir : null;
   } catch {
     // No Videos folder known: the field stays empty and the user picks one.
@@ -136,7 +136,7 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
   };
   const browse = async () => {
     try {
-      const dir = await invoke<string | null>('pick_export_dir');
+      const dir = await invoke('pick_export_dir');
       if (typeof dir === 'string' && dir !== '') {
         typedDir.current = true;
         update({ dir });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { VideoCut, VideoCutLayer } from '../timeline/records';
+import type { VideoCut, VideoCutLayer } from '../model/timelineRecords';
 import { hudItems, hudMetrics, renderVideoFrame } from './animaticFrame';
 import type { HudInfo } from './animaticTiming';
 import { solidCanvas } from './testPictures';

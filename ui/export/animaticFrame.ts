@@ -4,7 +4,7 @@
 import { t } from '../i18n/language';
 import { createCanvas, releaseCanvas } from '../model/canvas';
 import { loadImage } from '../sheet/images';
-import type { VideoCut } from '../timeline/records';
+import type { VideoCut } from '../model/timelineRecords';
 import { videoCutLabel, videoCutLayers } from '../timeline/videoCut';
 import { hudDate, hudTimecode, type HudInfo } from './animaticTiming';
 

@@ -1,7 +1,7 @@
 // The settings of an animatic export: what the dialog remembers between exports, how its
 // fields become a valid `AnimaticSettings` record, and the output path and names they give.
 
-import type { InOut } from '../timeline/records';
+import type { InOut } from '../model/timelineRecords';
 import { evenFrameSize, type PixelSize } from './animaticTiming';
 import { defaultBitrateMbps } from './mp4Plan';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { VideoCut, VideoProject } from '../timeline/records';
+import type { VideoCut, VideoProject } from '../model/timelineRecords';
 import {
   clipToRange,
   cutTimeBlocks,

@@ -2,7 +2,7 @@
 // range, the HUD texts and the even frame size of the video. No DOM here; the frame pictures
 // are drawn in animaticFrame.ts.
 
-import type { InOut, VideoProject } from '../timeline/records';
+import type { InOut, VideoProject } from '../model/timelineRecords';
 import { frameEpsilon } from '../timeline/timeFormat';
 import { videoCutDuration } from '../timeline/videoCut';
 

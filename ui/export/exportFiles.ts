@@ -1,14 +1,9 @@
 // Export files on their way to the host: one whole file as a raw body, batches of files as
 // Base64 entries in calls of bounded size, and the browser preview's download instead.
 
-import { invokeWithBody } from '../shell/bytes';
-import { invoke } from '../shell/host';
-
-/** One file of a batch: a path below the target folder and the bytes as padded Base64. */
-export interface FileEntry {
-  relPath: string;
-  base64: string;
-}
+import { invokeWithBody } from '../host/bytes';
+import { invoke } from '../host/host';
+import type { FileEntry } from '../host/commands';
 
 /**
  * The most Base64 text one `write_files_to_dir` call carries. A project's pictures can add up

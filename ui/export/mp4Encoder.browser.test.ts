@@ -1,7 +1,7 @@
 import { afterAll, describe, expect, it } from 'vitest';
 import { commands } from 'vitest/browser';
 import { heavyTestTimeoutMs } from '../tests/timeouts';
-import { base64ToBytes, bytesToBase64 } from '../shell/bytes';
+import { base64ToBytes, bytesToBase64 } from '../host/bytes';
 import { asError, dropFfmpeg, ffmpegKept, loadFfmpeg, setEncoderLogSink } from './mp4Encoder';
 import { concatList, encoderArgs } from './mp4Plan';
 import { solidPng } from './testPictures';

@@ -2,13 +2,14 @@ import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { commands } from 'vitest/browser';
 import { heavyTestTimeoutMs } from '../tests/timeouts';
 import { createJobRunner, type JobRunner, type JobView } from '../jobs/jobRunner';
-import { base64ToBytes, bytesToBase64 } from '../shell/bytes';
-import { installFakeBridge, type FakeBridge, type RecordedCall } from '../shell/fakeBridge';
-import type { VideoCut, VideoProject } from '../timeline/records';
+import { base64ToBytes, bytesToBase64 } from '../host/bytes';
+import { installFakeBridge, type FakeBridge, type RecordedCall } from '../testing/fakeBridge';
+import type { VideoCut, VideoProject } from '../model/timelineRecords';
 import { dropFfmpeg, ffmpegKept } from './mp4Encoder';
 import { exportMp4, type AnimaticRenderOptions } from './mp4Export';
 import { solidCanvas } from './testPictures';
 import type { MixTrack } from './wavMix';
+import { fakeInvoke } from '../testing/fakeInvoke';
 
 // The export as the job runner runs it, judged by Debian's ffprobe and ffmpeg.
 
@@ -55,7 +56,7 @@ let writes: RecordedCall[];
 function runner(): JobRunner {
   return createJobRunner({
     native: true,
-    invoke: (command, args) => bridge.invoke(command, args),
+    invoke: fakeInvoke((command, args) => bridge.invoke(command, args)),
     appVersion: async () => '0.0.0',
     onSettled: async () => undefined,
     now: Date.now,

@@ -5,8 +5,8 @@
 
 import { ExportCancelled, type JobContext } from '../jobs/jobRunner';
 import { exportText } from '../jobs/jobTexts';
-import { base64ToBytes } from '../shell/bytes';
-import type { InOut, VideoProject } from '../timeline/records';
+import { base64ToBytes } from '../host/bytes';
+import type { InOut, VideoProject } from '../model/timelineRecords';
 import { renderVideoFrame } from './animaticFrame';
 import { clipToRange, cutTimeBlocks, dataUrlPayload, hudInfo } from './animaticTiming';
 import { writeBinaryFile } from './exportFiles';

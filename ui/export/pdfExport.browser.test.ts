@@ -5,8 +5,8 @@ import { setLanguage } from '../i18n/language';
 import { jp5Geometry, pagePixelSize } from '../model/geometry';
 import { PageRasterStore } from '../model/rasterStore';
 import { createCut, createPage, createProject, type Cut, type Project } from '../model/records';
-import { bytesToBase64 } from '../shell/bytes';
-import { installFakeBridge, type FakeBridge } from '../shell/fakeBridge';
+import { bytesToBase64 } from '../host/bytes';
+import { installFakeBridge, type FakeBridge } from '../testing/fakeBridge';
 import { buildPdf, dataUrlToBytes, pdfLayerPx } from './pdfExport';
 import { linkUri, wrapTextLines } from './pdfSheet';
 

@@ -9,8 +9,8 @@ import { cellText } from '../model/durations';
 import { a4Points, jp5Geometry, type Rect } from '../model/geometry';
 import { normalizeRefImage } from '../model/refImage';
 import { cutLabel, cutNumbers, type Cut, type Project } from '../model/records';
-import { base64ToBytes } from '../shell/bytes';
-import { invoke } from '../shell/host';
+import { base64ToBytes } from '../host/bytes';
+import { invoke } from '../host/host';
 import { fitContain } from '../sheet/images';
 import type { JobContext } from '../jobs/jobRunner';
 import { exportText } from '../jobs/jobTexts';
@@ -187,7 +187,7 @@ const numberColor = rgb(0.09, 0.09, 0.1);
 
 /** The storyboard as a PDF file the user names; false when the user closes the dialog. */
 export async function exportPdf(project: Project, store: PictureStore, job: JobContext): Promise<boolean> {
-  const path = await invoke<string | null>('pick_export_file', {
+  const path = await invoke('pick_export_file', {
     defaultName: `${project.name}.pdf`,
     filterName: 'PDF',
     ext: 'pdf',

@@ -7,8 +7,8 @@ import * as fontkit from 'fontkit';
 import type { PDFDocument } from 'pdf-lib';
 import { currentLanguage } from '../i18n/language';
 import type { Project } from '../model/records';
-import { base64ToBytes } from '../shell/bytes';
-import { invoke, isNativeHost } from '../shell/host';
+import { base64ToBytes } from '../host/bytes';
+import { invoke, isNativeHost } from '../host/host';
 import { exportText } from '../jobs/jobTexts';
 
 type Fontkit = Parameters<PDFDocument['registerFontkit']>[0];
@@ -80,7 +80,7 @@ function projectText(project: Project): string {
 export async function loadPdfFont(project: Project): Promise<Uint8Array> {
   if (isNativeHost() && (currentLanguage() === 'ko' || hangulPattern.test(projectText(project)))) {
     try {
-      const base64 = await invoke<string>('read_system_font', { name: 'malgun.ttf' });
+      const base64 = await invoke('read_system_font', { name: 'malgun.ttf' });
       return base64ToBytes(base64);
     } catch {
       // the Japanese font below draws what it can

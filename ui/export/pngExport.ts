@@ -2,12 +2,13 @@
 
 import { releaseCanvas } from '../model/canvas';
 import { cutLabel, type Cut, type Project } from '../model/records';
-import { bytesToBase64 } from '../shell/bytes';
-import { invoke } from '../shell/host';
+import { bytesToBase64 } from '../host/bytes';
+import { invoke } from '../host/host';
 import type { JobContext } from '../jobs/jobRunner';
 import { exportText } from '../jobs/jobTexts';
 import { canvasToPngBytes, renderCutPicture, type PictureStore } from './cutPictures';
-import { downloadBytes, writeBinaryFile, writeFilesToDir, type FileEntry } from './exportFiles';
+import { downloadBytes, writeBinaryFile, writeFilesToDir } from './exportFiles';
+import type { FileEntry } from '../host/commands';
 
 /** One cut's picture at its natural size as a PNG file; false when the user closes the dialog. */
 export async function exportCutPng(
@@ -27,7 +28,7 @@ export async function exportCutPng(
     }
     return true;
   }
-  const path = await invoke<string | null>('pick_export_file', {
+  const path = await invoke('pick_export_file', {
     defaultName: fileName,
     filterName: exportText('filterPng'),
     ext: 'png',
@@ -54,7 +55,7 @@ export async function exportAllCutPngs(
   job: JobContext,
 ): Promise<boolean> {
   if (project.cuts.length === 0) throw new Error(exportText('errNoCuts'));
-  const dir = await invoke<string | null>('pick_export_dir');
+  const dir = await invoke('pick_export_dir');
   if (dir === null || dir === undefined) return false;
   job.output(dir);
   const files: FileEntry[] = [];

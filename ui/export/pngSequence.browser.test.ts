@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { JobContext } from '../jobs/jobRunner';
-import { installFakeBridge, type FakeBridge } from '../shell/fakeBridge';
-import type { VideoProject } from '../timeline/records';
-import type { FileEntry } from './exportFiles';
+import { installFakeBridge, type FakeBridge } from '../testing/fakeBridge';
+import type { VideoProject } from '../model/timelineRecords';
+import type { FileEntry } from '../host/commands';
 import { exportPngSequence } from './pngSequence';
 import { solidCanvas } from './testPictures';
 

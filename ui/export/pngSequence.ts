@@ -3,11 +3,12 @@
 
 import type { JobContext } from '../jobs/jobRunner';
 import { exportText } from '../jobs/jobTexts';
-import type { VideoProject } from '../timeline/records';
+import type { VideoProject } from '../model/timelineRecords';
 import { videoCutLabel } from '../timeline/videoCut';
 import { renderVideoFrame } from './animaticFrame';
 import { clipToRange, cutTimeBlocks, dataUrlPayload, hudInfo } from './animaticTiming';
-import { writeFilesToDir, type FileEntry } from './exportFiles';
+import { writeFilesToDir } from './exportFiles';
+import type { FileEntry } from '../host/commands';
 import type { AnimaticRenderOptions } from './mp4Export';
 
 /** Writes one PNG per segment into the folder `dir`, which the host creates when missing. */

@@ -1,7 +1,7 @@
 // The UI language of this window: the text function, switching the language, and keeping the
 // language in step with the other windows and the host.
 
-import { emit, invoke, isNativeHost, listen } from '../shell/host';
+import { emit, invoke, isNativeHost, listen } from '../host/host';
 import {
   installerLanguageStorageKey,
   isLanguage,
@@ -46,7 +46,7 @@ export async function syncLanguageAtStart(): Promise<void> {
   } catch {
     // this window then keeps its own language until it is reloaded
   }
-  const installer = await invoke<unknown>('installer_language').catch(() => null);
+  const installer = await invoke('installer_language').catch(() => null);
   if (isLanguage(installer) && installer !== readStored(installerLanguageStorageKey)) {
     writeStored(installerLanguageStorageKey, installer);
     await setLanguage(installer, false);

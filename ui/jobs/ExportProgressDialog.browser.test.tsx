@@ -2,7 +2,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import { page, userEvent } from 'vitest/browser';
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { setLanguage } from '../i18n/language';
-import { installFakeBridge, type FakeBridge } from '../shell/fakeBridge';
+import { installFakeBridge, type FakeBridge } from '../testing/fakeBridge';
 import { ExportProgressDialog } from './ExportProgressDialog';
 import type { JobContext, JobView } from './jobRunner';
 import { browserJobRunner } from './useJobRunner';

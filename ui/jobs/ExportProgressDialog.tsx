@@ -2,7 +2,7 @@
 // job, and after its end the result with its error, hint, log and output.
 
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { invoke, isNativeHost } from '../shell/host';
+import { invoke, isNativeHost } from '../host/host';
 import type { JobStatus, JobView } from './jobRunner';
 import { exportText } from './jobTexts';
 import './jobView.css';

@@ -4,6 +4,7 @@ import { JobLog, JobLogNamer, jobLogMaxLines, logFileStamp, logTimestamp } from 
 import { failureHint } from './jobTexts';
 import { exportTexts as en } from '../i18n/locales/en/export';
 import { setLanguage } from '../i18n/language';
+import { fakeInvoke } from '../testing/fakeInvoke';
 
 await setLanguage('en', false);
 
@@ -29,11 +30,11 @@ function harness(over: Partial<JobRunnerDeps> = {}): Harness {
   let clock = new Date(2026, 1, 1, 9, 5, 3, 250).getTime();
   h.deps = {
     native: true,
-    invoke: async (command, args) => {
+    invoke: fakeInvoke(async (command, args) => {
       if (command !== 'write_export_log') throw new Error(`unexpected ${command}`);
       h.logs.push(args as { fileName: string; text: string });
       return `/proj/Logs/${(args as { fileName: string }).fileName}`;
-    },
+    }),
     appVersion: async () => '1.2.3',
     onSettled: async () => {
       h.settled += 1;

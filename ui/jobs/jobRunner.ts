@@ -5,6 +5,7 @@
 
 import { exportText, failureHint } from './jobTexts';
 import { JobLog, JobLogNamer, jobLogShownLines } from './jobLog';
+import type { Invoke } from '../host/commands';
 
 /** The short name of a job kind, used in its log file's name. */
 export type JobKind = 'pdf' | 'png' | 'png-all' | 'mp4' | 'png-seq' | 'ae-cutlist' | 'ae-send' | 'package';
@@ -69,7 +70,7 @@ export class ExportCancelled extends Error {
 export interface JobRunnerDeps {
   /** The page runs inside the host: the version line, the log file. */
   native: boolean;
-  invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
+  invoke: Invoke;
   appVersion(): Promise<string>;
   /** Awaited after every job (the editor re-attaches its drawing target). */
   onSettled(): Promise<void>;

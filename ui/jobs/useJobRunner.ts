@@ -1,7 +1,7 @@
 // The editor root's job runner: one runner for the window's life, its view read as React state.
 
 import { useMemo, useRef, useSyncExternalStore } from 'react';
-import { appVersion, invoke, isNativeHost } from '../shell/host';
+import { appVersion, invoke, isNativeHost } from '../host/host';
 import { createJobRunner, type JobRunner, type JobView } from './jobRunner';
 import { previewDataUrl } from './previewPicture';
 
@@ -14,7 +14,7 @@ export interface JobRunnerHandle extends Pick<JobRunner, 'run' | 'cancel' | 'clo
 export function browserJobRunner(onSettled: () => Promise<void>): JobRunner {
   return createJobRunner({
     native: isNativeHost(),
-    invoke: (command, args) => invoke(command, args),
+    invoke,
     appVersion,
     onSettled,
     now: Date.now,

@@ -9,7 +9,7 @@ import {
   type MarkerCutStore,
 } from './markerCuts';
 import { createCut, createProject, slotOfCut, type Project } from './records';
-import type { Marker } from '../timeline/records';
+import type { Marker } from './timelineRecords';
 
 const geometry = jp5Geometry('16:9');
 

@@ -19,7 +19,7 @@ import {
 } from './records';
 import { lastUsedSlot, planInsertEmpty, type PlanRecord, type RowPlan, invertPlan } from './rowPlan';
 import { applyRowPlan, type BandStore } from './rowPlanApply';
-import type { Marker } from '../timeline/records';
+import type { Marker } from './timelineRecords';
 
 /** A stretch from `inFrame` (included) to `outFrame` (excluded), frames counted from 0. */
 export interface MarkerRange {

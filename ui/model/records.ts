@@ -2,7 +2,7 @@
 // uses on them. Records are values: every change builds a new record that shares the
 // unchanged parts, so the editor tells changes apart by identity.
 
-import type { AudioTrack, InOut, Marker } from '../timeline/records';
+import type { AudioTrack, InOut, Marker } from './timelineRecords';
 
 /** Aspect ratios of the picture column; fixed when a project is created. */
 export type AspectRatio = '16:9' | '2.35:1' | '2.39:1';

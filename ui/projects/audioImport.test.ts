@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Project } from '../model/records';
-import type { RecordedCall } from '../shell/fakeBridge';
+import type { RecordedCall } from '../testing/fakeBridge';
 import { installFakeSaveHost, type FakeSaveHost } from './fakeSaveHost';
 import { addAudioFiles, type AudioImportContext } from './importRoad';
 import { importAudioFile } from './imports';

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { createProject } from '../model/records';
-import type { AudioTrack } from '../timeline/records';
+import type { AudioTrack } from '../model/timelineRecords';
 import {
   assignAudioPaths,
   audioRelPathFor,

@@ -3,7 +3,7 @@
 // content hash), so two tracks loaded from files of one name are told apart by a number.
 
 import type { Project } from '../model/records';
-import type { AudioTrack } from '../timeline/records';
+import type { AudioTrack } from '../model/timelineRecords';
 import { safeFileStem, uniqueRelPath } from './fileNames';
 import { audioExtensions } from './fileTypes';
 import { pathKey } from './paths';

@@ -5,9 +5,9 @@
 // editor at each call, so it always acts on the current project, session and preferences.
 
 import type { Project } from '../model/records';
-import { logError as defaultLogError } from '../shell/errorLog';
-import { isNativeHost } from '../shell/host';
-import { showMessage as defaultShowMessage } from '../shell/messageBoxes';
+import { logError as defaultLogError } from '../host/errorLog';
+import { isNativeHost } from '../host/host';
+import { showMessage as defaultShowMessage } from '../host/messageBoxes';
 import { t as defaultT, type TextFunction } from '../i18n/language';
 import type { AudioBytesSource } from './audioNames';
 import {

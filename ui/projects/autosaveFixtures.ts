@@ -1,7 +1,7 @@
 // A small project and a raster-store stand-in shared by the autosave tests.
 
 import type { Project } from '../model/records';
-import type { AudioTrack } from '../timeline/records';
+import type { AudioTrack } from '../model/timelineRecords';
 import { layerKey } from './manifest';
 import type { LayerSource } from './saveProject';
 

@@ -4,25 +4,12 @@
 
 import { t } from '../i18n/language';
 import type { Project } from '../model/records';
-import { bytesToBase64, invokeForBytes } from '../shell/bytes';
-import { invoke } from '../shell/host';
+import { bytesToBase64, invokeForBytes } from '../host/bytes';
+import { invoke } from '../host/host';
 import { autosaveKind } from './autosaveWriter';
 import { decodeProject, layerFileResolver } from './manifestReader';
 import { dirName, joinPath, pathKey, splitPath } from './paths';
-
-/** One autosave file and its last-write time in milliseconds since 1970 (0 when unknown). */
-export interface AutosaveEntry {
-  path: string;
-  modifiedMs: number;
-}
-
-/** What the host answers when it opens an autosave. */
-export interface OpenedAutosave {
-  kind: string;
-  projectFile: string | null;
-  manifest: string;
-  relPaths: string[];
-}
+import type { AutosaveEntry } from '../host/commands';
 
 /** An autosave read as a project, ready for the opening road. */
 export interface LoadedAutosave {
@@ -49,7 +36,7 @@ export interface LoadedAutosave {
 /** The newest autosave of a base name in a folder's "Auto Saves"; null when there is none or the host cannot say. */
 export async function newestAutosave(dir: string, base: string): Promise<AutosaveEntry | null> {
   try {
-    const entry = await invoke<AutosaveEntry | null>('newest_autosave', { dir, base });
+    const entry = await invoke('newest_autosave', { dir, base });
     return entry && typeof entry.path === 'string' ? entry : null;
   } catch {
     return null;
@@ -79,7 +66,7 @@ export function autosaveProjectFile(bakPath: string, recordedFile: string | null
  * here releases it before it is passed on.
  */
 export async function readAutosave(bakPath: string): Promise<LoadedAutosave> {
-  const opened = await invoke<OpenedAutosave>('autosave_open', { path: bakPath });
+  const opened = await invoke('autosave_open', { path: bakPath });
   const release = () =>
     invoke('autosave_close').then(
       () => undefined,

@@ -2,8 +2,8 @@
 // builds the file in its stored layout (head members, "files", "manifest"), the reader that
 // opens it again, and a record of every call.
 
-import { base64ToBytes, bytesToBase64 } from '../shell/bytes';
-import { installFakeBridge, type FakeBridge, type RecordedCall } from '../shell/fakeBridge';
+import { base64ToBytes, bytesToBase64 } from '../host/bytes';
+import { installFakeBridge, type FakeBridge, type RecordedCall } from '../testing/fakeBridge';
 import { joinPath, pathKey } from './paths';
 
 /** The installed fake with its files. */

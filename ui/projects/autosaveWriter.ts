@@ -4,8 +4,8 @@
 // its last save are copied by the host from the project folder instead of crossing the bridge.
 
 import type { Project } from '../model/records';
-import { bytesToBase64, invokeWithBody } from '../shell/bytes';
-import { invoke } from '../shell/host';
+import { bytesToBase64, invokeWithBody } from '../host/bytes';
+import { invoke } from '../host/host';
 import { assignAudioPaths, type AudioBytesSource } from './audioNames';
 import { serializeManifest } from './manifest';
 import { dirName, fileBaseName, pathKey } from './paths';
@@ -41,7 +41,7 @@ export function autosaveHead(file: string | null, savedAt: Date): string {
 /** Where a project's autosaves go: its own folder and name, or the data folder under "Untitled". */
 export async function autosaveTarget(file: string | null): Promise<{ dir: string; base: string }> {
   if (file !== null) return { dir: dirName(file), base: fileBaseName(file) };
-  return { dir: await invoke<string>('untitled_autosave_dir'), base: untitledBase };
+  return { dir: await invoke('untitled_autosave_dir'), base: untitledBase };
 }
 
 /**
@@ -92,7 +92,7 @@ export async function writeAutosave(
     }
 
     const manifest = serializeManifest(manifestProject, { layerFiles }).json;
-    return await invoke<string>('autosave_end', { manifest });
+    return await invoke('autosave_end', { manifest });
   } catch (error) {
     await invoke('autosave_abort').catch(() => undefined);
     throw error;

@@ -5,8 +5,8 @@
 import { createProject, isValidFps, type AspectRatio, type Project } from '../model/records';
 import type { EditorRootApi } from '../shell/editor/editorServices';
 import type { EditSession } from '../shell/editor/session';
-import { logError } from '../shell/errorLog';
-import { askConfirm, showMessage } from '../shell/messageBoxes';
+import { logError } from '../host/errorLog';
+import { askConfirm, showMessage } from '../host/messageBoxes';
 import { isAspect, safeFolderName } from './hub/hubForm';
 import { dirName, joinPath } from './paths';
 import { addRecent } from './recentProjects';

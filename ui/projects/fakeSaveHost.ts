@@ -2,7 +2,12 @@
 // the save commands the way the host does (content names for pictures, the keep check, the
 // clean-up, the sound-folder pruning) and records every call.
 
-import { installFakeBridge, type FakeAnswer, type FakeBridge, type RecordedCall } from '../shell/fakeBridge';
+import {
+  installFakeBridge,
+  type FakeAnswer,
+  type FakeBridge,
+  type RecordedCall,
+} from '../testing/fakeBridge';
 import { pathKey } from './paths';
 
 /** The installed fake with its folder. */

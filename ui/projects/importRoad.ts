@@ -4,7 +4,7 @@
 import type { Project } from '../model/records';
 import type { SerialRun } from '../shell/editor/serialQueue';
 import { StaleAudioError, type AudioEngine, type AudioFileSource } from '../timeline/audioEngine';
-import type { AudioTrack } from '../timeline/records';
+import type { AudioTrack } from '../model/timelineRecords';
 import { importTakenPaths, tracksAfterImport } from './imports';
 import { dirName } from './paths';
 

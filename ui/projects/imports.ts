@@ -1,9 +1,9 @@
 // Copying a sound or a reference picture into a saved project's folder as soon as the user
 // adds it, so the folder holds it before the next save; and the track records that result.
 
-import { base64ToBytes, invokeWithBody } from '../shell/bytes';
+import { base64ToBytes, invokeWithBody } from '../host/bytes';
 import type { Project } from '../model/records';
-import type { AudioTrack } from '../timeline/records';
+import type { AudioTrack } from '../model/timelineRecords';
 import { audioRelPaths, audioRelPathFor, type AudioBytesSource } from './audioNames';
 import { safeFileStem } from './fileNames';
 import { imageExtByMime } from './fileTypes';
@@ -24,7 +24,7 @@ export async function importAudioFile(
 ): Promise<string> {
   const takenKeys = new Set(taken.filter((path) => path !== '').map(pathKey));
   const proposed = audioRelPathFor(fileName, takenKeys);
-  const stored = await invokeWithBody<string>('import_asset', bytes, { 'x-dir': dir, 'x-rel': proposed });
+  const stored = await invokeWithBody('import_asset', bytes, { 'x-dir': dir, 'x-rel': proposed });
   markAudioWritten(dir, stored, trackId);
   return stored;
 }

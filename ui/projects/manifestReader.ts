@@ -16,7 +16,7 @@ import {
   type Page,
   type Project,
 } from '../model/records';
-import type { AudioTrack, InOut, Marker } from '../timeline/records';
+import type { AudioTrack, InOut, Marker } from '../model/timelineRecords';
 import { toDataUrl } from './fileTypes';
 import { layerKey, legacyLayerPath } from './manifest';
 import { pathKey } from './paths';

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Project } from '../model/records';
-import { installFakeBridge, type FakeBridge } from '../shell/fakeBridge';
+import { installFakeBridge, type FakeBridge } from '../testing/fakeBridge';
 import { autosaveKind } from './autosaveWriter';
 import { installFakeSaveHost } from './fakeSaveHost';
 import { layerKey, serializeManifest } from './manifest';

@@ -5,13 +5,13 @@
 
 import type { PageRasterStore } from '../model/rasterStore';
 import type { Project } from '../model/records';
-import { bytesToBase64, invokeForBytes } from '../shell/bytes';
+import { bytesToBase64, invokeForBytes } from '../host/bytes';
 import type { EditorRootApi } from '../shell/editor/editorServices';
 import { busyProgressLabel, formatClockTime } from '../shell/editor/editorState';
 import { createSession, type EditSession } from '../shell/editor/session';
-import { logError } from '../shell/errorLog';
-import { invoke } from '../shell/host';
-import { askConfirm, showMessage } from '../shell/messageBoxes';
+import { logError } from '../host/errorLog';
+import { invoke } from '../host/host';
+import { askConfirm, showMessage } from '../host/messageBoxes';
 import { newestAutosave, readAutosave } from './autosaveReader';
 import { decodeProject, layerFileResolver, readLayerFiles, type Base64Reader } from './manifestReader';
 import { fileBaseName, joinPath, pathKey, splitPath } from './paths';
@@ -19,13 +19,6 @@ import { addRecentAfterOpen } from './recentProjects';
 import { seedLayerCache } from './saveProject';
 import { failureText, pathExists } from './saveRoad';
 import { recordFolderAudio } from './writtenAudio';
-
-/** What `load_project_v3` answers. */
-export interface ProjectLoadResult {
-  projectJson: string;
-  filePaths: string[];
-  dir: string;
-}
 
 /** A project read from disk, ready to become current. */
 export interface LoadedProject {
@@ -83,7 +76,7 @@ export function manifestForOldFile(dir: string): string {
 
 /** Reads a project folder through its manifest (or, with `fromPrev`, the manifest's ".prev" copy). */
 export async function loadProjectFolder(path: string, fromPrev = false): Promise<LoadedProject> {
-  const loaded = await invoke<ProjectLoadResult>('load_project_v3', {
+  const loaded = await invoke('load_project_v3', {
     jsonPath: fromPrev ? prevPath(path) : path,
   });
   const { dir, projectJson } = loaded;
@@ -124,7 +117,7 @@ export function openProjectFile(path: string, fromPrev = false): Promise<LoadedP
 
 /** The open-project chooser; the chosen path or null. */
 export async function pickProjectFile(): Promise<string | null> {
-  const chosen = await invoke<string | null>('pick_project_json');
+  const chosen = await invoke('pick_project_json');
   return typeof chosen === 'string' && chosen !== '' ? chosen : null;
 }
 
@@ -273,7 +266,7 @@ export function unreadableValues(list: readonly string[]): { n: number; list: st
 }
 
 async function fileModifiedMs(path: string): Promise<number | null> {
-  const ms = await invoke<number | null>('file_modified_ms', { path }).catch(() => null);
+  const ms = await invoke('file_modified_ms', { path }).catch(() => null);
   return typeof ms === 'number' ? ms : null;
 }
 

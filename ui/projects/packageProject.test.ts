@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { JobContext } from '../jobs/jobRunner';
 import { setLanguage, t } from '../i18n/language';
 import { packageCurrentProject, packageSizeText, type PackageDeps } from './packageProject';
+import { fakeInvoke } from '../testing/fakeInvoke';
 
 await setLanguage('en', false);
 
@@ -40,11 +41,11 @@ function harness(over: {
       h.calls.push(`confirm ${message}`);
       return over.confirm ?? false;
     },
-    invoke: async <T>(command: string, args: Record<string, unknown>) => {
+    invoke: fakeInvoke(async (command, args) => {
       h.calls.push(`${command} ${JSON.stringify(args)}`);
-      if (command === 'pick_package_path') return (over.pick ? await over.pick() : '/out/Film.zip') as T;
-      return ((await over.pack?.()) ?? { files: 3, bytes: 5_500_000 }) as T;
-    },
+      if (command === 'pick_package_path') return over.pick ? await over.pick() : '/out/Film.zip';
+      return (await over.pack?.()) ?? { files: 3, bytes: 5_500_000 };
+    }),
     runJob: async (title, job) => {
       h.calls.push(`job ${title}`);
       h.jobResult = job(context);

@@ -4,12 +4,7 @@
 import type { JobContext } from '../jobs/jobRunner';
 import type { TextFunction } from '../i18n/language';
 import { dirName, splitPath } from './paths';
-
-/** What `package_project` answers. */
-export interface PackageResult {
-  files: number;
-  bytes: number;
-}
+import type { Invoke } from '../host/commands';
 
 /** What packaging needs of the editor and the host; tests pass their own. */
 export interface PackageDeps {
@@ -19,7 +14,7 @@ export interface PackageDeps {
   /** Saves the project (asking for a place when it has none); answers its file or null. */
   saveCurrentProject(saveAs: boolean): Promise<string | null>;
   askConfirm(message: string): Promise<boolean>;
-  invoke<T>(command: string, args: Record<string, unknown>): Promise<T>;
+  invoke: Invoke;
   /** Runs the job "package" with the given title through the job runner. */
   runJob(title: string, job: (ctx: JobContext) => Promise<boolean>): Promise<unknown>;
   t: TextFunction;
@@ -46,14 +41,12 @@ export async function packageCurrentProject(deps: PackageDeps): Promise<void> {
   const file = await savedProjectFile(deps);
   if (!file) return;
   const defaultName = `${splitPath(dirName(file)).name}.zip`;
-  const out = await deps
-    .invoke<string | null>('pick_package_path', { projectFile: file, defaultName })
-    .catch(() => null); // a picker that fails counts as a cancel
+  const out = await deps.invoke('pick_package_path', { projectFile: file, defaultName }).catch(() => null); // a picker that fails counts as a cancel
   if (!out) return;
   await deps.runJob(t('app.job.package'), async (job) => {
     job.progress(t('app.packaging'), null);
     job.log(t('app.packageContents'));
-    const packed = await deps.invoke<PackageResult>('package_project', { file, out });
+    const packed = await deps.invoke('package_project', { file, out });
     job.log(t('app.packaged', { files: packed.files, size: packageSizeText(packed.bytes) }));
     job.output(out);
     return true;

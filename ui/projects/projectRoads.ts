@@ -4,8 +4,8 @@
 import { slotOfCut } from '../model/records';
 import { closeAuxWindow, openAuxWindow } from '../shell/auxWindows';
 import { provideEditorServices, type EditorRootApi } from '../shell/editor/editorServices';
-import { logError } from '../shell/errorLog';
-import { isNativeHost } from '../shell/host';
+import { logError } from '../host/errorLog';
+import { isNativeHost } from '../host/host';
 import { importAudioFile, importRefImage } from './imports';
 import { layerDigests, type LayerDigest } from './layerReadBack';
 import { openProject } from './openRoad';

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import type { Project } from '../model/records';
-import type { AudioTrack } from '../timeline/records';
+import type { AudioTrack } from '../model/timelineRecords';
 import { installFakeSaveHost, type FakeSaveHost } from './fakeSaveHost';
 import { layerKey } from './manifest';
 import { parseManifest, readLayerFiles } from './manifestReader';

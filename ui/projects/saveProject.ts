@@ -5,9 +5,9 @@
 
 import type { PageRasterStore } from '../model/rasterStore';
 import type { Project } from '../model/records';
-import { base64ToBytes, invokeWithBody } from '../shell/bytes';
-import { invoke } from '../shell/host';
-import type { AudioTrack } from '../timeline/records';
+import { base64ToBytes, invokeWithBody } from '../host/bytes';
+import { invoke } from '../host/host';
+import type { AudioTrack } from '../model/timelineRecords';
 import { assignAudioPaths, type AudioBytesSource } from './audioNames';
 import { layerKey, serializeManifest, type RefFile } from './manifest';
 import { pathKey, splitPath } from './paths';
@@ -188,7 +188,7 @@ export async function writeProjectFolder(
 ): Promise<SaveResult> {
   const { dir, name: manifestName } = splitPath(file);
   const put: PutFile = ({ relPath, bytes }) =>
-    invokeWithBody<string>('save_put_bytes', bytes, { 'x-dir': dir, 'x-rel': relPath });
+    invokeWithBody('save_put_bytes', bytes, { 'x-dir': dir, 'x-rel': relPath });
   const { manifestProject, tracks } = assignAudioPaths(project, getBytes);
   await invoke('save_begin', { dir, manifestName, cleanDirs: saveCleanDirs });
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import type { RecordedCall } from '../shell/fakeBridge';
+import type { RecordedCall } from '../testing/fakeBridge';
 import { installFakeSaveHost, type FakeSaveHost } from './fakeSaveHost';
 import { parseManifest } from './manifestReader';
 import { loadRecent } from './recentProjects';

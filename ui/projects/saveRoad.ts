@@ -2,9 +2,9 @@
 // the editing session's lane, and what a finished save leaves behind (the saved mark, the
 // project folder, the recent list, the autosaves of the untitled project).
 
-import { logError } from '../shell/errorLog';
-import { invoke, isNativeHost } from '../shell/host';
-import { askConfirm, showMessage } from '../shell/messageBoxes';
+import { logError } from '../host/errorLog';
+import { invoke, isNativeHost } from '../host/host';
+import { askConfirm, showMessage } from '../host/messageBoxes';
 import type { EditorRootApi, SaveOutcome } from '../shell/editor/editorServices';
 import type { AudioBytesSource } from './audioNames';
 import { dirName, joinPath, projectPathFor } from './paths';
@@ -18,13 +18,13 @@ export function failureText(error: unknown): string {
 
 /** The save chooser with the project's name offered; the manifest path inside a folder of its own, or null. */
 export async function pickSavePath(defaultName: string): Promise<string | null> {
-  const chosen = await invoke<string | null>('pick_save_path', { defaultName });
+  const chosen = await invoke('pick_save_path', { defaultName });
   return typeof chosen === 'string' && chosen !== '' ? projectPathFor(chosen) : null;
 }
 
 /** `path_exists`, a failing call counting as false. */
 export async function pathExists(path: string): Promise<boolean> {
-  return (await invoke<boolean>('path_exists', { path }).catch(() => false)) === true;
+  return (await invoke('path_exists', { path }).catch(() => false)) === true;
 }
 
 /**
@@ -43,7 +43,7 @@ export interface SaveRoadOptions {
 
 // The autosaves of a never-saved project belong to nobody once it has a file.
 async function clearUntitledAutosaves(): Promise<void> {
-  const dir = await invoke<string>('untitled_autosave_dir').catch(() => null);
+  const dir = await invoke('untitled_autosave_dir').catch(() => null);
   if (typeof dir !== 'string') return;
   await invoke('clear_autosaves', { dir, base: untitledBase }).catch(() => undefined);
 }

@@ -3,7 +3,7 @@
 // to another track (names are handed out again when tracks go) must be written again, or the
 // track would play someone else's sound.
 
-import type { AudioTrack } from '../timeline/records';
+import type { AudioTrack } from '../model/timelineRecords';
 import { pathKey } from './paths';
 
 // Folder key → sound path key → id of the track the file holds the sound of (null: unknown).

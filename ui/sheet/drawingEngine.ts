@@ -5,7 +5,7 @@
 import { context2d, createCanvas, releaseCanvas } from '../model/canvas';
 import type { PageRasterStore } from '../model/rasterStore';
 import type { UndoEntry, UndoManager } from '../model/undo';
-import { logError } from '../shell/errorLog';
+import { logError } from '../host/errorLog';
 import {
   brushTypes,
   clampToolSize,

@@ -4,8 +4,8 @@
 
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { t } from '../i18n/language';
-import { logError, revealErrorLog } from './errorLog';
-import { isNativeHost } from './host';
+import { logError, revealErrorLog } from '../host/errorLog';
+import { isNativeHost } from '../host/host';
 
 /** What became of the unsaved work. */
 export type RescueState = 'saving' | 'saved' | 'notSaved' | 'nothing';

@@ -3,7 +3,7 @@
 // builds never install it.
 
 import { useEffect, useState } from 'react';
-import { testHooksEnabled } from './host';
+import { testHooksEnabled } from '../host/host';
 
 declare global {
   // Installed only when the host is a test build.

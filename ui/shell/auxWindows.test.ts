@@ -10,7 +10,7 @@ import {
   serveMain,
   viewParam,
 } from './auxWindows';
-import { installFakeBridge, type FakeBridge } from './fakeBridge';
+import { installFakeBridge, type FakeBridge } from '../testing/fakeBridge';
 
 test.each([
   ['', 'main'],

@@ -3,7 +3,7 @@
 // "main" over two events ("aux:call" out, "aux:reply" back), matched by call id.
 
 import { t } from '../i18n/language';
-import { emit, invoke, listen, subscribe, windowByLabel, type HostWindow } from './host';
+import { emit, invoke, listen, subscribe, windowByLabel, type HostWindow } from '../host/host';
 
 /** The root a window renders: the editor ("main") or the Hub. */
 export type View = 'main' | 'hub';
@@ -71,9 +71,9 @@ export async function centerOverMain(
   try {
     const label = { label: 'main' };
     const [scale, position, size] = await Promise.all([
-      invoke<number>('plugin:window|scale_factor', label),
-      invoke<{ x: number; y: number }>('plugin:window|outer_position', label),
-      invoke<{ width: number; height: number }>('plugin:window|outer_size', label),
+      invoke('plugin:window|scale_factor', label),
+      invoke('plugin:window|outer_position', label),
+      invoke('plugin:window|outer_size', label),
     ]);
     if (!(scale > 0)) return null;
     return centeredOver(
@@ -92,7 +92,7 @@ export async function centerOverMain(
 }
 
 async function windowExists(label: string): Promise<boolean> {
-  const labels = await invoke<string[]>('plugin:window|get_all_windows').catch(() => [] as string[]);
+  const labels = await invoke('plugin:window|get_all_windows').catch(() => [] as string[]);
   return labels.includes(label);
 }
 
@@ -137,9 +137,6 @@ export async function openAuxWindow(
       parent: 'main',
       visible: false,
       decorations: false,
-      theme: 'dark',
-      backgroundColor: '#222222',
-      shadow: true,
     },
   });
   return window;

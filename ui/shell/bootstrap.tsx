@@ -7,7 +7,7 @@ import { syncLanguageAtStart } from '../i18n/language';
 import { App } from './App';
 import { currentView } from './auxWindows';
 import { ErrorBoundary } from './ErrorBoundary';
-import { installErrorHooks } from './errorLog';
+import { installErrorHooks } from '../host/errorLog';
 import { installBrowserKeyGuard, installContextMenuGuard, installFileDropGuard } from './guards';
 import { HubWindow } from '../projects/hub/HubWindow';
 import { installProjectRoads } from '../projects/projectRoads';

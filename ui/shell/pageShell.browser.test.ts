@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import page from '../index.html?raw';
-import { invoke, isNativeHost } from './host';
-import { askConfirm, showMessage } from './messageBoxes';
+import { invoke, isNativeHost } from '../host/host';
+import { askConfirm, showMessage } from '../host/messageBoxes';
 
 /** The page's inline guard script, exactly as the page holds it. */
 function guardScript(): string {

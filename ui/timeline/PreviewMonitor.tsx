@@ -4,7 +4,7 @@
 import { memo, useEffect, useRef, useState, type PointerEvent } from 'react';
 import { useT } from '../i18n/useT';
 import { hudDateText, hudItems, type HudData } from './hud';
-import type { VideoCut } from './records';
+import type { VideoCut } from '../model/timelineRecords';
 import { videoCutLayers } from './videoCut';
 
 /** The monitor's view state, owned by the timeline view and shared by both monitors. */

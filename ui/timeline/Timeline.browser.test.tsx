@@ -3,7 +3,7 @@ import { act, cleanup, render } from '@testing-library/react';
 import { commands, page } from 'vitest/browser';
 import { setLanguage } from '../i18n/language';
 import { createAudioEngine, type AudioEngine } from './audioEngine';
-import type { AudioTrack, InOut, Marker, VideoCut, VideoProject } from './records';
+import type { AudioTrack, InOut, Marker, VideoCut, VideoProject } from '../model/timelineRecords';
 import { sineWav } from './testSounds';
 import '../shell/theme.css';
 import { Timeline } from './Timeline';

@@ -12,7 +12,7 @@ import { AudioMixer } from './AudioMixer';
 import type { AudioEngine } from './audioEngine';
 import { isAudioFile, markIn, markOut, toAudioTrackRecord } from './laneEdits';
 import { PreviewMonitor, type MonitorView } from './PreviewMonitor';
-import type { TimeDisplayMode } from './records';
+import type { TimeDisplayMode } from '../model/timelineRecords';
 import { formatTimecode, nextTimeDisplayMode, parseTimecode } from './timeFormat';
 import {
   CutLane,

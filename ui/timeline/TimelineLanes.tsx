@@ -22,7 +22,7 @@ import {
   moveTarget,
   statusColor,
 } from './laneEdits';
-import type { InOut, Marker, TimeDisplayMode } from './records';
+import type { InOut, Marker, TimeDisplayMode } from '../model/timelineRecords';
 import { formatTimecode } from './timeFormat';
 import { audioLaneHeight, pointerTime, rulerHeight, rulerStep, type CutBlock } from './timelineLayout';
 import type { TimelineStore } from './timelineStore';

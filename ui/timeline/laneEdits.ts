@@ -2,7 +2,7 @@
 // targets, the gain field's text, and which dropped files are sound.
 
 import { clampGainDb, type EngineAudioTrack } from './audioEngine';
-import type { AudioTrack, InOut } from './records';
+import type { AudioTrack, InOut } from '../model/timelineRecords';
 import { bladeSnapPx, type CutBlock } from './timelineLayout';
 
 /** Top-border colour of a cut block by status. */

@@ -1,7 +1,7 @@
 // Times as the timeline shows and reads them: frame counts, seconds, or a time code of
 // minutes, seconds and frames.
 
-import type { TimeDisplayMode } from './records';
+import type { TimeDisplayMode } from '../model/timelineRecords';
 
 /** The time display modes in the order Ctrl+click steps through them. */
 export const timeDisplayModes: readonly TimeDisplayMode[] = ['frame', 'tc', 'sec'];

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import type { VideoCut } from './records';
+import type { VideoCut } from '../model/timelineRecords';
 import {
   axisWidth,
   blockAtTime,

@@ -2,7 +2,7 @@
 // scale of the time axis, ruler steps, pointer times, snapping, the monitor's height and the
 // view settings kept in local storage.
 
-import type { Marker, VideoCut } from './records';
+import type { Marker, VideoCut } from '../model/timelineRecords';
 import { videoCutDuration } from './videoCut';
 
 /** Pixels per second at zoom 1. */

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { Marker, VideoCut, VideoProject } from './records';
+import type { Marker, VideoCut, VideoProject } from '../model/timelineRecords';
 import { createTimelineStore, type TimelineHandlers } from './timelineStore';
 import { videoCanvasSize, videoCutDuration, videoCutLabel, videoCutLayers } from './videoCut';
 

@@ -2,7 +2,7 @@
 // operations, rebuilt by the editor root on every change.
 
 import { newId } from '../model/records';
-import type { AudioTrack, InOut, Marker, VideoProject } from './records';
+import type { AudioTrack, InOut, Marker, VideoProject } from '../model/timelineRecords';
 
 /** What the timeline reads and the operations through which it changes the project. */
 export interface TimelineStore {

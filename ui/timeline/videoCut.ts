@@ -1,7 +1,7 @@
 // Per-cut functions over the timeline's view of a project, shared with the video exports.
 
 import { cutDuration, cutLabel, type CutDuration } from '../model/records';
-import type { VideoCut, VideoCutLayer } from './records';
+import type { VideoCut, VideoCutLayer } from '../model/timelineRecords';
 
 /** A cut's length by the rule of the document model: start and end win over seconds. */
 export function videoCutDuration(

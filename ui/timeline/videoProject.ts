@@ -3,7 +3,7 @@
 
 import { jp5Geometry, toPixelRect, type Size } from '../model/geometry';
 import type { Project } from '../model/records';
-import type { VideoCut, VideoProject } from './records';
+import type { VideoCut, VideoProject } from '../model/timelineRecords';
 
 /** The size in page pixels of a cut's picture cell at the project's resolution. */
 export function pictureSize(project: Pick<Project, 'aspectRatio' | 'resolutionK'>): { w: number; h: number } {

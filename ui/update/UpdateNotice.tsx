@@ -3,7 +3,8 @@
 
 import { useState } from 'react';
 import { useT } from '../i18n/useT';
-import { installFailureText, type UpdateInfo } from './updateCheck';
+import { installFailureText } from './updateCheck';
+import type { UpdateInfo } from '../host/commands';
 import '../dialogs/dialogs.css';
 import './updateNotice.css';
 

@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { setLanguage, t } from '../i18n/language';
 import { createSerialQueue } from '../shell/editor/serialQueue';
-import { checkForUpdate, installFailureText, installUpdate, type UpdateInfo } from './updateCheck';
+import { checkForUpdate, installFailureText, installUpdate } from './updateCheck';
+import type { UpdateInfo } from '../host/commands';
+import { fakeInvoke } from '../testing/fakeInvoke';
 
 await setLanguage('en', false);
 
@@ -11,10 +13,10 @@ function checkHarness(answer: () => Promise<unknown>, native = true) {
   const seen: string[] = [];
   const deps = {
     native,
-    invoke: async <T>(command: string) => {
+    invoke: fakeInvoke(async (command) => {
       seen.push(command);
-      return (await answer()) as T;
-    },
+      return await answer();
+    }),
     showMessage: async (message: string, error = false) =>
       void seen.push(`${error ? 'error' : 'info'}: ${message}`),
     showNotice: (info: UpdateInfo) => void seen.push(`notice ${info.version}`),
@@ -65,10 +67,10 @@ describe('installing an update', () => {
     const calls: string[] = [];
     const lane = createSerialQueue();
     const deps = {
-      invoke: async <T>(command: string) => {
+      invoke: fakeInvoke(async (command) => {
         calls.push(command);
-        return (await answer()) as T;
-      },
+        return await answer();
+      }),
       jobRunning: () => jobRunning,
       lane,
       t,

@@ -4,18 +4,12 @@
 
 import type { TextFunction } from '../i18n/language';
 import { failureText } from '../projects/saveRoad';
-
-/** What `check_update` answers when a newer version exists. */
-export interface UpdateInfo {
-  version: string;
-  currentVersion: string;
-  notes: string | null;
-}
+import type { Invoke, UpdateInfo } from '../host/commands';
 
 /** What a check needs of the editor and the host; tests pass their own. */
 export interface UpdateCheckDeps {
   native: boolean;
-  invoke<T>(command: string, args?: Record<string, unknown>): Promise<T>;
+  invoke: Invoke;
   showMessage(message: string, error?: boolean): Promise<void>;
   /** Shows the notice for an update (replacing one shown). */
   showNotice(info: UpdateInfo): void;
@@ -27,7 +21,7 @@ export async function checkForUpdate(manual: boolean, deps: UpdateCheckDeps): Pr
   if (!deps.native) return;
   let info: UpdateInfo | null;
   try {
-    info = await deps.invoke<UpdateInfo | null>('check_update');
+    info = await deps.invoke('check_update');
   } catch (error) {
     if (manual) await deps.showMessage(failureText(error), true);
     return;
@@ -38,7 +32,7 @@ export async function checkForUpdate(manual: boolean, deps: UpdateCheckDeps): Pr
 
 /** What installing needs of the editor. */
 export interface InstallDeps {
-  invoke<T>(command: string, args?: Record<string, unknown>): Promise<T>;
+  invoke: Invoke;
   /** A job (an export, the hand-off, a package) is writing files. */
   jobRunning(): boolean;
   /** Runs `operation` in the editing session's serial lane, after a running save. */

@@ -2,12 +2,8 @@
 // (or hold an older copy), with one button that installs it everywhere.
 
 import { useEffect, useState } from 'react';
-import {
-  aeDisplayName,
-  queryAeScriptStatus,
-  requestAeScriptInstall,
-  type AeScriptStatus,
-} from '../../aftereffects/scriptStatus';
+import { aeDisplayName, queryAeScriptStatus, requestAeScriptInstall } from '../../aftereffects/scriptStatus';
+import type { AeScriptStatus } from '../../host/commands';
 import type { TextFunction } from '../../i18n/language';
 
 /** The After Effects script notice of the Hub (host only). */

@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useT } from '../../i18n/useT';
 import { Icon } from '../../shell/Icon';
-import { appVersion, getCurrentWindow, invoke, isNativeHost, openUrl } from '../../shell/host';
+import { appVersion, getCurrentWindow, invoke, isNativeHost, openUrl } from '../../host/host';
 import type { RecentEntry } from '../recentProjects';
 import { dirName } from '../paths';
 import {
@@ -45,7 +45,7 @@ export interface HubPanelProps {
   onShowTerms(): void;
 }
 
-const pathExists = (path: string) => invoke<boolean>('path_exists', { path }).then((found) => found === true);
+const pathExists = (path: string) => invoke('path_exists', { path }).then((found) => found === true);
 
 /** The files of the list that are missing; a query that fails counts as missing. */
 function useMissing(recent: readonly RecentEntry[]): ReadonlySet<string> {
@@ -85,7 +85,7 @@ export function HubPanel(props: HubPanelProps) {
   useEffect(() => {
     if (!native) return;
     if (location === '')
-      invoke<string>('default_projects_dir').then(
+      invoke('default_projects_dir').then(
         (dir) => typeof dir === 'string' && setLocation((now) => (now === '' ? dir : now)),
         () => undefined,
       );
@@ -141,7 +141,7 @@ export function HubPanel(props: HubPanelProps) {
     });
   };
   const browse = () => {
-    invoke<string | null>('pick_folder', { title: t('hub.pickFolder') }).then(
+    invoke('pick_folder', { title: t('hub.pickFolder') }).then(
       (chosen) => {
         if (typeof chosen !== 'string' || chosen === '') return;
         setLocation(chosen);

@@ -4,7 +4,7 @@
 import { useEffect, useState } from 'react';
 import { TermsDialog } from '../../dialogs/TermsDialog';
 import { callMain, closeSelf, showSelf, viewParam } from '../../shell/auxWindows';
-import { invoke } from '../../shell/host';
+import { invoke } from '../../host/host';
 import { RenderFailureProbe } from '../../shell/RenderFailureProbe';
 import { loadRecent, removeRecent } from '../recentProjects';
 import { HubPanel, type HubCreateRequest } from './HubPanel';

@@ -7,9 +7,9 @@ import { AnimaticExportDialog } from '../../export/AnimaticExportDialog';
 import { startAnimaticExport } from '../../export/animaticExport';
 import { dirName, joinPath } from '../../projects/paths';
 import { pictureSize } from '../../timeline/videoProject';
-import { logError } from '../errorLog';
-import { invoke } from '../host';
-import { askConfirm, showMessage } from '../messageBoxes';
+import { logError } from '../../host/errorLog';
+import { invoke } from '../../host/host';
+import { askConfirm, showMessage } from '../../host/messageBoxes';
 import type { EditorRoot, Translate } from './useEditorRoot';
 
 /** The dialog's state and the menu's action. */
@@ -52,7 +52,7 @@ export function useAnimaticExport(
       onStart={(settings) =>
         void startAnimaticExport(settings, {
           native: root.native,
-          pathExists: async (path) => (await invoke<boolean>('path_exists', { path })) === true,
+          pathExists: async (path) => (await invoke('path_exists', { path })) === true,
           askConfirm,
           closeDialog: () => setOpen(false),
           audio: current().session.audio,

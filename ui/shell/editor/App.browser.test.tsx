@@ -3,7 +3,7 @@ import { cleanup, render } from '@testing-library/react';
 import { userEvent } from 'vitest/browser';
 import { setLanguage } from '../../i18n/language';
 import { App } from '../App';
-import { installFakeBridge, type FakeBridge, type RecordedCall } from '../fakeBridge';
+import { installFakeBridge, type FakeBridge, type RecordedCall } from '../../testing/fakeBridge';
 import { installAutosaveTestHost } from '../../projects/autosaveTestHost';
 import { defaultPreferences, loadPreferences, savePreferences } from '../../projects/prefs';
 import { provideEditorServices, type EditorRootApi } from './editorServices';

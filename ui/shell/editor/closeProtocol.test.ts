@@ -2,6 +2,7 @@ import { describe, expect, test } from 'vitest';
 import { answerCloseRequest, quitApp, type QuitContext } from './closeProtocol';
 import { createLeaveGuard } from './leaveGuard';
 import { createSerialQueue } from './serialQueue';
+import { fakeInvoke } from '../../testing/fakeInvoke';
 
 const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
 
@@ -17,11 +18,11 @@ function quitContext(dirty: boolean, answer: () => Promise<boolean>) {
       },
     }),
     lane,
-    invoke: async (command, args) => {
+    invoke: fakeInvoke(async (command, args) => {
       log.push(args === undefined ? command : `${command} ${JSON.stringify(args)}`);
       if (command === 'quit_app') throw new Error('host gone');
       return null;
-    },
+    }),
     t: (key) => key,
   };
   return { ctx, log, lane };

@@ -3,6 +3,7 @@
 // undo from being cut off by the exit.
 
 import type { ConfirmLeave } from './leaveGuard';
+import type { Invoke } from '../../host/commands';
 
 /** What quitting needs of the editor root and the host. */
 export interface QuitContext {
@@ -10,7 +11,7 @@ export interface QuitContext {
   /** The current session's serial lane. */
   lane(operation: () => Promise<void> | void): Promise<void>;
   /** Calls a host command; a failure is the caller's to ignore. */
-  invoke(command: string, args?: unknown): Promise<unknown>;
+  invoke: Invoke;
   /** The UI text of a key. */
   t(key: string): string;
 }
@@ -32,7 +33,7 @@ export async function quitApp(ctx: QuitContext): Promise<boolean> {
  * A close request of the window: acknowledged at once (so the host's watchdog stays quiet
  * however long the question stays open), then the same road as Exit.
  */
-export async function answerCloseRequest(ctx: QuitContext, id: unknown): Promise<boolean> {
+export async function answerCloseRequest(ctx: QuitContext, id: number): Promise<boolean> {
   await ctx.invoke('close_ack', { id }).catch(() => undefined);
   return quitApp(ctx);
 }

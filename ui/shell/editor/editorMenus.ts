@@ -3,11 +3,11 @@
 
 import { findCutAt } from '../../model/records';
 import { loadRecent } from '../../projects/recentProjects';
-import { logError, revealErrorLog } from '../errorLog';
+import { logError, revealErrorLog } from '../../host/errorLog';
 import type { MenuDef } from '../MenuBar';
 import { buildMenus, type MenuOps } from './menus';
-import { invoke } from '../host';
-import { showMessage } from '../messageBoxes';
+import { invoke } from '../../host/host';
+import { showMessage } from '../../host/messageBoxes';
 import { openRecentEntry, recentMenuLabels } from './recentMenu';
 import { startNewProject, type EditorDialogs } from './useDialogs';
 import type { EditorCommands } from './useEditorCommands';
@@ -46,7 +46,7 @@ export function editorMenus(
           openRecentEntry(
             {
               native: root.native,
-              pathExists: async (path) => (await invoke<boolean>('path_exists', { path })) === true,
+              pathExists: async (path) => (await invoke('path_exists', { path })) === true,
               showMissing: (path) => showMessage(t('app.recentMissing', { path }), true),
               rerender: root.rerender,
               openProject: (path) => open(path),

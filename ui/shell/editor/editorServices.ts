@@ -4,7 +4,7 @@
 
 import type { Project } from '../../model/records';
 import type { SavePoint } from '../../model/undo';
-import type { AudioTrack } from '../../timeline/records';
+import type { AudioTrack } from '../../model/timelineRecords';
 import type { EditorState } from './editorRootState';
 import type { EditSession } from './session';
 

@@ -3,9 +3,9 @@
 import type { JobRunnerHandle } from '../../jobs/useJobRunner';
 import { projectJobInfo } from '../../jobs/projectJobInfo';
 import { packageCurrentProject } from '../../projects/packageProject';
-import { logError } from '../errorLog';
-import { invoke } from '../host';
-import { askConfirm } from '../messageBoxes';
+import { logError } from '../../host/errorLog';
+import { invoke } from '../../host/host';
+import { askConfirm } from '../../host/messageBoxes';
 import type { EditorCommands } from './useEditorCommands';
 import type { EditorRoot, Translate } from './useEditorRoot';
 
@@ -25,7 +25,7 @@ export function packageProjectOp(
       dirty: () => dirtyRef.current,
       saveCurrentProject: save,
       askConfirm,
-      invoke: (command, args) => invoke(command, args),
+      invoke,
       runJob: (title, job) => jobs.run(title, 'package', projectJobInfo(projectRef.current, t), job),
       t,
     }).catch((error: unknown) => logError('package', error));

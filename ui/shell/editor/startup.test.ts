@@ -1,6 +1,7 @@
 import { describe, expect, test } from 'vitest';
-import type { AutosaveEntry } from '../../projects/autosaveReader';
+import type { AutosaveEntry } from '../../host/commands';
 import { monthDayText, runStartupSequence, type StartupContext } from './startup';
+import { fakeInvoke } from '../../testing/fakeInvoke';
 
 interface Script {
   host?: Record<string, unknown>;
@@ -14,11 +15,11 @@ interface Script {
 async function run(script: Script) {
   const log: string[] = [];
   const ctx: StartupContext = {
-    invoke: async (command, args) => {
+    invoke: fakeInvoke(async (command, args) => {
       log.push(args === undefined ? command : `${command} ${JSON.stringify(args)}`);
       if (script.failing?.includes(command)) throw new Error('host failed');
       return script.host?.[command] ?? null;
-    },
+    }),
     openProject: async (path) => {
       log.push(`open ${path}`);
       return script.opens ?? false;

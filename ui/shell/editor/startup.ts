@@ -2,13 +2,14 @@
 // line, or offer the newest autosave of a never-saved project, before the Hub may appear.
 // Every host call that fails counts as an empty answer.
 
-import type { AutosaveEntry } from '../../projects/autosaveReader';
+import type { AutosaveEntry } from '../../host/commands';
 import { untitledBase } from '../../projects/saveProject';
 import { formatClockTime } from './editorState';
+import type { Invoke } from '../../host/commands';
 
 /** What the start-up sequence needs of the root and the host. */
 export interface StartupContext {
-  invoke(command: string, args?: unknown): Promise<unknown>;
+  invoke: Invoke;
   /** Opens a project without asking; true when it became current. */
   openProject(path: string): Promise<boolean>;
   /** The newest autosave for a folder and base; absent where no autosave can be opened. */

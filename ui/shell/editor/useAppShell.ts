@@ -5,9 +5,9 @@
 
 import { useEffect, useRef } from 'react';
 import { applyToolKey } from '../../sheet/toolKeys';
-import { logError } from '../errorLog';
-import { invoke, isNativeHost, subscribe } from '../host';
-import { askConfirm } from '../messageBoxes';
+import { logError } from '../../host/errorLog';
+import { invoke, isNativeHost, subscribe } from '../../host/host';
+import { askConfirm } from '../../host/messageBoxes';
 import { newestAutosave } from '../../projects/autosaveReader';
 import { appKeyAction, isFieldTarget, takesKey, type AppKeyAction } from './appKeys';
 import { answerCloseRequest } from './closeProtocol';
@@ -134,7 +134,7 @@ export function useAppShell(
   const session = root.session;
   useEffect(() => {
     if (!native) return;
-    return subscribe<unknown>(confirmCloseEvent, ({ payload }) => {
+    return subscribe<number>(confirmCloseEvent, ({ payload }) => {
       answerCloseRequest(latest.current.commands.quitContext, payload).catch((error: unknown) =>
         logError('close request', error),
       );

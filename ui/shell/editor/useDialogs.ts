@@ -14,8 +14,8 @@ import {
   type ProjectSettings,
 } from '../../dialogs/projectSettings';
 import { loadPreferences, savePreferences, type Preferences } from '../../projects/prefs';
-import { logError } from '../errorLog';
-import { askConfirm } from '../messageBoxes';
+import { logError } from '../../host/errorLog';
+import { askConfirm } from '../../host/messageBoxes';
 import { createSession } from './session';
 import type { EditorRoot, Translate } from './useEditorRoot';
 

@@ -28,9 +28,9 @@ import { planInsertEmpty, planMoveInsert, planRemoveEmpty } from '../../model/ro
 import { createRowPlanRunner } from '../../model/rowPlanRun';
 import { addAudioFiles, refImportInLane } from '../../projects/importRoad';
 import { dirName } from '../../projects/paths';
-import { logError } from '../errorLog';
-import { invoke } from '../host';
-import { askConfirm, showMessage } from '../messageBoxes';
+import { logError } from '../../host/errorLog';
+import { invoke } from '../../host/host';
+import { askConfirm, showMessage } from '../../host/messageBoxes';
 import { quitApp as quitWith, type QuitContext } from './closeProtocol';
 import { untitledProject } from './editorRootState';
 import { editorServices } from './editorServices';

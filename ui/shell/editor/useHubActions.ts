@@ -4,7 +4,7 @@
 import { useEffect, useRef } from 'react';
 import { createProjectFromHub, readHubCreate } from '../../projects/createFromHub';
 import { serveMain } from '../auxWindows';
-import { invoke } from '../host';
+import { invoke } from '../../host/host';
 import { createSession } from './session';
 import type { EditorCommands } from './useEditorCommands';
 import type { EditorRoot } from './useEditorRoot';

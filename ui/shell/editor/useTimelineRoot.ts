@@ -4,13 +4,13 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { findCutAt, slotOfCut, type Project } from '../../model/records';
-import type { AudioTrack, InOut } from '../../timeline/records';
+import type { AudioTrack, InOut } from '../../model/timelineRecords';
 import { createLengthEditor, splitCutAt } from '../../timeline/cutTiming';
 import { renderCutPicture } from '../../export/cutPictures';
 import { createTimelineStore } from '../../timeline/timelineStore';
 import { pictureSize, toVideoProject } from '../../timeline/videoProject';
 import { cutBlocks, minSpanSec } from '../../timeline/timelineLayout';
-import { logError } from '../errorLog';
+import { logError } from '../../host/errorLog';
 import type { EditorCommands } from './useEditorCommands';
 import type { EditorRoot } from './useEditorRoot';
 

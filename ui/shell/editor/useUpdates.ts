@@ -5,10 +5,11 @@
 import { createElement, useCallback, useEffect, useRef, useState, type ReactElement } from 'react';
 import type { JobRunnerHandle } from '../../jobs/useJobRunner';
 import { UpdateNotice } from '../../update/UpdateNotice';
-import { checkForUpdate, installUpdate, type UpdateInfo } from '../../update/updateCheck';
-import { logError } from '../errorLog';
-import { invoke } from '../host';
-import { showMessage } from '../messageBoxes';
+import { checkForUpdate, installUpdate } from '../../update/updateCheck';
+import type { UpdateInfo } from '../../host/commands';
+import { logError } from '../../host/errorLog';
+import { invoke } from '../../host/host';
+import { showMessage } from '../../host/messageBoxes';
 import type { EditorRoot, Translate } from './useEditorRoot';
 
 /** How long after mount the automatic check runs. */
@@ -56,7 +57,7 @@ export function useUpdates(
       confirmInstall: () => confirmLeave(t('app.confirmUpdateRestart')),
       install: () =>
         installUpdate({
-          invoke: (command, args) => invoke(command, args),
+          invoke,
           jobRunning: () => jobsRef.current.view?.status === 'running',
           lane: (operation) => stateRef.current.session.exclusive(operation),
           t,

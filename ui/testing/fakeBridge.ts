@@ -2,7 +2,7 @@
 // them from the test's function, and carries events between listeners and emitters of the
 // page the way the host does.
 
-import type { HostBridge, InvokeOptions } from './host';
+import type { HostBridge, InvokeOptions } from '../host/host';
 
 /** One command call as the page made it. */
 export interface RecordedCall {

@@ -78,5 +78,5 @@ export function installErrorHooks(view: string): void {
 
 /** Shows the error log in the file manager. Callers ignore its failure. */
 export function revealErrorLog(): Promise<unknown> {
-  return invoke('reveal_error_log', {});
+  return invoke('reveal_error_log');
 }

@@ -1,25 +1,29 @@
 // Bytes between the page and the host: raw bodies with percent-encoded path headers, byte
 // answers, and the Base64 text of files carried inside JSON.
 
-import { invoke } from './host';
+import type { ByteAnswerCommands, ByteBodyCommands } from './commands';
+import { bridgeCall } from './host';
 
 /**
  * Sends `bytes` as the raw body of `command`, each header value URI-component encoded. A value
  * that cannot be encoded (a lone surrogate) fails before anything is sent.
  */
-export async function invokeWithBody<T = unknown>(
-  command: string,
+export async function invokeWithBody<C extends keyof ByteBodyCommands>(
+  command: C,
   bytes: Uint8Array,
-  headers: Record<string, string>,
-): Promise<T> {
+  headers: Record<ByteBodyCommands[C]['headers'], string>,
+): Promise<ByteBodyCommands[C]['answer']> {
   const encoded: Record<string, string> = {};
-  for (const [name, value] of Object.entries(headers)) encoded[name] = encodeURIComponent(value);
-  return invoke<T>(command, bytes, { headers: encoded });
+  for (const [name, value] of Object.entries<string>(headers)) encoded[name] = encodeURIComponent(value);
+  return bridgeCall(command, bytes, { headers: encoded }) as Promise<ByteBodyCommands[C]['answer']>;
 }
 
 /** Calls a command that answers bytes; the answer is a Uint8Array whatever form the bridge delivered. */
-export async function invokeForBytes(command: string, args: Record<string, unknown>): Promise<Uint8Array> {
-  const answer = await invoke<Uint8Array | ArrayBuffer | number[]>(command, args);
+export async function invokeForBytes<C extends keyof ByteAnswerCommands>(
+  command: C,
+  args: ByteAnswerCommands[C],
+): Promise<Uint8Array> {
+  const answer = (await bridgeCall(command, args)) as Uint8Array | ArrayBuffer | number[];
   if (answer instanceof Uint8Array) return answer;
   if (answer instanceof ArrayBuffer) return new Uint8Array(answer);
   return Uint8Array.from(answer);

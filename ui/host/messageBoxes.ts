@@ -6,7 +6,7 @@ import { invoke, isNativeHost } from './host';
 /** Asks an OK/Cancel question; true on OK. */
 export async function askConfirm(message: string): Promise<boolean> {
   if (!isNativeHost()) return window.confirm(message);
-  return (await invoke<boolean>('confirm_dialog', { message })) === true;
+  return (await invoke('confirm_dialog', { message })) === true;
 }
 
 /** Shows a message with one OK button; settles when the box is closed. */

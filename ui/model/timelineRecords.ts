@@ -1,7 +1,5 @@
 // The timing records a project carries (sound tracks, markers, the In/Out range) and the
-// per-cut view of a project that the timeline and the video exports read. This module has
-// no imports so that the document model can name these types without depending on the
-// timeline.
+// per-cut view of a project that the timeline and the video exports read.
 
 /** One loaded sound file of the project; the audio engine keys its decoded sound by `id`. */
 export interface AudioTrack {

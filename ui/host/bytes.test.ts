@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import { base64ToBytes, bytesToBase64, invokeForBytes, invokeWithBody } from './bytes';
-import { installFakeBridge, type FakeBridge } from './fakeBridge';
+import { installFakeBridge, type FakeBridge } from '../testing/fakeBridge';
 
 let fake: FakeBridge | undefined;
 afterEach(() => fake?.remove());
@@ -45,7 +45,9 @@ describe('invokeForBytes', () => {
 
   test('a failed call rejects with the host text unchanged', async () => {
     fake = installFakeBridge(() => Promise.reject('Not found: /p/pages/a.png'));
-    await expect(invokeForBytes('read_project_file', {})).rejects.toBe('Not found: /p/pages/a.png');
+    await expect(invokeForBytes('read_project_file', { dir: '/p', relPath: 'pages/a.png' })).rejects.toBe(
+      'Not found: /p/pages/a.png',
+    );
   });
 });
 

@@ -1,6 +1,11 @@
 // The page's client of the desktop host: named commands, application-wide events and the
 // window operations, all through the bridge object the host injects before any page script
-// (or the substitute that the page shell installs in a plain browser).
+// (or the substitute that the page shell installs in a plain browser). Command names, their
+// arguments and answers are checked against the map in commands.ts.
+
+import type { ArgsParam, CommandAnswer, JsonCommand, ListenTarget, WebviewWindowOptions } from './commands';
+
+export type { ListenTarget, WebviewWindowOptions } from './commands';
 
 /** Options of one command call: request headers travel with raw-byte bodies. */
 export interface InvokeOptions {
@@ -40,15 +45,21 @@ function bridge(): HostBridge {
 }
 
 /**
- * Calls a named command. A Uint8Array or ArrayBuffer travels as the raw body, anything else as
- * JSON; the promise rejects with the host's error text.
+ * Hands one call to the bridge, unchecked: a Uint8Array or ArrayBuffer travels as the raw
+ * body, anything else as JSON; the promise rejects with the host's error text. The byte
+ * helpers (bytes.ts) build on it; everything else calls `invoke`.
  */
-export function invoke<T = unknown>(command: string, args?: unknown, options?: InvokeOptions): Promise<T> {
+export function bridgeCall(command: string, args?: unknown, options?: InvokeOptions): Promise<unknown> {
   try {
-    return bridge().invoke(command, args, options) as Promise<T>;
+    return bridge().invoke(command, args, options);
   } catch (error) {
     return Promise.reject(error);
   }
+}
+
+/** Calls a named command with JSON arguments; answers what the host answers. */
+export function invoke<C extends JsonCommand>(command: C, ...args: ArgsParam<C>): Promise<CommandAnswer<C>> {
+  return bridgeCall(command, args[0]) as Promise<CommandAnswer<C>>;
 }
 
 /** One delivered event. */
@@ -61,9 +72,6 @@ export interface HostEvent<T> {
 /** Removes a listener; further events are not delivered. */
 export type UnlistenFn = () => void;
 
-/** Which windows' events a listener hears: every window (the default) or one window. */
-export type ListenTarget = { kind: 'Any' } | { kind: 'WebviewWindow'; label: string };
-
 /** Listens to an event; answers, once the host has registered the listener, the function that removes it. */
 export async function listen<T>(
   event: string,
@@ -74,7 +82,7 @@ export async function listen<T>(
   const handlerId = host.transformCallback((data) => handler(data as HostEvent<T>));
   let eventId: number;
   try {
-    eventId = await invoke<number>('plugin:event|listen', { event, target, handler: handlerId });
+    eventId = await invoke('plugin:event|listen', { event, target, handler: handlerId });
   } catch (error) {
     host.unregisterCallback(handlerId);
     throw error;
@@ -145,13 +153,13 @@ export function subscribe<T>(
 }
 
 /** Emits an event to every window. */
-export function emit(event: string, payload?: unknown): Promise<void> {
-  return invoke<void>('plugin:event|emit', { event, payload });
+export function emit(event: string, payload?: unknown): Promise<null> {
+  return invoke('plugin:event|emit', { event, payload });
 }
 
 /** Emits an event to the window with the given label only. */
-export function emitTo(label: string, event: string, payload?: unknown): Promise<void> {
-  return invoke<void>('plugin:event|emit_to', { target: label, event, payload });
+export function emitTo(label: string, event: string, payload?: unknown): Promise<null> {
+  return invoke('plugin:event|emit_to', { target: label, event, payload });
 }
 
 /** The label of the window this page runs in ("main" in the browser preview). */
@@ -162,19 +170,20 @@ export function currentWindowLabel(): string {
 /** The operations on one window, addressed by its label. */
 export interface HostWindow {
   label: string;
-  show(): Promise<void>;
-  setFocus(): Promise<void>;
+  show(): Promise<null>;
+  setFocus(): Promise<null>;
   /** Asks the window to close, as its close button would. */
-  close(): Promise<void>;
+  close(): Promise<null>;
   /** Destroys the window without a close request. */
-  destroy(): Promise<void>;
+  destroy(): Promise<null>;
   /** Starts moving the window with the pointer (for windows without a native frame). */
-  startDragging(): Promise<void>;
+  startDragging(): Promise<null>;
 }
 
 /** The window of the given label; nothing is checked until an operation is called. */
 export function windowByLabel(label: string): HostWindow {
-  const call = (command: string) => () => invoke<void>(`plugin:window|${command}`, { label });
+  const call = (command: 'show' | 'set_focus' | 'close' | 'destroy' | 'start_dragging') => () =>
+    invoke(`plugin:window|${command}`, { label });
   return {
     label,
     show: call('show'),
@@ -190,18 +199,6 @@ export function getCurrentWindow(): HostWindow {
   return windowByLabel(currentWindowLabel());
 }
 
-/** Options of a new web-view window; sizes and positions in logical pixels. */
-export interface WebviewWindowOptions {
-  label: string;
-  url: string;
-  title: string;
-  width: number;
-  height: number;
-  x?: number;
-  y?: number;
-  focus?: boolean;
-}
-
 /** Creates a window showing one of the program's own pages; answers its handle. */
 export async function createWebviewWindow(options: WebviewWindowOptions): Promise<HostWindow> {
   await invoke('plugin:webview|create_webview_window', { options });
@@ -209,16 +206,16 @@ export async function createWebviewWindow(options: WebviewWindowOptions): Promis
 }
 
 /** Opens an outside address with the system's opener. */
-export function openUrl(url: string): Promise<void> {
-  return invoke<void>('plugin:opener|open_url', { url });
+export function openUrl(url: string): Promise<null> {
+  return invoke('plugin:opener|open_url', { url });
 }
 
 /** The application's product name. */
 export function appName(): Promise<string> {
-  return invoke<string>('plugin:app|name');
+  return invoke('plugin:app|name');
 }
 
 /** The application's version text. */
 export function appVersion(): Promise<string> {
-  return invoke<string>('plugin:app|version');
+  return invoke('plugin:app|version');
 }
