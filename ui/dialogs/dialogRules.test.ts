@@ -2,7 +2,6 @@ import { describe, expect, it } from 'vitest';
 import { createProject, type Project } from '../model/records';
 import { UndoManager } from '../model/undo';
 import { applyProjectSettings } from '../shell/editor/useDialogs';
-import type { EditorRoot } from '../shell/editor/useEditorRoot';
 import { canSubmitSettings, settingsOf } from './projectSettings';
 import { filterShortcutGroups, keyCapParts, shortcutGroups } from './shortcutList';
 import { termsBlocks } from './termsMarkdown';
@@ -35,13 +34,9 @@ describe('project settings rules', () => {
     const ref = { current: createProject('Ep1', 24, '16:9') };
     const undo = new UndoManager();
     const root = {
-      refs: { projectRef: ref },
-      get project() {
-        return ref.current;
-      },
+      getState: () => ({ project: ref.current, session: { undo } }),
       updateProject: (change: (p: Project) => Project) => void (ref.current = change(ref.current)),
-      session: { undo },
-    } as unknown as EditorRoot;
+    } as unknown as Parameters<typeof applyProjectSettings>[0];
 
     expect(applyProjectSettings(root, settingsOf(ref.current))).toBe(false);
     expect(undo.canUndo).toBe(false);

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { t } from '../i18n/language';
-import { createSerialQueue } from '../shell/editor/serialQueue';
+import { createSerialQueue } from '../editor/serialQueue';
 import { createAutosave, rescueWaitLimitMs, type AutosaveInputs } from './autosaveController';
 import { FakeLayerStore, fixtureProject } from './autosaveFixtures';
 import { installAutosaveTestHost, type AutosaveTestHost } from './autosaveTestHost';

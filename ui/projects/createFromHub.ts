@@ -3,8 +3,8 @@
 // then made current and put at the top of the recent list.
 
 import { createProject, isValidFps, type AspectRatio, type Project } from '../model/records';
-import type { EditorRootApi } from '../shell/editor/editorServices';
-import type { EditSession } from '../shell/editor/session';
+import type { EditorRootApi } from '../editor/editorServices';
+import type { EditSession } from '../editor/session';
 import { logError } from '../host/errorLog';
 import { askConfirm, showMessage } from '../host/messageBoxes';
 import { isAspect, safeFolderName } from './hub/hubForm';

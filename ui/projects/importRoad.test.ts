@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { createSerialQueue } from '../shell/editor/serialQueue';
+import { createSerialQueue } from '../editor/serialQueue';
 import { refImportInLane } from './importRoad';
 
 describe('reference pictures imported into a saved project', () => {

@@ -2,7 +2,7 @@
 // writes a file while a save of the same folder is writing or cleaning it.
 
 import type { Project } from '../model/records';
-import type { SerialRun } from '../shell/editor/serialQueue';
+import type { SerialRun } from '../editor/serialQueue';
 import { StaleAudioError, type AudioEngine, type AudioFileSource } from '../timeline/audioEngine';
 import type { AudioTrack } from '../model/timelineRecords';
 import { importTakenPaths, tracksAfterImport } from './imports';

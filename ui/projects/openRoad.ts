@@ -6,9 +6,9 @@
 import type { PageRasterStore } from '../model/rasterStore';
 import type { Project } from '../model/records';
 import { bytesToBase64, invokeForBytes } from '../host/bytes';
-import type { EditorRootApi } from '../shell/editor/editorServices';
-import { busyProgressLabel, formatClockTime } from '../shell/editor/editorState';
-import { createSession, type EditSession } from '../shell/editor/session';
+import type { EditorRootApi } from '../editor/editorServices';
+import { busyProgressLabel, formatClockTime } from '../editor/editorState';
+import type { EditSession } from '../editor/session';
 import { logError } from '../host/errorLog';
 import { invoke } from '../host/host';
 import { askConfirm, showMessage } from '../host/messageBoxes';
@@ -324,7 +324,7 @@ export async function openProject(
       await loaded.release();
       return false;
     }
-    const session = (options.newSession ?? createSession)(loaded.project);
+    const session = (options.newSession ?? root.newSession)(loaded.project);
     // The pictures load under the overlay, so no edit is made to a document about to be left.
     const label = root.t('app.busy.opening', { name: loaded.project.name });
     root.showBusy(label);

@@ -3,7 +3,7 @@
 
 import { slotOfCut } from '../model/records';
 import { closeAuxWindow, openAuxWindow } from '../shell/auxWindows';
-import { provideEditorServices, type EditorRootApi } from '../shell/editor/editorServices';
+import { provideEditorServices, type EditorRootApi } from '../editor/editorServices';
 import { logError } from '../host/errorLog';
 import { isNativeHost } from '../host/host';
 import { importAudioFile, importRefImage } from './imports';

@@ -4,10 +4,10 @@
 
 import type { Project } from '../model/records';
 import { UndoManager } from '../model/undo';
-import type { EditorRootApi, ProjectSwitch, SaveOutcome } from '../shell/editor/editorServices';
-import type { EditorState } from '../shell/editor/editorRootState';
-import { createSerialQueue } from '../shell/editor/serialQueue';
-import type { EditSession } from '../shell/editor/session';
+import type { EditorRootApi, ProjectSwitch, SaveOutcome } from '../editor/editorServices';
+import type { EditorState } from '../editor/editorState';
+import { createSerialQueue } from '../editor/serialQueue';
+import type { EditSession } from '../editor/session';
 import { createAudioEngine, type AudioDecoder } from '../timeline/audioEngine';
 import { layerKey } from './manifest';
 
@@ -79,6 +79,7 @@ export function testRoot(project: Project, file: string | null = null): TestRoot
     busy: [],
     current: { project, session: testSession(), currentPageId: project.sheet.pages[0].id, file },
     state: () => root.current,
+    newSession: () => testSession(),
     documentDirty: () => false,
     switchProject: async (next) => {
       root.switches.push(next);

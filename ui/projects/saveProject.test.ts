@@ -5,13 +5,8 @@ import { installFakeSaveHost, type FakeSaveHost } from './fakeSaveHost';
 import { layerKey } from './manifest';
 import { parseManifest, readLayerFiles } from './manifestReader';
 import { recordFolderAudio } from './writtenAudio';
-import {
-  applySavedAudioPaths,
-  layerFileCacheOf,
-  saveProject,
-  seedLayerCache,
-  type LayerSource,
-} from './saveProject';
+import { applySavedAudioPaths } from '../model/savedAudioPaths';
+import { layerFileCacheOf, saveProject, seedLayerCache, type LayerSource } from './saveProject';
 
 let host: FakeSaveHost | undefined;
 afterEach(() => host?.bridge.remove());
@@ -373,35 +368,5 @@ describe('sound files of a save', () => {
       'save_commit',
     ]);
     expect(host.files.get('Audio/a.wav')).toEqual(Uint8Array.of(1, 1));
-  });
-});
-
-describe('applySavedAudioPaths', () => {
-  const saved: AudioTrack[] = [
-    { id: 'ta', fileName: 'x.wav', durationSec: 1, relPath: 'Audio/x.wav' },
-    { id: 'ta', fileName: 'x.wav', durationSec: 1, relPath: 'Audio/x (2).wav' },
-    { id: 'tb', fileName: 'y.wav', durationSec: 1, relPath: 'Audio/y.wav' },
-  ];
-
-  test('paths go to the tracks of the same id and file name, a repeated id by its occurrence', () => {
-    const current = project([
-      { id: 'tb', fileName: 'renamed.wav', durationSec: 1 },
-      { id: 'ta', fileName: 'x.wav', durationSec: 1 },
-      { id: 'tc', fileName: 'new.wav', durationSec: 1 },
-      { id: 'ta', fileName: 'x.wav', durationSec: 1 },
-    ]);
-    expect(applySavedAudioPaths(current, saved).audioTracks!.map((t) => t.relPath)).toEqual([
-      undefined,
-      'Audio/x.wav',
-      undefined,
-      'Audio/x (2).wav',
-    ]);
-  });
-
-  test('a project whose tracks already carry the paths is answered as it is', () => {
-    const current = project(saved);
-    expect(applySavedAudioPaths(current, saved)).toBe(current);
-    const none = project();
-    expect(applySavedAudioPaths(none, saved)).toBe(none);
   });
 });

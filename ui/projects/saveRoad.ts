@@ -5,11 +5,12 @@
 import { logError } from '../host/errorLog';
 import { invoke, isNativeHost } from '../host/host';
 import { askConfirm, showMessage } from '../host/messageBoxes';
-import type { EditorRootApi, SaveOutcome } from '../shell/editor/editorServices';
+import type { EditorRootApi, SaveOutcome } from '../editor/editorServices';
 import type { AudioBytesSource } from './audioNames';
 import { dirName, joinPath, projectPathFor } from './paths';
 import { addRecent } from './recentProjects';
-import { applySavedAudioPaths, saveProject, untitledBase } from './saveProject';
+import { applySavedAudioPaths } from '../model/savedAudioPaths';
+import { saveProject, untitledBase } from './saveProject';
 
 /** The text a failure is shown with: a host error as it stands, a page error as "Error: " and its message. */
 export function failureText(error: unknown): string {

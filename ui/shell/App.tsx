@@ -2,6 +2,8 @@
 // at mount, the menus, and the shell it draws. Each concern lives in ui/shell/editor.
 
 import { useRef } from 'react';
+import { useStoreValue } from '../editor/useStoreValue';
+import type { EditorView } from '../editor/editorState';
 import { useT } from '../i18n/useT';
 import { ExportProgressDialog } from '../jobs/ExportProgressDialog';
 import { useJobRunner } from '../jobs/useJobRunner';
@@ -19,7 +21,6 @@ import { aeHandOffOps } from './editor/aeJobs';
 import { SheetView } from './editor/SheetView';
 import { ShotListView } from './editor/ShotListView';
 import { TimelineView } from './editor/TimelineView';
-import type { EditorView } from './editor/appKeys';
 import { useAppShell } from './editor/useAppShell';
 import { useAutosave } from './editor/useAutosave';
 import { useUpdates } from './editor/useUpdates';
@@ -34,7 +35,7 @@ import './editor/editor.css';
 export function App() {
   const t = useT();
   const root = useEditorRoot(t);
-  const commands = useEditorCommands(root, t);
+  const commands = useEditorCommands(root);
   const jobs = useJobRunner(root.refreshTarget);
   const dialogs = useDialogs();
   const updates = useUpdates(root, jobs, t);
@@ -45,7 +46,10 @@ export function App() {
   useHubActions(root, commands);
   const refChooser = useRef<HTMLInputElement>(null);
   const audioChooser = useRef<HTMLInputElement>(null);
-  const { project, editorView } = root;
+  const { editor } = root;
+  // The menus are built from the whole state on every render.
+  const state = useStoreValue(editor, (s) => s);
+  const { project, view: editorView } = state;
   const exports = exportJobs(root, jobs, t);
 
   return (
@@ -75,16 +79,16 @@ export function App() {
             { id: 'shotlist', label: t('menu.tabShotList') },
             { id: 'timeline', label: t('menu.tabTimeline') },
           ],
-          onSelect: (id) => root.setEditorView(id as EditorView),
+          onSelect: (id) => editor.set({ view: id as EditorView }),
         }}
         right={
           <MenuBarRight
             t={t}
             projectName={project.name}
             fps={project.fps}
-            dirty={root.dirty}
-            autosaveError={root.autosaveError}
-            lastAutosaveAt={root.lastAutosaveAt}
+            dirty={editor.isDirty(state)}
+            autosaveError={state.autosaveError}
+            lastAutosaveAt={state.lastAutosaveAt === null ? null : new Date(state.lastAutosaveAt)}
           />
         }
       />
@@ -105,7 +109,7 @@ export function App() {
       <RefImageChooser
         inputRef={refChooser}
         onImage={(file) => {
-          const row = root.selectedRow;
+          const row = editor.getState().selectedRow;
           if (!row) return;
           readFileAsDataUrl(file).then(
             (dataUrl) => commands.setRefImage(row.pageId, row.row, dataUrl, file.name),

@@ -3,7 +3,7 @@ import { pagePixelSize } from '../model/geometry';
 import { PageRasterStore } from '../model/rasterStore';
 import { createCut, createPage, createProject, slotOfCut, type Cut, type Project } from '../model/records';
 import { UndoManager } from '../model/undo';
-import { createSerialQueue } from '../shell/editor/serialQueue';
+import { createSerialQueue } from '../editor/serialQueue';
 import { splitCutAt, type SplitContext } from './cutTiming';
 
 // A project at one pixel per point with cuts in the given slots, each timed in seconds.

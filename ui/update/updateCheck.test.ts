@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { setLanguage, t } from '../i18n/language';
-import { createSerialQueue } from '../shell/editor/serialQueue';
+import { createSerialQueue } from '../editor/serialQueue';
 import { checkForUpdate, installFailureText, installUpdate } from './updateCheck';
 import type { UpdateInfo } from '../host/commands';
 import { fakeInvoke } from '../testing/fakeInvoke';

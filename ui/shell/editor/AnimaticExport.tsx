@@ -1,6 +1,7 @@
 // Export > MP4…: the animatic export dialog over the current project, and the export it
 // starts as a job of the window's job runner.
 
+import { useStoreValue } from '../../editor/useStoreValue';
 import { useState, type ReactNode } from 'react';
 import type { JobRunner } from '../../jobs/jobRunner';
 import { AnimaticExportDialog } from '../../export/AnimaticExportDialog';
@@ -29,8 +30,9 @@ export function useAnimaticExport(
   t: Translate,
 ): AnimaticExport {
   const [open, setOpen] = useState(false);
-  const { project, editor } = root;
-  const current = () => root.refs.stateRef.current;
+  const state = useStoreValue(root.editor, (s) => s);
+  const { project } = state;
+  const current = () => root.editor.getState();
 
   const openAnimaticDialog = () => {
     if (current().project.cuts.length === 0) {
@@ -43,10 +45,10 @@ export function useAnimaticExport(
   const element = open ? (
     <AnimaticExportDialog
       projectName={project.name}
-      defaultDir={editor.file ? joinPath(dirName(editor.file), 'Exports') : null}
+      defaultDir={state.file ? joinPath(dirName(state.file), 'Exports') : null}
       baseSize={pictureSize(project)}
       projectFps={project.fps}
-      audioTrackCount={editor.session.audio.getTracks().filter((track) => !track.muted).length}
+      audioTrackCount={state.session.audio.getTracks().filter((track) => !track.muted).length}
       inOut={project.inOut}
       onClose={() => setOpen(false)}
       onStart={(settings) =>

@@ -6,7 +6,7 @@ import { App } from '../App';
 import { installFakeBridge, type FakeBridge, type RecordedCall } from '../../testing/fakeBridge';
 import { installAutosaveTestHost } from '../../projects/autosaveTestHost';
 import { defaultPreferences, loadPreferences, savePreferences } from '../../projects/prefs';
-import { provideEditorServices, type EditorRootApi } from './editorServices';
+import { provideEditorServices, type EditorRootApi } from '../../editor/editorServices';
 
 const settle = (ms = 0) => new Promise((resolve) => setTimeout(resolve, ms));
 

@@ -25,7 +25,7 @@ export function EditorDialogs({ root, dialogs, t }: { root: EditorRoot; dialogs:
           initial={initialSettings(root, mode, t)}
           onSubmit={(settings) => {
             closeSettings();
-            if (mode === 'edit') applyProjectSettings(root, settings);
+            if (mode === 'edit') applyProjectSettings(root.editor, settings);
             else void newProjectFromSettings(root, settings);
           }}
           onClose={closeSettings}

@@ -1,7 +1,7 @@
 // The right end of the menu bar: the autosave failure badge, the unsaved-changes dot and the
 // project name with its frame rate and last autosave time.
 
-import { formatClockTime } from './editorState';
+import { formatClockTime } from '../../editor/editorState';
 import type { Translate } from './useEditorRoot';
 
 /** Properties of the right end of the menu bar. */

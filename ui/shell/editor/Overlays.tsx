@@ -1,18 +1,22 @@
 // What lies over the editor: the dimming layer while the Hub is open, the hold while rows
 // move, and the busy overlay with its label.
 
-import { editorServices } from './editorServices';
+import { editorServices } from '../../editor/editorServices';
+import { useStoreValue } from '../../editor/useStoreValue';
 import type { EditorRoot } from './useEditorRoot';
 
 /** The overlays of the editor window, in stacking order. */
 export function Overlays({ root }: { root: EditorRoot }) {
-  const { hubMode, native, busyLabel, rowPlanHold, setHubMode } = root;
+  const { native, editor } = root;
+  const hubMode = useStoreValue(editor, (s) => s.hubMode);
+  const busyLabel = useStoreValue(editor, (s) => s.busyLabel);
+  const rowPlanHold = useStoreValue(editor, (s) => s.rowPlanHold);
   return (
     <>
       {native && hubMode !== null && (
         <div
           className="hub-behind"
-          onClick={() => editorServices().hub?.open(hubMode, () => setHubMode(null))}
+          onClick={() => editorServices().hub?.open(hubMode, () => editor.set({ hubMode: null }))}
         />
       )}
       {rowPlanHold && busyLabel === null && <div className="lt-hold" aria-busy="true" />}

@@ -1,6 +1,8 @@
 // The sheet view's body: tool bar, the stage column and the side panel, each handed the
 // root's state and the commands it calls.
 
+import { activeLayerIdOf, shownPage } from '../../editor/editorState';
+import { useStoreValue } from '../../editor/useStoreValue';
 import { cutNumbers, findCutAt, rowsPerPage, type Cut } from '../../model/records';
 import { isRowEmpty, lastUsedSlot } from '../../model/rowPlan';
 import { SheetStage } from '../../sheet/SheetStage';
@@ -38,15 +40,26 @@ export interface EditorViewProps {
 
 /** The body of the "sheet" view. */
 export function SheetView({ root, commands, onExportPng }: EditorViewProps) {
-  const { project, session, page, selectedRow, cellEdit, stageRotation } = root;
+  const { editor } = root;
+  const project = useStoreValue(editor, (s) => s.project);
+  const session = useStoreValue(editor, (s) => s.session);
+  const page = useStoreValue(editor, shownPage);
+  const selectedRow = useStoreValue(editor, (s) => s.selectedRow);
+  const cellEdit = useStoreValue(editor, (s) => s.cellEdit);
+  const stageRotation = useStoreValue(editor, (s) => s.stageRotation);
+  const usedSlots = useStoreValue(editor, (s) => s.usedSlots);
+  const pageReadyTick = useStoreValue(editor, (s) => s.pageReadyTick);
+  const panelOpen = useStoreValue(editor, (s) => s.panelOpen);
+  const activeLayers = useStoreValue(editor, (s) => s.activeLayers);
+  useStoreValue(editor, (s) => s.redrawTick);
   const { engine, store } = session;
-  const stage = () => root.refs.stageRef.current;
+  const stage = () => root.stageRef.current;
   const row = selectedRow && selectedRow.pageId === page.id ? selectedRow.row : null;
   const cut = row === null ? null : findCutAt(project, page.id, row);
   const content = row === null ? null : (session.cache.get(page.id)?.[row] ?? null);
   const slot = row === null ? -1 : page.index * rowsPerPage + row;
   const slotCount = project.sheet.pages.length * rowsPerPage;
-  const lastUsed = lastUsedSlot(project, root.usedSlotList, (id) => session.cache.get(id));
+  const lastUsed = lastUsedSlot(project, usedSlots, (id) => session.cache.get(id));
   const editing = cellEdit && cellEdit.pageId === page.id ? cellEdit : null;
   const onSample = (x: number, y: number) => stage()?.sampleColor(x, y) ?? null;
 
@@ -67,38 +80,36 @@ export function SheetView({ root, commands, onExportPng }: EditorViewProps) {
           </div>
         )}
         <SheetStage
-          ref={root.refs.stageRef}
+          ref={root.stageRef}
           store={store}
           engine={engine}
           project={project}
           page={page}
-          pageReadyTick={root.pageReadyTick}
+          pageReadyTick={pageReadyTick}
           tool={engine.tool}
           eraserSize={engine.eraserSize}
           zoomDir={engine.zoomDir}
-          onRotationChange={root.setStageRotation}
+          onRotationChange={(deg) => editor.set({ stageRotation: deg })}
           selectedRow={row}
-          onRowPointer={(r) => root.setSelectedRow({ pageId: page.id, row: r })}
+          onRowPointer={(r) => editor.set({ selectedRow: { pageId: page.id, row: r } })}
           onFieldClick={(r, kind) => commands.openCellEditor(page.id, r, kind)}
           editing={editing && { row: editing.row, kind: editing.kind, text: editing.text }}
           onEditChange={(text) => {
-            const open = root.refs.cellEditRef.current;
-            if (!open) return;
-            root.refs.cellEditRef.current = { ...open, text };
-            root.setCellEdit({ ...open, text });
+            const open = editor.getState().cellEdit;
+            if (open) editor.set({ cellEdit: { ...open, text } });
           }}
           onEditCommit={commands.commitCellEdit}
-          onEditCancel={() => root.setCellEdit(null)}
+          onEditCancel={() => editor.set({ cellEdit: null })}
           onRowDrop={(from, to, mode) => void commands.rows.dropRowOnPage(page.index, from, to, mode)}
           onImageDrop={(r, dataUrl, name) => {
-            root.setSelectedRow({ pageId: page.id, row: r });
+            editor.set({ selectedRow: { pageId: page.id, row: r } });
             void commands.setRefImage(page.id, r, dataUrl, name);
           }}
         />
       </div>
       <SidePanel
-        open={root.panelOpen}
-        onToggle={() => root.setPanelOpen((open) => !open)}
+        open={panelOpen}
+        onToggle={() => editor.update((s) => ({ ...s, panelOpen: !s.panelOpen }))}
         page={page}
         row={row}
         cut={cut}
@@ -117,8 +128,8 @@ export function SheetView({ root, commands, onExportPng }: EditorViewProps) {
         onLoadRefImage={(dataUrl, name) => {
           if (row !== null) void commands.setRefImage(page.id, row, dataUrl, name);
         }}
-        activeLayerId={root.activeLayerId}
-        onSelectLayer={(id) => root.setActiveLayer(page.id, id)}
+        activeLayerId={activeLayerIdOf(page, activeLayers)}
+        onSelectLayer={(id) => editor.setActiveLayer(page.id, id)}
         onAddLayer={commands.addLayer}
         onDeleteLayer={commands.deleteLayer}
         onMoveLayer={commands.moveLayer}
@@ -133,10 +144,10 @@ export function SheetView({ root, commands, onExportPng }: EditorViewProps) {
             store={store}
             project={project}
             currentPageId={page.id}
-            usedCount={root.usedSlotList.length}
+            usedCount={usedSlots.length}
             onSelect={(id) => {
-              root.setCellEdit(null);
-              root.setCurrentPage(id);
+              editor.set({ cellEdit: null });
+              editor.setCurrentPage(id);
             }}
             onAdd={commands.addPage}
             onDelete={commands.deletePage}

@@ -2,6 +2,7 @@
 // the cut previews brought up to date while it is shown.
 
 import { useCallback, useEffect, useSyncExternalStore } from 'react';
+import { useStoreValue } from '../../editor/useStoreValue';
 import { Timeline } from '../../timeline/Timeline';
 import type { EditorCommands } from './useEditorCommands';
 import type { EditorRoot } from './useEditorRoot';
@@ -17,13 +18,15 @@ export function TimelineView({
   commands: EditorCommands;
   timeline: TimelineRoot;
 }) {
-  const { session, project } = root;
+  const session = useStoreValue(root.editor, (s) => s.session);
+  const cuts = useStoreValue(root.editor, (s) => s.project.cuts);
+  const inkTick = useStoreValue(root.editor, (s) => s.inkTick);
   const subscribe = useCallback((listener: () => void) => session.store.subscribe(listener), [session]);
   const rasterVersion = useSyncExternalStore(subscribe, () => session.store.getVersion());
   const { refreshPreviews, previewRev } = timeline;
   useEffect(() => {
     void refreshPreviews();
-  }, [refreshPreviews, project.cuts, rasterVersion, root.inkTick, previewRev]);
+  }, [refreshPreviews, cuts, rasterVersion, inkTick, previewRev]);
 
   return (
     <div className="lt-body lt-timeline">

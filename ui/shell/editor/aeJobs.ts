@@ -26,18 +26,18 @@ export function aeHandOffOps(
 ): Pick<MenuOps, 'sendToAe' | 'exportCutlist'> {
   const save = commands.saveCurrentProject;
   if (!root.native || !save) return {};
-  const { stateRef, projectRef, fileRef } = root.refs;
+  const state = () => root.editor.getState();
   const deps: HandOffActionDeps<PageRasterStore> = {
-    project: () => projectRef.current,
-    file: () => fileRef.current,
-    store: () => stateRef.current.session.store,
-    getBytes: (trackId) => stateRef.current.session.audio.getBytes(trackId),
+    project: () => state().project,
+    file: () => state().file,
+    store: () => state().session.store,
+    getBytes: (trackId) => state().session.audio.getBytes(trackId),
     render: (store, project, cut) => renderCutPicture(store, project, cut),
     saveCurrentProject: save,
     askConfirm,
     showMessage: (message) => showMessage(message),
     aeYear: () => loadPreferences().aeYear,
-    runJob: (title, kind, job) => jobs.run(title, kind, projectJobInfo(projectRef.current, t), job),
+    runJob: (title, kind, job) => jobs.run(title, kind, projectJobInfo(state().project, t), job),
     t,
   };
   return {

@@ -2,11 +2,9 @@
 // (in the sheet view only) playback and the drawing tools. The decision is a plain value so
 // the order of matching can be read and tested without a page.
 
+import type { EditorView } from '../../editor/editorState';
 import { toolKeyIds } from '../../sheet/toolKeys';
 import { matchesShortcut, shortcutKeyIndex, type KeyLike } from '../shortcuts';
-
-/** The body shown under the menu bar. */
-export type EditorView = 'sheet' | 'shotlist' | 'timeline';
 
 /** What a key press asks the root to do. */
 export type AppKeyAction =

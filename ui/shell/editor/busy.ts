@@ -1,7 +1,7 @@
 // The busy overlay's runner: shows a label over the editor (which blocks its pointer input)
 // while a piece of work runs, with its progress, and reports the work's failure.
 
-import { busyProgressLabel, failureText } from './editorState';
+import { busyProgressLabel, failureText } from '../../editor/editorState';
 
 /** What the busy runner needs of the editor root. */
 export interface BusyContext {

@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import { answerCloseRequest, quitApp, type QuitContext } from './closeProtocol';
 import { createLeaveGuard } from './leaveGuard';
-import { createSerialQueue } from './serialQueue';
+import { createSerialQueue } from '../../editor/serialQueue';
 import { fakeInvoke } from '../../testing/fakeInvoke';
 
 const tick = () => new Promise((resolve) => setTimeout(resolve, 0));

@@ -2,6 +2,7 @@
 // Exit command, and the wait for the serial lane that keeps a running save, autosave or
 // undo from being cut off by the exit.
 
+import { waitForLane } from '../../editor/serialQueue';
 import type { ConfirmLeave } from './leaveGuard';
 import type { Invoke } from '../../host/commands';
 
@@ -14,11 +15,6 @@ export interface QuitContext {
   invoke: Invoke;
   /** The UI text of a key. */
   t(key: string): string;
-}
-
-/** Settles once everything queued on the lane before this call has settled. */
-export function waitForLane(lane: QuitContext['lane']): Promise<void> {
-  return lane(() => undefined).catch(() => undefined);
 }
 
 /** Exit and Ctrl+Q: asks when dirty, waits for the lane, then ends the program. True when quitting. */

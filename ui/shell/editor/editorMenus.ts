@@ -1,6 +1,7 @@
 // The editor's menus for the current state: which entries are enabled and which command each
 // calls. Entries of work not in this build stay disabled (their operation is absent).
 
+import { shownPage } from '../../editor/editorState';
 import { findCutAt } from '../../model/records';
 import { loadRecent } from '../../projects/recentProjects';
 import { logError, revealErrorLog } from '../../host/errorLog';
@@ -24,7 +25,9 @@ export function editorMenus(
   /** Operations wired outside the root\'s commands (jobs, updates); they win over the rest. */
   moreOps: MenuOps = {},
 ): MenuDef[] {
-  const { project, page, selectedRow } = root;
+  const state = root.editor.getState();
+  const { project, selectedRow } = state;
+  const page = shownPage(state);
   const open = commands.openProject;
   const save = commands.saveCurrentProject;
   const failed = (tag: string) => (error: unknown) => logError(tag, error);
@@ -32,7 +35,7 @@ export function editorMenus(
     t,
     {
       native: root.native,
-      hasFile: root.editor.file !== null,
+      hasFile: state.file !== null,
       rowOnCurrentPage: selectedRow !== null && selectedRow.pageId === page.id,
       hasSelectedCut:
         selectedRow !== null && findCutAt(project, selectedRow.pageId, selectedRow.row) !== null,

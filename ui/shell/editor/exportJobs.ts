@@ -19,7 +19,7 @@ export interface ExportJobs {
 
 /** The export actions over the root's current project and session. */
 export function exportJobs(root: EditorRoot, jobs: Pick<JobRunnerHandle, 'run'>, t: Translate): ExportJobs {
-  const current = () => root.refs.stateRef.current;
+  const current = () => root.editor.getState();
   const exportCutPngJob = (cut: Cut, cutNo: number) => {
     const { project, session } = current();
     void jobs.run(
@@ -45,7 +45,7 @@ export function exportJobs(root: EditorRoot, jobs: Pick<JobRunnerHandle, 'run'>,
       );
     },
     exportSelectedCutPngJob: () => {
-      const row = root.selectedRow;
+      const row = current().selectedRow;
       const project = current().project;
       const cut = row && project.cuts.find((c) => c.pageId === row.pageId && c.row === row.row);
       if (cut) exportCutPngJob(cut, cutNumbers(project).get(cut.id) ?? 1);

@@ -1,7 +1,7 @@
 import { expect, test } from 'vitest';
 import { UndoManager } from '../../model/undo';
 import { runHistory, type HistoryContext } from './history';
-import { createSerialQueue } from './serialQueue';
+import { createSerialQueue } from '../../editor/serialQueue';
 
 function context(undo: UndoManager) {
   const log: string[] = [];

@@ -3,8 +3,8 @@
 // entry may have woken or replaced page canvases.
 
 import type { UndoManager } from '../../model/undo';
-import type { SerialRun } from './serialQueue';
-import { failureText } from './editorState';
+import type { SerialRun } from '../../editor/serialQueue';
+import { failureText } from '../../editor/editorState';
 
 /** What undo and redo need of the editor root. */
 export interface HistoryContext {

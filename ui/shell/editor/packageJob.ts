@@ -18,15 +18,15 @@ export function packageProjectOp(
 ): (() => void) | undefined {
   const save = commands.saveCurrentProject;
   if (!root.native || !save) return undefined;
-  const { fileRef, dirtyRef, projectRef } = root.refs;
+  const { editor } = root;
   return () =>
     void packageCurrentProject({
-      file: () => fileRef.current,
-      dirty: () => dirtyRef.current,
+      file: () => editor.getState().file,
+      dirty: () => editor.isDirty(),
       saveCurrentProject: save,
       askConfirm,
       invoke,
-      runJob: (title, job) => jobs.run(title, 'package', projectJobInfo(projectRef.current, t), job),
+      runJob: (title, job) => jobs.run(title, 'package', projectJobInfo(editor.getState().project, t), job),
       t,
     }).catch((error: unknown) => logError('package', error));
 }

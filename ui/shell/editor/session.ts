@@ -1,63 +1,12 @@
-// The editing machinery of one project: made when the project becomes current and dropped
-// whole at the next switch, so no raster, undo entry, tool state or queued operation can
-// ever reach another project.
+// A new editing session with every area's part: the shell is the one place that knows them all.
 
-import { createCanvas } from '../../model/canvas';
-import { jp5Geometry, pagePixelSize, toPixelRect } from '../../model/geometry';
-import { createInkCache, type InkCache } from '../../model/ink';
-import { PageRasterStore } from '../../model/rasterStore';
-import { rowsPerPage, type Cut, type Project } from '../../model/records';
-import { UndoManager } from '../../model/undo';
-import { DrawingEngine } from '../../sheet/drawingEngine';
-import { createAudioEngine, type AudioEngine } from '../../timeline/audioEngine';
-import { createSerialQueue, type SerialRun } from './serialQueue';
+import type { Project } from '../../model/records';
+import { createSessionCore, type EditSession } from '../../editor/session';
+import { sheetSessionPart } from '../../sheet/sessionPart';
+import { timelineSessionPart } from '../../timeline/sessionPart';
 
-/** The per-project editing state. */
-export interface EditSession {
-  store: PageRasterStore;
-  undo: UndoManager;
-  engine: DrawingEngine;
-  cache: InkCache;
-  /** Cut records of rows that lost their content, by slot key; restored when ink returns. */
-  tombstones: Map<string, Cut>;
-  /** The serial lane of long operations. */
-  exclusive: SerialRun;
-  /** Project-relative paths that could not be read when the project was opened. */
-  unreadable: string[];
-  /** The project's decoded sound; saves read the tracks' file bytes from it. */
-  audio: AudioEngine;
-}
-
-/** Live pages a session's store keeps as full-size canvases. */
-export const sessionLivePages = 2;
-
-/** A new session for a project with at least one page; every page is registered with its layers. */
+/** A new session for a project with at least one page. */
 export function createSession(project: Project): EditSession {
-  if (project.sheet.pages.length === 0) throw new Error('a project needs at least one page');
-  const pagePx = pagePixelSize(project.resolutionK);
-  const store = new PageRasterStore(pagePx, { maxLivePages: sessionLivePages });
-  for (const page of project.sheet.pages) {
-    store.registerPage(
-      page.id,
-      page.layers.map((l) => l.id),
-    );
-  }
-  const undo = new UndoManager();
-  const engine = new DrawingEngine(store, undo, createCanvas(pagePx.w, pagePx.h));
-  const geometry = jp5Geometry(project.aspectRatio);
-  const cache = createInkCache(
-    store,
-    (row, kind) => toPixelRect(geometry.cell(row, kind), project.resolutionK),
-    rowsPerPage,
-  );
-  return {
-    store,
-    undo,
-    engine,
-    cache,
-    tombstones: new Map(),
-    exclusive: createSerialQueue(),
-    unreadable: [],
-    audio: createAudioEngine(),
-  };
+  const core = createSessionCore(project);
+  return { ...core, ...sheetSessionPart(core, project), ...timelineSessionPart() };
 }

@@ -4,7 +4,7 @@
 
 import type { AutosaveEntry } from '../../host/commands';
 import { untitledBase } from '../../projects/saveProject';
-import { formatClockTime } from './editorState';
+import { formatClockTime } from '../../editor/editorState';
 import type { Invoke } from '../../host/commands';
 
 /** What the start-up sequence needs of the root and the host. */

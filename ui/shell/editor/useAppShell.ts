@@ -4,6 +4,7 @@
 // right after a project switch acts on the new session.
 
 import { useEffect, useRef } from 'react';
+import { useStoreValue } from '../../editor/useStoreValue';
 import { applyToolKey } from '../../sheet/toolKeys';
 import { logError } from '../../host/errorLog';
 import { invoke, isNativeHost, subscribe } from '../../host/host';
@@ -11,7 +12,7 @@ import { askConfirm } from '../../host/messageBoxes';
 import { newestAutosave } from '../../projects/autosaveReader';
 import { appKeyAction, isFieldTarget, takesKey, type AppKeyAction } from './appKeys';
 import { answerCloseRequest } from './closeProtocol';
-import { editorServices } from './editorServices';
+import { editorServices } from '../../editor/editorServices';
 import { runStartupSequence } from './startup';
 import { startNewProject, type EditorDialogs } from './useDialogs';
 import type { EditorCommands } from './useEditorCommands';
@@ -39,7 +40,8 @@ function perform(
   commands: EditorCommands,
   dialogs: EditorDialogs,
 ): void {
-  const stage = root.refs.stageRef.current;
+  const stage = root.stageRef.current;
+  const { editor } = root;
   switch (action.kind) {
     case 'saveFromField': {
       if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
@@ -55,7 +57,7 @@ function perform(
       void startNewProject(root, dialogs, root.api.t);
       return;
     case 'play':
-      root.session.audio.togglePlay();
+      editor.getState().session.audio.togglePlay();
       return;
     case 'open':
       void commands.openProject?.(null);
@@ -79,10 +81,10 @@ function perform(
       stage?.zoomBy(action.factor);
       return;
     case 'view':
-      root.setEditorView(action.view);
+      editor.set({ view: action.view });
       return;
     case 'tool':
-      if (applyToolKey(root.session.engine, action.id, action.index)) root.rerender();
+      if (applyToolKey(editor.getState().session.engine, action.id, action.index)) root.rerender();
       return;
   }
 }
@@ -117,21 +119,23 @@ export function useAppShell(
       newestAutosave: latest.current.commands.openProject ? newestAutosave : undefined,
       askConfirm,
       t: (key, values) => latest.current.t(key, values),
-      dismissHub: () => r.setHubMode(null),
-    }).finally(() => r.setStartupDone(true));
+      dismissHub: () => r.editor.set({ hubMode: null }),
+    }).finally(() => r.editor.set({ startupDone: true }));
   }, [native]);
 
   // The Hub window follows the Hub mode once start-up is over.
-  const { hubMode, startupDone, setHubMode } = root;
+  const { editor } = root;
+  const hubMode = useStoreValue(editor, (s) => s.hubMode);
+  const startupDone = useStoreValue(editor, (s) => s.startupDone);
   useEffect(() => {
     const hub = editorServices().hub;
     if (!native || !startupDone || !hub) return;
-    if (hubMode !== null) hub.open(hubMode, () => setHubMode(null));
+    if (hubMode !== null) hub.open(hubMode, () => editor.set({ hubMode: null }));
     else hub.close();
-  }, [native, startupDone, hubMode, setHubMode]);
+  }, [native, startupDone, hubMode, editor]);
 
   // The close request is answered by the session current when it arrives.
-  const session = root.session;
+  const session = useStoreValue(editor, (s) => s.session);
   useEffect(() => {
     if (!native) return;
     return subscribe<number>(confirmCloseEvent, ({ payload }) => {
@@ -146,7 +150,7 @@ export function useAppShell(
     return subscribe<unknown>(secondInstanceEvent, ({ payload }) => {
       const { root: r, commands: c } = latest.current;
       void openSecondStartFile(payload, c.openProject && ((path) => c.openProject!(path)), () =>
-        r.setHubMode(null),
+        r.editor.set({ hubMode: null }),
       );
     });
   }, [native]);
@@ -159,8 +163,8 @@ export function useAppShell(
       const { root: r, commands: c, dialogs: d, modalShown: modal } = latest.current;
       const action = appKeyAction(event, {
         fromField: isFieldTarget(event.target),
-        modalOpen: r.hubMode !== null || d.anyOpen || modal,
-        view: r.editorView,
+        modalOpen: r.editor.getState().hubMode !== null || d.anyOpen || modal,
+        view: r.editor.getState().view,
       });
       if (!action) return;
       if (takesKey(action)) event.preventDefault();
@@ -171,8 +175,8 @@ export function useAppShell(
     const onFieldKey = (event: KeyboardEvent) => {
       if (!isFieldTarget(event.target)) return;
       const { root: r, dialogs: d, modalShown: modal } = latest.current;
-      const modalOpen = r.hubMode !== null || d.anyOpen || modal;
-      const action = appKeyAction(event, { fromField: true, modalOpen, view: r.editorView });
+      const modalOpen = r.editor.getState().hubMode !== null || d.anyOpen || modal;
+      const action = appKeyAction(event, { fromField: true, modalOpen, view: r.editor.getState().view });
       if (action?.kind === 'saveFromField') onKey(event);
     };
     window.addEventListener('keydown', onFieldKey, true);

@@ -1,12 +1,12 @@
 // The editor's autosave wired to the root: the 20-second check inside the host, and the
 // window functions the crash screen and tests call. The autosave reads the root through its
-// refs at every call, so it always writes the current project of the current session.
+// store at every call, so it always writes the current project of the current session.
 
 import { useEffect, useMemo, useRef } from 'react';
 import { createAutosave, type AutosaveController } from '../../projects/autosaveController';
 import { loadPreferences } from '../../projects/prefs';
-import { dirtySignature } from './dirty';
-import type { EditSession } from './session';
+import { dirtySignature } from '../../editor/dirty';
+import type { EditSession } from '../../editor/session';
 import type { EditorRoot } from './useEditorRoot';
 
 /** Installs the autosave for the root; answers its controller. */
@@ -18,11 +18,12 @@ export function useAutosave(root: EditorRoot): AutosaveController {
     // The session the autosave last read; a result arriving after a project switch belongs
     // to the old project and must not mark the new one as autosaved.
     let readFrom: EditSession | null = null;
-    const current = () => latest.current.refs.stateRef.current.session;
+    const current = () => latest.current.editor.getState().session;
     return createAutosave({
       getState: () => {
-        const r = latest.current;
-        const { session, project, file } = r.refs.stateRef.current;
+        const { editor } = latest.current;
+        const state = editor.getState();
+        const { session, project, file } = state;
         readFrom = session;
         return {
           project,
@@ -31,24 +32,24 @@ export function useAutosave(root: EditorRoot): AutosaveController {
           lane: session.exclusive,
           getBytes: (id) => session.audio.getBytes(id),
           undoVersion: session.undo.getVersion(),
-          dirtySignature: () => dirtySignature(r.refs.projectRef.current),
-          documentDirty: r.refs.dirtyRef.current,
-          saveRunning: r.refs.saveRunningRef.current,
-          rowPlanRunning: r.refs.rowPlanHoldRef.current,
+          dirtySignature: () => dirtySignature(editor.getState().project),
+          documentDirty: editor.isDirty(state),
+          saveRunning: state.saveRunning,
+          rowPlanRunning: state.rowPlanHold,
           stroking: session.engine.isStroking,
           // Read at every check, so a change made in the preferences counts from the next one.
           preferences: loadPreferences(),
-          lastSaveActivityAt: r.refs.lastActivityAtRef.current,
-          autosaveError: r.refs.autosaveErrorRef.current,
+          lastSaveActivityAt: state.lastActivityAt,
+          autosaveError: state.autosaveError,
         };
       },
       onAutosaved: (_path, at) => {
         if (readFrom !== current()) return;
-        latest.current.noteAutosave(at, null);
+        latest.current.editor.noteAutosave(at, null);
       },
       onAutosaveFailed: (text, at) => {
         if (readFrom !== current()) return;
-        latest.current.noteAutosave(at, text);
+        latest.current.editor.noteAutosave(at, text);
       },
     });
   }, []);

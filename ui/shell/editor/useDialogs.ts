@@ -16,7 +16,7 @@ import {
 import { loadPreferences, savePreferences, type Preferences } from '../../projects/prefs';
 import { logError } from '../../host/errorLog';
 import { askConfirm } from '../../host/messageBoxes';
-import { createSession } from './session';
+import type { Editor } from '../../editor/editor';
 import type { EditorRoot, Translate } from './useEditorRoot';
 
 /** The mode of the project settings dialog, or null while it is closed. */
@@ -57,20 +57,25 @@ export type EditorDialogs = ReturnType<typeof useDialogs>;
 
 /** The dialog's starting values for its mode. */
 export function initialSettings(root: EditorRoot, mode: 'new' | 'edit', t: Translate): ProjectSettings {
-  return settingsOf(root.project, mode === 'new' ? t('app.untitled') : root.project.name);
+  const { project } = root.editor.getState();
+  return settingsOf(project, mode === 'new' ? t('app.untitled') : project.name);
 }
 
 /** Applies edited settings to the open project as one undo step; no change makes no step. */
-export function applyProjectSettings(root: EditorRoot, settings: ProjectSettings): boolean {
-  const before = currentValues(root.refs.projectRef.current);
+export function applyProjectSettings(
+  editor: Pick<Editor, 'getState' | 'updateProject'>,
+  settings: ProjectSettings,
+): boolean {
+  const { project: current, session } = editor.getState();
+  const before = currentValues(current);
   const after = editedValues(settings);
   if (!valuesDiffer(before, after)) return false;
-  root.updateProject((project) => withValues(project, after));
-  root.session.undo.push(
+  editor.updateProject((project) => withValues(project, after));
+  session.undo.push(
     undoEntry(
       'project settings',
-      () => root.updateProject((project) => withValues(project, after)),
-      () => root.updateProject((project) => withValues(project, before)),
+      () => editor.updateProject((project) => withValues(project, after)),
+      () => editor.updateProject((project) => withValues(project, before)),
     ),
   );
   return true;
@@ -82,20 +87,25 @@ export function applyProjectSettings(root: EditorRoot, settings: ProjectSettings
  */
 export async function startNewProject(root: EditorRoot, dialogs: EditorDialogs, t: Translate): Promise<void> {
   if (root.native) {
-    root.setHubMode('menu');
+    root.editor.set({ hubMode: 'menu' });
     return;
   }
-  if (root.refs.dirtyRef.current && !(await askConfirm(t('app.confirmNew')))) return;
+  if (root.editor.isDirty() && !(await askConfirm(t('app.confirmNew')))) return;
   dialogs.setSettingsDialogMode('new');
 }
 
 /** Makes a new unsaved project of the settings current (outside the host). */
 export async function newProjectFromSettings(root: EditorRoot, settings: ProjectSettings): Promise<void> {
   const project = withValues(
-    createProject(settings.name, settings.fps, settings.aspectRatio, root.project.resolutionK),
+    createProject(
+      settings.name,
+      settings.fps,
+      settings.aspectRatio,
+      root.editor.getState().project.resolutionK,
+    ),
     editedValues(settings),
   );
-  await root
-    .switchProject({ project, session: createSession(project), file: null })
+  await root.editor
+    .switchProject({ project, session: root.editor.newSession(project), file: null })
     .catch((error: unknown) => logError('new project', error));
 }

@@ -1,8 +1,10 @@
 // The editing commands of the root, bound to the current session: cut cells, layers, pages,
 // row moves, cuts from markers, undo and redo, and the project switches of the menus. The
-// model functions do the work; this file only gives them the root's refs and boxes.
+// model functions do the work; this file only gives them the editor's state and boxes.
 
 import { useMemo } from 'react';
+import { untitledProject } from '../../editor/editorState';
+import { useStoreValue } from '../../editor/useStoreValue';
 import {
   editCutField,
   patchCut,
@@ -23,7 +25,7 @@ import {
 import { runCutsFromMarkers } from '../../model/markerCutsRun';
 import { addPageAtEnd, deleteSheetPage, type PageCommandContext } from '../../model/pageOps';
 import { prepareRefImage } from '../../model/refImage';
-import { findCutAt, slotOfCut } from '../../model/records';
+import { findCutAt, slotOfCut, type Project } from '../../model/records';
 import { planInsertEmpty, planMoveInsert, planRemoveEmpty } from '../../model/rowPlan';
 import { createRowPlanRunner } from '../../model/rowPlanRun';
 import { addAudioFiles, refImportInLane } from '../../projects/importRoad';
@@ -32,21 +34,20 @@ import { logError } from '../../host/errorLog';
 import { invoke } from '../../host/host';
 import { askConfirm, showMessage } from '../../host/messageBoxes';
 import { quitApp as quitWith, type QuitContext } from './closeProtocol';
-import { untitledProject } from './editorRootState';
-import { editorServices } from './editorServices';
+import { editorServices } from '../../editor/editorServices';
 import { runHistory as runHistoryWith } from './history';
-import { createSession } from './session';
-import type { EditorRoot, Translate } from './useEditorRoot';
+import type { EditorRoot } from './useEditorRoot';
 
 /** The root's commands for the current session. */
-export function useEditorCommands(root: EditorRoot, t: Translate) {
-  const { session, native } = root;
-  const { projectRef, fileRef, stateRef, dirtyRef, cellEditRef } = root.refs;
+export function useEditorCommands(root: EditorRoot) {
+  const { native, editor, t } = root;
+  const session = useStoreValue(editor, (s) => s.session);
 
   return useMemo(() => {
-    const commit = (next: Parameters<typeof root.commitIn>[1]) => root.commitIn(session, next);
-    const project = () => projectRef.current;
-    const currentPageId = () => stateRef.current.currentPageId;
+    const commit = (next: Project) => editor.commitIn(session, next);
+    const state = () => editor.getState();
+    const project = () => state().project;
+    const currentPageId = () => state().currentPageId;
     const cutCtx: CutEditContext = { project, commit, tombstones: session.tombstones, undo: session.undo };
     const layerCtx: LayerCommandContext = {
       project,
@@ -56,7 +57,7 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
       t,
       askConfirm,
       currentPageId,
-      setActiveLayer: root.setActiveLayer,
+      setActiveLayer: editor.setActiveLayer,
     };
     const pageCtx: PageCommandContext = {
       project,
@@ -68,11 +69,8 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
       t,
       askConfirm,
       currentPageId,
-      setCurrentPage: root.setCurrentPage,
-      clearSelection: () => {
-        root.setSelectedRow(null);
-        root.setCellEdit(null);
-      },
+      setCurrentPage: editor.setCurrentPage,
+      clearSelection: () => editor.set({ selectedRow: null, cellEdit: null }),
     };
     const rows = createRowPlanRunner({
       project,
@@ -81,8 +79,8 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
       tombstones: session.tombstones,
       undo: session.undo,
       lane: session.exclusive,
-      closeCellEditor: () => root.setCellEdit(null),
-      focusSlot: (slot) => void root.selectSlot(slot),
+      closeCellEditor: () => editor.set({ cellEdit: null }),
+      focusSlot: (slot) => void editor.selectSlot(slot),
       refreshTarget: root.refreshTarget,
       setBusy: root.holdForRowPlan,
       logError,
@@ -91,7 +89,7 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
     });
     const quitCtx: QuitContext = {
       confirmLeave: root.confirmLeave,
-      lane: (operation) => stateRef.current.session.exclusive(operation),
+      lane: (operation) => state().session.exclusive(operation),
       invoke,
       t,
     };
@@ -105,7 +103,7 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
     const openProject = async (path: string | null, skipConfirm = false): Promise<boolean> => {
       const open = services.openProject;
       if (!open) return false;
-      if (!skipConfirm && dirtyRef.current && !(await askConfirm(t('app.confirmOpenOther')))) return false;
+      if (!skipConfirm && editor.isDirty() && !(await askConfirm(t('app.confirmOpenOther')))) return false;
       return open(root.api, path);
     };
 
@@ -124,9 +122,12 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
             prepareRefImage,
             logError,
             showRefUnsupported: () => showMessage(t('app.refUnsupported'), true).catch(() => undefined),
-            projectFolder: () => (fileRef.current === null ? null : dirName(fileRef.current)),
+            projectFolder: () => {
+              const file = state().file;
+              return file === null ? null : dirName(file);
+            },
             importRefImage: refImportInLane(session.exclusive, services.importRefImage),
-            stillOpen: () => stateRef.current.session === session,
+            stillOpen: () => state().session === session,
           },
           pageId,
           row,
@@ -139,33 +140,30 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
           {
             engine: session.audio,
             project,
-            file: () => fileRef.current,
+            file: () => state().file,
             commit,
             lane: session.exclusive,
             importAudio: services.importAudioFile,
             showLoadFailed: (error) => showMessage(t('app.audioLoadFailed', { error }), true),
             logError,
-            showTimeline: () => root.setEditorView('timeline'),
-            isCurrent: () => stateRef.current.session === session,
+            showTimeline: () => editor.set({ view: 'timeline' }),
+            isCurrent: () => state().session === session,
           },
           files,
         ).catch((error: unknown) => logError('import audio', error)),
       openCellEditor: (pageId: string, row: number, kind: string) => {
-        const cut = findCutAt(projectRef.current, pageId, row);
-        root.setSelectedRow({ pageId, row });
-        root.setCellEdit({
-          pageId,
-          row,
-          kind,
-          text: cellText(cut, kind as CellKind, projectRef.current.fps),
+        const latest = project();
+        const cut = findCutAt(latest, pageId, row);
+        editor.set({
+          selectedRow: { pageId, row },
+          cellEdit: { pageId, row, kind, text: cellText(cut, kind as CellKind, latest.fps) },
         });
       },
       /** Applies the open cell editor's text and closes it. */
       commitCellEdit: () => {
-        const open = cellEditRef.current;
+        const open = state().cellEdit;
         if (!open) return;
-        cellEditRef.current = null;
-        root.setCellEdit(null);
+        editor.set({ cellEdit: null });
         editField(open.pageId, open.row, open.kind, open.text);
       },
       addLayer: () => void addLayerToPage(layerCtx).catch((error: unknown) => logError('add layer', error)),
@@ -187,7 +185,7 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
       insertEmptyRow: (slot: number, lastUsed: number) =>
         lastUsed >= slot
           ? rows.runRowPlan(
-              planInsertEmpty(slot, lastUsed, projectRef.current.sheet.pages.length),
+              planInsertEmpty(slot, lastUsed, project().sheet.pages.length),
               'insert empty row',
               slot,
             )
@@ -196,10 +194,11 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
         rows.runRowPlan(planRemoveEmpty(slot, lastUsed), 'remove empty row', slot),
       /** Moves the cut at position `from` of the cut list to the slot of the cut at `to`. */
       moveCut: (from: number, to: number) => {
-        const cuts = projectRef.current.cuts;
+        const latest = project();
+        const cuts = latest.cuts;
         if (!cuts[from] || !cuts[to]) return Promise.resolve(false);
-        const a = slotOfCut(projectRef.current, cuts[from]);
-        const b = slotOfCut(projectRef.current, cuts[to]);
+        const a = slotOfCut(latest, cuts[from]);
+        const b = slotOfCut(latest, cuts[to]);
         if (a < 0 || b < 0) return Promise.resolve(false);
         return rows.runRowPlan(planMoveInsert(a, b), 'move row', b);
       },
@@ -241,18 +240,18 @@ export function useEditorCommands(root: EditorRoot, t: Translate) {
       /** Close Project: asks when dirty, then an untitled project in a fresh session. */
       closeProject: async () => {
         if (!native) return;
-        if (dirtyRef.current && !(await askConfirm(t('app.confirmClose')))) return;
+        if (editor.isDirty() && !(await askConfirm(t('app.confirmClose')))) return;
         const fresh = untitledProject(t('app.untitled'));
-        await root.switchProject({ project: fresh, session: createSession(fresh), file: null });
-        root.setHubMode(services.hub ? 'startup' : null);
+        await editor.switchProject({ project: fresh, session: editor.newSession(fresh), file: null });
+        editor.set({ hubMode: services.hub ? 'startup' : null });
       },
       showProjectFolder: () => {
-        const file = fileRef.current;
+        const file = state().file;
         if (file !== null) invoke('reveal_path', { path: file }).catch(() => undefined);
       },
     };
-    // The commands are rebuilt for every session; refs carry the rest.
-  }, [session, native, t]);
+    // The commands are rebuilt for every session; the store carries the rest.
+  }, [session, native, editor, root, t]);
 }
 
 /** The root's commands. */

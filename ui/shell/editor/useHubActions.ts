@@ -5,14 +5,13 @@ import { useEffect, useRef } from 'react';
 import { createProjectFromHub, readHubCreate } from '../../projects/createFromHub';
 import { serveMain } from '../auxWindows';
 import { invoke } from '../../host/host';
-import { createSession } from './session';
 import type { EditorCommands } from './useEditorCommands';
 import type { EditorRoot } from './useEditorRoot';
 
 /** The actions the Hub may ask of window "main", given the latest root and commands. */
 export function hubActions(latest: () => { root: EditorRoot; commands: EditorCommands }) {
   const opened = (done: boolean) => {
-    if (done) latest().root.setHubMode(null);
+    if (done) latest().root.editor.set({ hubMode: null });
     return done;
   };
   return {
@@ -31,7 +30,7 @@ export function hubActions(latest: () => { root: EditorRoot; commands: EditorCom
       if (request === null) return false;
       const { root } = latest();
       const done = await createProjectFromHub(
-        { root: root.api, dirty: () => root.refs.dirtyRef.current, newSession: createSession },
+        { root: root.api, dirty: () => root.editor.isDirty(), newSession: root.editor.newSession },
         request,
       );
       return opened(done);

@@ -4,6 +4,7 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { findCutAt, slotOfCut, type Project } from '../../model/records';
+import { useStoreValue } from '../../editor/useStoreValue';
 import type { AudioTrack, InOut } from '../../model/timelineRecords';
 import { createLengthEditor, splitCutAt } from '../../timeline/cutTiming';
 import { renderCutPicture } from '../../export/cutPictures';
@@ -56,8 +57,12 @@ export function withInOut(project: Project, range: InOut | null | undefined): Pr
 
 /** The root's timeline wiring. */
 export function useTimelineRoot(root: EditorRoot, commands: EditorCommands) {
-  const { session, project, editorView, selectedRow } = root;
-  const { projectRef, stateRef } = root.refs;
+  const { editor } = root;
+  const session = useStoreValue(editor, (s) => s.session);
+  const project = useStoreValue(editor, (s) => s.project);
+  const editorView = useStoreValue(editor, (s) => s.view);
+  const selectedRow = useStoreValue(editor, (s) => s.selectedRow);
+  const latestProject = useCallback(() => editor.getState().project, [editor]);
   const cache = useRef(new Map<string, { key: string; url: string }>());
   const refHashes = useRef(new Map<string, { ref: string; hash: string }>());
   const batching = useRef(false);
@@ -67,19 +72,19 @@ export function useTimelineRoot(root: EditorRoot, commands: EditorCommands) {
 
   // The engine of a project that is left stops; the next one plays from 0 with its own cuts' length.
   useEffect(() => {
-    const latest = projectRef.current;
+    const latest = latestProject();
     if (timelineShown.current)
       session.audio.setFallbackDuration(Math.max(cutBlocks(latest.cuts, latest.fps).total, minSpanSec));
     session.audio.seek(0);
     return () => session.audio.stop();
-  }, [session, projectRef]);
+  }, [session, latestProject]);
 
   // Rendering previews may have made other pages live: the sheet's drawing target is found again.
   const lastView = useRef(editorView);
   useEffect(() => {
     if (lastView.current === 'timeline' && editorView === 'sheet') void root.refreshTarget();
     lastView.current = editorView;
-  }, [editorView, root.refreshTarget]);
+  }, [editorView, root]);
 
   const previewKey = useCallback(
     (latest: Project, cutId: string): string | null => {
@@ -110,16 +115,16 @@ export function useTimelineRoot(root: EditorRoot, commands: EditorCommands) {
   const refreshPreviews = useCallback(async () => {
     if (batching.current) return;
     const owner = session;
-    const stale = projectRef.current.cuts.filter(
-      (cut) => cache.current.get(cut.id)?.key !== previewKey(projectRef.current, cut.id),
+    const stale = latestProject().cuts.filter(
+      (cut) => cache.current.get(cut.id)?.key !== previewKey(latestProject(), cut.id),
     );
     if (stale.length === 0) return;
     batching.current = true;
     try {
       for (const { id } of stale) {
-        if (stateRef.current.session !== owner) break;
+        if (editor.getState().session !== owner) break;
         await owner.exclusive(async () => {
-          const latest = projectRef.current;
+          const latest = latestProject();
           const cut = latest.cuts.find((c) => c.id === id);
           const key = previewKey(latest, id);
           if (!cut || key === null) return;
@@ -139,17 +144,17 @@ export function useTimelineRoot(root: EditorRoot, commands: EditorCommands) {
       setPreviewRev((n) => n + 1);
       void root.refreshTarget();
     }
-  }, [session, previewKey, projectRef, stateRef, root.refreshTarget]);
+  }, [session, previewKey, latestProject, editor, root]);
 
   const lengthEdit = useMemo(
     () =>
       createLengthEditor({
-        project: () => projectRef.current,
-        commit: (next) => root.commitIn(session, next),
+        project: latestProject,
+        commit: (next) => editor.commitIn(session, next),
         undo: session.undo,
         now: () => Date.now(),
       }),
-    [session, projectRef, root.commitIn],
+    [session, latestProject, editor],
   );
 
   const selectedCutId = selectedRow
@@ -162,46 +167,45 @@ export function useTimelineRoot(root: EditorRoot, commands: EditorCommands) {
     return createTimelineStore(toVideoProject(project, pictures, size), {
       currentCutId: selectedCutId,
       selectCut: (id) => {
-        const cut = projectRef.current.cuts.find((c) => c.id === id);
+        const cut = latestProject().cuts.find((c) => c.id === id);
         if (!cut) return;
-        root.setCurrentPage(cut.pageId);
-        root.setSelectedRow({ pageId: cut.pageId, row: cut.row });
+        editor.set({ currentPageId: cut.pageId, selectedRow: { pageId: cut.pageId, row: cut.row } });
       },
       moveCut: (from, to) => void commands.moveCut(from, to),
       setCutDurationSec: lengthEdit,
       splitCutAt: (id, offset) => {
         splitCutAt(
           {
-            project: () => projectRef.current,
-            commit: (next) => root.commitIn(session, next),
+            project: latestProject,
+            commit: (next) => editor.commitIn(session, next),
             store: session.store,
             tombstones: session.tombstones,
             undo: session.undo,
             lane: session.exclusive,
-            usedSlots: () => root.usedSlotList,
+            usedSlots: () => editor.getState().usedSlots,
           },
           id,
           offset,
         ).catch((error: unknown) => logError('split cut', error));
       },
-      setMarkers: (update) => root.updateProject((p) => ({ ...p, markers: update(p.markers ?? []) })),
+      setMarkers: (update) => editor.updateProject((p) => ({ ...p, markers: update(p.markers ?? []) })),
       setAudioTracks: (list) =>
-        root.updateProject((p) => ({
+        editor.updateProject((p) => ({
           ...p,
           audioTracks: publishedTracks(list, p.audioTracks, session.unreadable),
         })),
-      setInOut: (range) => root.updateProject((p) => withInOut(p, range)),
+      setInOut: (range) => editor.updateProject((p) => withInOut(p, range)),
     });
     // The preview revision brings in the pictures of a finished batch.
-  }, [project, size, selectedCutId, previewRev, session, lengthEdit, commands, root.usedSlotList]);
+  }, [project, size, selectedCutId, previewRev, session, lengthEdit, commands, editor, latestProject]);
 
   const onCutDoubleClick = useCallback(
     (id: string) => {
-      const latest = projectRef.current;
+      const latest = latestProject();
       const cut = latest.cuts.find((c) => c.id === id);
-      if (cut) root.goToSlot(slotOfCut(latest, cut));
+      if (cut) editor.goToSlot(slotOfCut(latest, cut));
     },
-    [projectRef, root.goToSlot],
+    [latestProject, editor],
   );
 
   return { store, refreshPreviews, previewRev, onCutDoubleClick };

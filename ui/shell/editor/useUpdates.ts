@@ -31,7 +31,6 @@ export function useUpdates(
   const jobsRef = useRef(jobs);
   jobsRef.current = jobs;
   const { native, confirmLeave } = root;
-  const { stateRef } = root.refs;
 
   const check = useCallback(
     (manual: boolean) =>
@@ -59,7 +58,7 @@ export function useUpdates(
         installUpdate({
           invoke,
           jobRunning: () => jobsRef.current.view?.status === 'running',
-          lane: (operation) => stateRef.current.session.exclusive(operation),
+          lane: (operation) => root.editor.getState().session.exclusive(operation),
           t,
         }),
     });

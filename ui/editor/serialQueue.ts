@@ -17,3 +17,8 @@ export function createSerialQueue(): SerialRun {
     return result;
   };
 }
+
+/** Settles once everything queued on the lane before this call has settled. */
+export function waitForLane(lane: (operation: () => Promise<void> | void) => Promise<void>): Promise<void> {
+  return lane(() => undefined).catch(() => undefined);
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { activeLayerIdOf, currentPageOf, formatClockTime, slotPosition } from './editorState';
-import { createPage, createProject } from '../../model/records';
+import { createPage, createProject } from '../model/records';
 
 describe('editor state rules', () => {
   it('formats the clock as two-digit hours and minutes', () => {

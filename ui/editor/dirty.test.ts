@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createProject, type Project } from '../../model/records';
+import { createProject, type Project } from '../model/records';
 import { createSignatureMemo, dirtySignature, documentDirty, type DirtyInputs } from './dirty';
 
 function layerChange(p: Project, change: Partial<Project['sheet']['pages'][0]['layers'][0]>): Project {

@@ -2,7 +2,7 @@
 // change that has an undo entry; the signature covers the parts of the document that
 // change without one (sound tracks, markers, In/Out, the sound column, layer properties).
 
-import type { Project } from '../../model/records';
+import type { Project } from '../model/records';
 
 /**
  * The JSON text of the parts of a project that change without an undo entry: sound tracks,

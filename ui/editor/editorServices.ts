@@ -2,10 +2,10 @@
 // saving, opening, the Hub window and storing imported pictures. The root calls
 // whatever is provided here; an operation not provided leaves its menu entry disabled.
 
-import type { Project } from '../../model/records';
-import type { SavePoint } from '../../model/undo';
-import type { AudioTrack } from '../../model/timelineRecords';
-import type { EditorState } from './editorRootState';
+import type { Project } from '../model/records';
+import type { SavePoint } from '../model/undo';
+import type { AudioTrack } from '../model/timelineRecords';
+import type { EditorState } from './editorState';
 import type { EditSession } from './session';
 
 /** A project about to become current, with the session made for it. */
@@ -34,6 +34,8 @@ export interface SaveOutcome {
 export interface EditorRootApi {
   /** The latest state, also between renders. */
   state(): EditorState;
+  /** A new session for a project about to become current. */
+  newSession(project: Project): EditSession;
   documentDirty(): boolean;
   /** Waits for the current session's lane, then makes the project current. */
   switchProject(next: ProjectSwitch): Promise<void>;
