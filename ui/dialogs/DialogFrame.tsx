@@ -3,7 +3,7 @@
 // click outside their window; dialogs that edit values do not, so a stray click loses nothing.
 
 import { useEffect, type ReactNode } from 'react';
-import { Icon } from '../shell/Icon';
+import { Icon } from '../style/Icon';
 import './dialogs.css';
 
 interface DialogFrameProps {

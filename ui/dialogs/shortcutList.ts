@@ -1,7 +1,7 @@
 // The shortcut list as the dialog shows it: the table's shortcuts grouped by scope, then the
 // mouse and pen gestures, filtered by a search over names, how-to texts and key combinations.
 
-import { displayKeyCombo, gestureIds, shortcutTable, type ShortcutScope } from '../shell/shortcuts';
+import { displayKeyCombo, gestureIds, shortcutTable, type ShortcutScope } from '../editor/shortcuts';
 
 type Translate = (key: string) => string;
 

@@ -7,7 +7,7 @@ import { installFakeBridge, type FakeBridge } from '../testing/fakeBridge';
 import type { InOut } from '../model/timelineRecords';
 import { AnimaticExportDialog, type AnimaticExportDialogProps } from './AnimaticExportDialog';
 import { animaticStorageKey } from './animaticSettings';
-import '../shell/styles.css';
+import '../style/styles.css';
 
 let bridge: FakeBridge | null = null;
 beforeEach(() => localStorage.removeItem(animaticStorageKey));

@@ -6,7 +6,8 @@ import { createCanvas, releaseCanvas } from '../model/canvas';
 import { loadImage } from '../sheet/images';
 import type { VideoCut } from '../model/timelineRecords';
 import { videoCutLabel, videoCutLayers } from '../timeline/videoCut';
-import { hudDate, hudTimecode, type HudInfo } from './animaticTiming';
+import { hudDate, type HudInfo } from './animaticTiming';
+import { hudTimecode } from '../timeline/timeFormat';
 
 /** The cut's frame as a PNG data URL, `scale` times the picture size, HUD drawn when given. */
 export async function renderVideoFrame(

@@ -7,7 +7,6 @@ import {
   evenFrameSize,
   hudDate,
   hudInfo,
-  hudTimecode,
 } from './animaticTiming';
 
 function videoProject(fps: number, cuts: Partial<VideoCut>[]): VideoProject {
@@ -103,22 +102,6 @@ describe('clipToRange', () => {
       videoProject(24, [{ durationSec: 1 }, { start: 10, end: 9 }, { durationSec: 1 }]),
     );
     expect(clipToRange(b.blocks, b.totalSec, undefined).segs.map((s) => s.cutIndex)).toEqual([0, 2]);
-  });
-});
-
-describe('hudTimecode', () => {
-  it.each([
-    [3725.5, 24, '01:02:05:12'],
-    [-1, 24, '00:00:00:00'],
-    [Infinity, 24, '00:00:00:00'],
-    [NaN, 24, '00:00:00:00'],
-    // 13 + 7 + 29 frames: the fourth cut starts at frame 49, 2 s and 1 frame.
-    [13 / 24 + 7 / 24 + 29 / 24, 24, '00:00:02:01'],
-    [0.3, 30, '00:00:00:09'],
-    [0.9999, 29.97, '00:00:00:29'],
-    [59.99999999, 24, '00:01:00:00'],
-  ])('%s s at %s fps is %s', (sec, fps, text) => {
-    expect(hudTimecode(sec, fps)).toBe(text);
   });
 });
 

@@ -3,7 +3,6 @@
 // are drawn in animaticFrame.ts.
 
 import type { InOut, VideoProject } from '../model/timelineRecords';
-import { frameEpsilon } from '../timeline/timeFormat';
 import { videoCutDuration } from '../timeline/videoCut';
 
 /** Seconds given to a cut that has no duration at all. */
@@ -85,19 +84,6 @@ export function hudInfo(videoProject: VideoProject, cutNo: number, sec: number, 
 }
 
 const two = (n: number) => String(n).padStart(2, '0');
-
-/** hh:mm:ss:ff; the frame is taken from the fraction of a second at the unrounded rate. */
-export function hudTimecode(sec: number, fps: number): string {
-  const s = Number.isFinite(sec) && sec > 0 ? sec : 0;
-  let whole = Math.floor(s);
-  // The same tolerance as the timeline's time codes: 49 / 24 s is a hair below 2 s + 1 frame.
-  let frames = Math.floor((s - whole) * fps + frameEpsilon);
-  if (frames >= fps) {
-    whole += 1;
-    frames = 0;
-  }
-  return [Math.floor(whole / 3600), Math.floor((whole % 3600) / 60), whole % 60, frames].map(two).join(':');
-}
 
 /** The weekday names of the HUD's date, in English whatever the UI language. */
 export const weekdayNames = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'] as const;

@@ -7,7 +7,7 @@ import { ExportProgressDialog } from './ExportProgressDialog';
 import type { JobContext, JobView } from './jobRunner';
 import { browserJobRunner } from './useJobRunner';
 import { useSyncExternalStore } from 'react';
-import '../shell/theme.css';
+import '../style/theme.css';
 
 let bridge: FakeBridge | null = null;
 afterEach(() => {

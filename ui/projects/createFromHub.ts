@@ -7,7 +7,7 @@ import type { EditorRootApi } from '../editor/editorServices';
 import type { EditSession } from '../editor/session';
 import { logError } from '../host/errorLog';
 import { askConfirm, showMessage } from '../host/messageBoxes';
-import { isAspect, safeFolderName } from './hub/hubForm';
+import { isAspect, safeFolderName } from './hubForm';
 import { dirName, joinPath } from './paths';
 import { addRecent } from './recentProjects';
 import { failureText, pathExists, pickSavePath } from './saveRoad';

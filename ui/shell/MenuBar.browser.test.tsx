@@ -2,7 +2,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import { page, userEvent } from 'vitest/browser';
 import { cleanup, render, screen } from '@testing-library/react';
 import { MenuBar, type MenuDef } from './MenuBar';
-import './theme.css';
+import '../style/theme.css';
 
 afterEach(cleanup);
 

@@ -9,7 +9,7 @@ import { currentView } from './auxWindows';
 import { ErrorBoundary } from './ErrorBoundary';
 import { installErrorHooks } from '../host/errorLog';
 import { installBrowserKeyGuard, installContextMenuGuard, installFileDropGuard } from './guards';
-import { HubWindow } from '../projects/hub/HubWindow';
+import { HubWindow } from './hub/HubWindow';
 import { installProjectRoads } from '../projects/projectRoads';
 
 /** Installs the guards and error hooks, starts the language sync and renders the view into "root". */

@@ -11,7 +11,7 @@ import { PageRasterStore } from '../model/rasterStore';
 import { createCut, createProject, type Cut, type Project } from '../model/records';
 import { ShotList, type ShotListProps } from './ShotList';
 import { pictureCellPx } from './shotListModel';
-import '../shell/theme.css';
+import '../style/theme.css';
 
 beforeAll(async () => {
   await page.viewport(1600, 900);

@@ -2,7 +2,7 @@
 
 import { useState, type KeyboardEvent } from 'react';
 import { useT } from '../i18n/useT';
-import { Icon } from '../shell/Icon';
+import { Icon } from '../style/Icon';
 import { useScrubInput } from '../sheet/useScrubInput';
 import { clampGainDb, type EngineAudioTrack } from './audioEngine';
 import { formatGainDb, parseGainText } from './laneEdits';

@@ -5,7 +5,7 @@ import { setLanguage } from '../i18n/language';
 import { createAudioEngine, type AudioEngine } from './audioEngine';
 import type { AudioTrack, InOut, Marker, VideoCut, VideoProject } from '../model/timelineRecords';
 import { sineWav } from './testSounds';
-import '../shell/theme.css';
+import '../style/theme.css';
 import { Timeline } from './Timeline';
 import { createTimelineStore, type TimelineStore } from './timelineStore';
 

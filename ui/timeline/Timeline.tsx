@@ -5,8 +5,8 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import { useT } from '../i18n/useT';
-import { Icon } from '../shell/Icon';
-import { matchesShortcut } from '../shell/shortcuts';
+import { Icon } from '../style/Icon';
+import { matchesShortcut } from '../editor/shortcuts';
 import { AudioHead } from './AudioHead';
 import { AudioMixer } from './AudioMixer';
 import type { AudioEngine } from './audioEngine';

@@ -11,7 +11,7 @@ import {
   type ReactNode,
 } from 'react';
 import { useT } from '../i18n/useT';
-import { Icon } from '../shell/Icon';
+import { Icon } from '../style/Icon';
 import type { DecodedSound } from './audioEngine';
 import {
   blockIndexAtX,

@@ -1,7 +1,7 @@
 // The monitor's head-up display texts: the time code with the frame count, the rate, the
 // project and cut, and today's date with the weekday of the UI language.
 
-import { hudTimecode } from '../export/animaticTiming';
+import { hudTimecode } from './timeFormat';
 import { videoCutLabel } from './videoCut';
 
 /** Year-month-day and the weekday's short name from the comma-separated list (0 = Sunday). */

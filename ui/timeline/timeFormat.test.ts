@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatTimecode, nextTimeDisplayMode, parseTimecode } from './timeFormat';
+import { formatTimecode, hudTimecode, nextTimeDisplayMode, parseTimecode } from './timeFormat';
 
 describe('formatTimecode', () => {
   it.each([
@@ -58,5 +58,21 @@ describe('parseTimecode', () => {
       'sec',
       'frame',
     ]);
+  });
+});
+
+describe('hudTimecode', () => {
+  it.each([
+    [3725.5, 24, '01:02:05:12'],
+    [-1, 24, '00:00:00:00'],
+    [Infinity, 24, '00:00:00:00'],
+    [NaN, 24, '00:00:00:00'],
+    // 13 + 7 + 29 frames: the fourth cut starts at frame 49, 2 s and 1 frame.
+    [13 / 24 + 7 / 24 + 29 / 24, 24, '00:00:02:01'],
+    [0.3, 30, '00:00:00:09'],
+    [0.9999, 29.97, '00:00:00:29'],
+    [59.99999999, 24, '00:01:00:00'],
+  ])('%s s at %s fps is %s', (sec, fps, text) => {
+    expect(hudTimecode(sec, fps)).toBe(text);
   });
 });

@@ -64,3 +64,18 @@ export function parseTimecode(text: string, fps: number, mode: TimeDisplayMode):
   else total = parts[0] * 60 + parts[1] + parts[2] / fps;
   return Math.max(0, total);
 }
+
+/** hh:mm:ss:ff; the frame is taken from the fraction of a second at the unrounded rate. */
+export function hudTimecode(sec: number, fps: number): string {
+  const s = Number.isFinite(sec) && sec > 0 ? sec : 0;
+  let whole = Math.floor(s);
+  // The same tolerance as the timeline's time codes: 49 / 24 s is a hair below 2 s + 1 frame.
+  let frames = Math.floor((s - whole) * fps + frameEpsilon);
+  if (frames >= fps) {
+    whole += 1;
+    frames = 0;
+  }
+  return [Math.floor(whole / 3600), Math.floor((whole % 3600) / 60), whole % 60, frames]
+    .map((n) => String(n).padStart(2, '0'))
+    .join(':');
+}

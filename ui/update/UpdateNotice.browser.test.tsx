@@ -3,7 +3,7 @@ import { page, userEvent } from 'vitest/browser';
 import { cleanup, render, screen } from '@testing-library/react';
 import { setLanguage, t } from '../i18n/language';
 import { UpdateNotice } from './UpdateNotice';
-import '../shell/theme.css';
+import '../style/theme.css';
 
 afterEach(cleanup);
 

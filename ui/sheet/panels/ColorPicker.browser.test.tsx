@@ -4,7 +4,7 @@ import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
 import { commands, userEvent } from 'vitest/browser';
 import { setLanguage } from '../../i18n/language';
 import { ColorPicker, type ColorPickerProps } from './ColorPicker';
-import '../../shell/theme.css';
+import '../../style/theme.css';
 
 beforeAll(() => setLanguage('en'));
 afterEach(cleanup);

@@ -10,7 +10,7 @@ import { createCut, createLayer, createProject, type Cut, type Page } from '../.
 import { PageStrip } from './PageStrip';
 import { panelTabKey, panelWidthKey } from './panelPrefs';
 import { SidePanel, type SidePanelProps } from './SidePanel';
-import '../../shell/theme.css';
+import '../../style/theme.css';
 
 beforeAll(async () => {
   await page.viewport(1200, 800);

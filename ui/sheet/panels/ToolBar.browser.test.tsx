@@ -6,7 +6,7 @@ import { setLanguage } from '../../i18n/language';
 import { DrawingEngine, type EngineStore } from '../drawingEngine';
 import { ShapeOptions } from './ShapeOptions';
 import { ToolBar, type ToolBarProps } from './ToolBar';
-import '../../shell/theme.css';
+import '../../style/theme.css';
 
 beforeAll(() => setLanguage('en'));
 afterEach(cleanup);

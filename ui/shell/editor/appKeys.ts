@@ -4,7 +4,7 @@
 
 import type { EditorView } from '../../editor/editorState';
 import { toolKeyIds } from '../../sheet/toolKeys';
-import { matchesShortcut, shortcutKeyIndex, type KeyLike } from '../shortcuts';
+import { matchesShortcut, shortcutKeyIndex, type KeyLike } from '../../editor/shortcuts';
 
 /** What a key press asks the root to do. */
 export type AppKeyAction =

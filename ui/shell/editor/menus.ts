@@ -3,7 +3,7 @@
 // wired into this build is shown disabled.
 
 import type { MenuDef, MenuEntry } from '../MenuBar';
-import { shortcutLabel } from '../shortcuts';
+import { shortcutLabel } from '../../editor/shortcuts';
 
 /** The operations the menus call; a missing one disables its entry. */
 export interface MenuOps {

@@ -1,8 +1,8 @@
 // The Hub's New Project form: its stored last settings, the folder name a project name
 // becomes, the free "Untitled" name to suggest, and how a recent entry's date is shown.
 
-import { aspectRatios, type AspectRatio } from '../../model/records';
-import { joinPath } from '../paths';
+import { aspectRatios, type AspectRatio } from '../model/records';
+import { joinPath } from './paths';
 
 /** The form's last settings, kept between starts (the name is not kept). */
 export interface HubForm {

@@ -3,10 +3,10 @@
 
 import { useEffect, useState } from 'react';
 import { TermsDialog } from '../../dialogs/TermsDialog';
-import { callMain, closeSelf, showSelf, viewParam } from '../../shell/auxWindows';
+import { callMain, closeSelf, showSelf, viewParam } from '../auxWindows';
 import { invoke } from '../../host/host';
-import { RenderFailureProbe } from '../../shell/RenderFailureProbe';
-import { loadRecent, removeRecent } from '../recentProjects';
+import { RenderFailureProbe } from '../RenderFailureProbe';
+import { loadRecent, removeRecent } from '../../projects/recentProjects';
 import { HubPanel, type HubCreateRequest } from './HubPanel';
 import './hub.css';
 

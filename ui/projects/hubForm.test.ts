@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { readHubCreate } from '../createFromHub';
+import { readHubCreate } from './createFromHub';
 import {
   formatRecentDate,
   hubFormStorageKey,

@@ -4,10 +4,10 @@
 
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useT } from '../../i18n/useT';
-import { Icon } from '../../shell/Icon';
+import { Icon } from '../../style/Icon';
 import { appVersion, getCurrentWindow, invoke, isNativeHost, openUrl } from '../../host/host';
-import type { RecentEntry } from '../recentProjects';
-import { dirName } from '../paths';
+import type { RecentEntry } from '../../projects/recentProjects';
+import { dirName } from '../../projects/paths';
 import {
   formatRecentDate,
   hubAspects,
@@ -19,7 +19,7 @@ import {
   suggestProjectName,
   untitledName,
   type HubForm,
-} from './hubForm';
+} from '../../projects/hubForm';
 import { HubNotices } from './HubNotices';
 
 /** The user guide's page, opened with the system's opener. */
