@@ -119,7 +119,7 @@ test('one frame of the sheet stage while panning and drawing at K = 8', async ()
   handle!.setZoomPercent(100);
   await frame();
   for (const brush of ['pen', 'gpen'] as const) {
-    engine.brushType = brush;
+    engine.setTools({ brushType: brush });
     times.length = 0;
     timing = true;
     send('pointerdown', 300, 300, 0, 1);

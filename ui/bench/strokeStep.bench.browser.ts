@@ -54,8 +54,7 @@ for (const [brush, tool] of [
 ] as const) {
   test(`one pointer event of a ${tool === 'eraser' ? 'eraser' : brush} stroke at K = 8`, async () => {
     const { engine, l1, l2 } = await session();
-    engine.brushType = brush as BrushTypeId;
-    engine.tool = tool;
+    engine.setTools({ brushType: brush as BrushTypeId, tool: tool });
     const cache = new ViewportRenderCache();
     const stage = document.createElement('canvas');
     stage.width = stageW;

@@ -40,8 +40,8 @@ async function mount(over: Partial<SheetStageProps> = {}) {
     project,
     page: pageRec,
     pageReadyTick: 0,
-    tool: engine.tool,
-    eraserSize: engine.eraserSize,
+    tool: engine.tools.getState().tool,
+    eraserSize: engine.tools.getState().eraserSize,
     zoomDir: 'in',
     selectedRow: null,
     editing: null,
@@ -119,7 +119,7 @@ describe('sheet stage input', () => {
       ctx.fillStyle = 'rgba(20, 60, 160, 0.7)';
       ctx.fillRect(100, 100, 400, 300);
       store.markDirty(p0.id, p0.layers[0].id, { x: 0, y: 0, w: page.w, h: page.h });
-      engine.tool = tool;
+      engine.setTools({ tool });
       await mount({ tool, selectedRow: 1 });
       const stagePixels = () => {
         const c = host.querySelector('canvas')!;
@@ -195,8 +195,7 @@ describe('sheet stage input', () => {
   });
 
   it('passes pen pressure to the G-pen', async () => {
-    engine.brushType = 'gpen';
-    engine.brushSize = 28;
+    engine.setTools({ brushType: 'gpen', brushSize: 28 });
     await mount();
     const c = client(200, 170);
     await commands.dispatchPointer([
@@ -283,7 +282,7 @@ describe('sheet stage input', () => {
   });
 
   it('stamps the text box on the next press on the sheet without opening a second one', async () => {
-    engine.tool = 'text';
+    engine.setTools({ tool: 'text' });
     await mount({ tool: 'text' });
     const c = client(200, 170);
     await commands.dispatchPointer([

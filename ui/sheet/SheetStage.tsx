@@ -12,6 +12,7 @@ import {
   useSyncExternalStore,
   type Ref,
 } from 'react';
+import { useStoreValue } from '../editor/useStoreValue';
 import { useT } from '../i18n/useT';
 import { durationMode, subscribeDurationMode } from '../model/durationMode';
 import { durationExample } from '../model/durations';
@@ -95,6 +96,7 @@ export function SheetStage(props: SheetStageProps) {
   const t = useT();
   const mode = useSyncExternalStore(subscribeDurationMode, durationMode);
   const { store, engine, project, page } = props;
+  const tools = useStoreValue(engine.tools, (s) => s);
   const K = project.resolutionK;
   const geometry = useMemo(() => jp5Geometry(project.aspectRatio), [project.aspectRatio]);
 
@@ -316,8 +318,8 @@ export function SheetStage(props: SheetStageProps) {
             {...toStage(textDraft.x, textDraft.y)}
             value={textDraft.value}
             placeholder={t('sheet.stage.textPlaceholder')}
-            fontSize={Math.max(11, engine.textSize * cam.scale)}
-            color={engine.penColor}
+            fontSize={Math.max(11, tools.textSize * cam.scale)}
+            color={tools.penColor}
             onChange={(value) => setTextDraft({ ...textDraft, value })}
             onStamp={stampText}
             onCancel={() => setTextDraft(null)}

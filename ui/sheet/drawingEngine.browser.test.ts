@@ -51,8 +51,7 @@ describe('brushes', () => {
     ['gpen', 28, 1, 17],
     ['gpen', 28, 0.5, 8],
   ] as const)('leaves one dot for a %s click of size %d at pressure %d', (type, size, pressure, width) => {
-    engine.brushType = type;
-    engine.brushSize = size;
+    engine.setTools({ brushType: type, brushSize: size });
     stroke([p(100.5, 100.5, pressure)]);
     expect(Math.abs(inkWidth(layer, 100) - width)).toBeLessThanOrEqual(1);
     expect(undo.top?.label).toBe('brush');
@@ -60,12 +59,11 @@ describe('brushes', () => {
   });
 
   it('ignores pressure for the pen and follows it with the G-pen', () => {
-    engine.brushType = 'pen';
+    engine.setTools({ brushType: 'pen' });
     stroke([p(50, 200, 0.3), p(250, 200, 0.3)]);
     const penCol = [...Array(20).keys()].filter((i) => alpha(layer, 150, 190 + i) >= 128).length;
     expect(Math.abs(penCol - 8)).toBeLessThanOrEqual(1);
-    engine.brushType = 'gpen';
-    engine.brushSize = 20;
+    engine.setTools({ brushType: 'gpen', brushSize: 20 });
     stroke([p(50, 400, 1), p(450, 400, 1)]);
     stroke([p(50, 500, 0.5), p(450, 500, 0.5)]);
     const col = (y: number) =>
@@ -80,8 +78,7 @@ describe('brushes', () => {
   });
 
   it('leaves on the layer the tapered G-pen stroke alone, none of its preview', () => {
-    engine.brushType = 'gpen';
-    engine.brushSize = 18;
+    engine.setTools({ brushType: 'gpen', brushSize: 18 });
     const pts = [...Array(60).keys()].map((i) =>
       p(80 + i * 7, 300 + Math.sin(i / 5) * 60, 0.3 + (i % 10) / 14),
     );
@@ -93,7 +90,7 @@ describe('brushes', () => {
     engine.strokeEnd();
     const expected = createCanvas(page.w, page.h);
     const ectx = context2d(expected);
-    ectx.fillStyle = engine.penColor;
+    ectx.fillStyle = engine.tools.getState().penColor;
     for (const st of gpenStamps(pts, 18)) {
       ectx.beginPath();
       ectx.arc(st.x, st.y, st.r, 0, Math.PI * 2);
@@ -104,8 +101,7 @@ describe('brushes', () => {
   });
 
   it('lays the pencil grain on the page, the same under two different strokes', () => {
-    engine.brushType = 'pencil';
-    engine.brushSize = 11;
+    engine.setTools({ brushType: 'pencil', brushSize: 11 });
     stroke([p(100, 300), p(300, 300)]);
     const first = pixels(layer, 195, 296, 10, 8);
     const aa = first.filter((_, i) => i % 4 === 3);
@@ -120,8 +116,7 @@ describe('brushes', () => {
     const ctx = context2d(layer);
     ctx.fillStyle = '#3366cc';
     ctx.fillRect(0, 0, 300, 842);
-    engine.brushType = 'marker';
-    engine.penColor = '#ffcc00';
+    engine.setTools({ brushType: 'marker', penColor: '#ffcc00' });
     stroke([p(200, 600), p(500, 600)]);
     const [r, g, b, a] = pixels(layer, 250, 600, 1, 1);
     expect(a).toBe(255);
@@ -132,12 +127,10 @@ describe('brushes', () => {
   });
 
   it('keeps the tool, type and size of a stroke when they change during it', () => {
-    engine.brushType = 'pen';
+    engine.setTools({ brushType: 'pen' });
     engine.strokeStart(p(100, 700), false, noCell);
     engine.strokeMove(p(200, 700), false);
-    engine.tool = 'eraser';
-    engine.brushType = 'marker';
-    engine.brushSize = 60;
+    engine.setTools({ tool: 'eraser', brushType: 'marker', brushSize: 60 });
     engine.strokeMove(p(300, 700), false);
     engine.strokeEnd();
     expect(undo.top?.label).toBe('brush');
@@ -155,7 +148,7 @@ describe('eraser, undo and redo', () => {
   it('puts erased pixels back when the stroke is cancelled, with no undo entry', () => {
     context2d(layer).fillRect(0, 0, 300, 300);
     const before = pixels(layer, 0, 0, 300, 300);
-    engine.tool = 'eraser';
+    engine.setTools({ tool: 'eraser' });
     engine.strokeStart(p(50, 50), false, noCell);
     engine.strokeMove(p(200, 120), false);
     expect(alpha(layer, 100, 73)).toBe(0);
@@ -175,8 +168,7 @@ describe('eraser, undo and redo', () => {
       }
       store.markDirty('A', 'l1', { x: 0, y: 0, w: page.w, h: page.h });
       const before = pixels(layer, 0, 0, page.w, page.h);
-      engine.tool = 'eraser';
-      engine.eraserSize = 30;
+      engine.setTools({ tool: 'eraser', eraserSize: 30 });
       const pts = [...Array(120).keys()].map((i) => p(40 + i * 4, 250 + Math.sin(i / 8) * 150));
       engine.strokeStart(pts[0], false, noCell);
       for (const pt of pts.slice(1)) engine.strokeMove(pt, false);
@@ -202,7 +194,7 @@ describe('eraser, undo and redo', () => {
     context2d(layer).fillRect(0, 0, 200, 200);
     store.markDirty('A', 'l1', { x: 0, y: 0, w: 200, h: 200 });
     const beforeRegion = pixels(layer, 90, 90, 150, 150);
-    engine.brushType = 'marker';
+    engine.setTools({ brushType: 'marker' });
     stroke([p(100, 100), p(200, 200)]);
     const afterRegion = pixels(layer, 90, 90, 150, 150);
     expect(afterRegion).not.toEqual(beforeRegion);
@@ -256,7 +248,7 @@ describe('eraser, undo and redo', () => {
     store.markDirty('A', 'l1', { x: 0, y: 0, w: 400, h: 400 });
     await store.getLayerCanvas('B', 'l1');
     await store.getLayerCanvas('C', 'l1');
-    engine.tool = 'eraser';
+    engine.setTools({ tool: 'eraser' });
     engine.strokeStart(p(100, 100), false, noCell);
     await store.getLayerCanvas('A', 'l1');
     await new Promise((r) => setTimeout(r, 0));
@@ -273,21 +265,19 @@ describe('eraser, undo and redo', () => {
 
 describe('line, shapes, text and fill', () => {
   it('draws a snapped line and shapes from their colours', () => {
-    engine.tool = 'line';
+    engine.setTools({ tool: 'line' });
     engine.strokeStart(p(100, 100), false, noCell);
     engine.strokeMove(p(300, 110), true);
     engine.strokeEnd();
     expect(alpha(layer, 250, 100)).toBe(255);
     expect(undo.top?.label).toBe('line');
-    engine.tool = 'shape';
-    engine.shapeStroke = null;
-    engine.shapeFill = '#00ff00';
+    engine.setTools({ tool: 'shape', shapeStroke: null, shapeFill: '#00ff00' });
     engine.strokeStart(p(100, 300), false, noCell);
     engine.strokeMove(p(200, 400), false);
     engine.strokeEnd();
     expect(pixels(layer, 150, 350, 1, 1)).toEqual([0, 255, 0, 255]);
     expect(undo.top?.label).toBe('shape');
-    engine.shapeFill = null;
+    engine.setTools({ shapeFill: null });
     const entries = undo.getVersion();
     engine.strokeStart(p(300, 300), false, noCell);
     engine.strokeMove(p(400, 400), false);
@@ -298,7 +288,7 @@ describe('line, shapes, text and fill', () => {
 
   it('stamps typed text as pixels, never as markup, and drops trailing space', () => {
     const before = document.body.innerHTML;
-    engine.textSize = 40;
+    engine.setTools({ textSize: 40 });
     engine.commitText(50, 600, '<img src=x onerror="window.hit=1">W  \n ');
     expect(document.body.innerHTML).toBe(before);
     expect((window as unknown as { hit?: number }).hit).toBeUndefined();
@@ -311,8 +301,7 @@ describe('line, shapes, text and fill', () => {
   });
 
   it('fills the clicked cell only, the whole of it when empty', () => {
-    engine.tool = 'fill';
-    engine.penColor = '#0000ff';
+    engine.setTools({ tool: 'fill', penColor: '#0000ff' });
     const cell = { x: 100, y: 100, w: 50, h: 40 };
     engine.strokeStart(p(120, 120), false, () => cell);
     expect(pixels(layer, 100, 100, 1, 1)).toEqual([0, 0, 255, 255]);

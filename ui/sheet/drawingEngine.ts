@@ -1,25 +1,17 @@
 // The one object through which the pointer changes a layer's pixels. It holds the sheet's
-// tool state, runs a stroke from press to release, previews it on a page-sized overlay,
+// tool settings, runs a stroke from press to release, previews it on a page-sized overlay,
 // composites the result into the target layer and records one undo entry per stroke.
 
 import { context2d, createCanvas, releaseCanvas } from '../model/canvas';
 import type { PageRasterStore } from '../model/rasterStore';
 import type { UndoEntry, UndoManager } from '../model/undo';
 import { logError } from '../host/errorLog';
-import {
-  brushTypes,
-  clampToolSize,
-  defaultBrushSizes,
-  textSizePresets,
-  eraserSizePresets,
-  toolMargin,
-  type BrushTypeId,
-  type Tool,
-} from './brushes';
+import { createStore, type Store } from '../editor/store';
+import { brushTypes, toolMargin, type BrushTypeId, type Tool } from './brushes';
 import { grainPattern } from './grain';
 import { clipRect, inflateRect, pixelRect, segmentBounds, unionRect, type Rect } from './rects';
 import { shapeBoxFor, type ShapeBox, type ShapeKind } from './shapeGeometry';
-import { applyShapeStyle, drawShape, shapeFillModeOf } from './shapes';
+import { applyShapeStyle, drawShape } from './shapes';
 import {
   gpenStamps,
   smoothPiece,
@@ -31,6 +23,13 @@ import {
 } from './strokePlan';
 import { StrokeSnapshot } from './strokeSnapshot';
 import { fillCellPixels, stampText } from './engineTools';
+import {
+  brushSizeOf,
+  defaultToolSettings,
+  withTools,
+  type ToolPatch,
+  type ToolSettings,
+} from './toolSettings';
 
 export type { StrokePoint };
 
@@ -135,28 +134,8 @@ export class DrawingEngine {
   readonly store: EngineStore;
   readonly undo: Pick<UndoManager, 'push'>;
   readonly overlay: HTMLCanvasElement;
-  /** The current tool. */
-  tool: Tool = 'brush';
-  /** The current brush type. */
-  brushType: BrushTypeId = 'pen';
-  /** One size per brush type, so each type keeps its own width. */
-  brushSizes: Record<BrushTypeId, number> = defaultBrushSizes();
-  /** The eraser's diameter. */
-  eraserSize = eraserSizePresets[2];
-  /** The text tool's size in px. */
-  textSize = textSizePresets[2];
-  /** Ink colour of brush, line, text and fill. */
-  penColor = '#E53935';
-  /** The shape tool's kind. */
-  shapeKind: ShapeKind = 'rect';
-  /** The shapes' fill colour, or null for none. */
-  shapeFill: string | null = null;
-  /** The shapes' outline colour, or null for none. */
-  shapeStroke: string | null = '#E53935';
-  /** The fill tool's tolerance level. */
-  fillTolerance: 'low' | 'mid' | 'high' = 'mid';
-  /** The zoom tool's direction. */
-  zoomDir: 'in' | 'out' = 'in';
+  /** The tool settings; read once when a stroke, a fill or a text stamp starts. */
+  readonly tools: Store<ToolSettings> = createStore(defaultToolSettings());
   /** The alpha the stage shows the overlay with while a stroke is active. */
   overlayAlpha = 1;
   /** Called whenever the overlay or the target layer changed visibly. */
@@ -185,18 +164,9 @@ export class DrawingEngine {
     this.overlay = overlay;
   }
 
-  /** The current brush type's size; line and shape use it too. */
-  get brushSize(): number {
-    return this.brushSizes[this.brushType];
-  }
-
-  set brushSize(size: number) {
-    this.brushSizes = { ...this.brushSizes, [this.brushType]: clampToolSize(size) };
-  }
-
-  /** How shapes are painted: derived from the two shape colours. */
-  get shapeFillMode() {
-    return shapeFillModeOf(this.shapeFill, this.shapeStroke);
+  /** Changes the tool settings; a stroke already begun keeps the ones it started with. */
+  setTools(patch: ToolPatch): void {
+    this.tools.update((s) => withTools(s, patch));
   }
 
   /** True from a stroke's start until it ends or is cancelled. */
@@ -236,25 +206,26 @@ export class DrawingEngine {
   /** Begins a stroke at a page point (the fill tool fills the cell under it at once). */
   strokeStart(point: StrokePoint, _shift: boolean, cellAt: CellLookup): void {
     if (this.active) this.cancelStroke();
-    const tool = this.tool;
+    const tools = this.tools.getState();
+    const tool = tools.tool;
     if (!this.target || tool === 'text' || tool === 'select' || tool === 'zoom' || tool === 'rotate') return;
     const live = this.liveTarget();
     if (!live) return;
     if (tool === 'fill') {
       const cell = cellAt(point.x, point.y);
-      if (cell) this.whenLive(live, () => this.fillInCell(point, cell));
+      if (cell) this.whenLive(live, () => this.fillInCell(point, cell, tools));
       return;
     }
     if (live.canvas && !contextOf(live.canvas)) return;
     const s: StrokeSettings = {
       tool,
-      brushType: this.brushType,
-      brushSize: this.brushSize,
-      eraserSize: this.eraserSize,
-      penColor: this.penColor,
-      shapeKind: this.shapeKind,
-      shapeFill: this.shapeFill,
-      shapeStroke: this.shapeStroke,
+      brushType: tools.brushType,
+      brushSize: brushSizeOf(tools),
+      eraserSize: tools.eraserSize,
+      penColor: tools.penColor,
+      shapeKind: tools.shapeKind,
+      shapeFill: tools.shapeFill,
+      shapeStroke: tools.shapeStroke,
     };
     this.strokeSerial++;
     this.active = true;
@@ -441,8 +412,7 @@ export class DrawingEngine {
     if (trimmed === '') return;
     const live = this.liveTarget();
     if (!live) return;
-    const colour = this.penColor;
-    const size = this.textSize;
+    const { penColor: colour, textSize: size } = this.tools.getState();
     this.whenLive(live, (t) => {
       const ctx = contextOf(t.canvas);
       if (!ctx) return;
@@ -452,11 +422,11 @@ export class DrawingEngine {
   }
 
   /** Fills inside a cell of the target layer from a point, with the pen colour. */
-  fillInCell(point: StrokePoint, cellRect: Rect): void {
+  fillInCell(point: StrokePoint, cellRect: Rect, tools: ToolSettings = this.tools.getState()): void {
     const t = this.target;
     const ctx = contextOf(t?.canvas ?? null);
     if (!t || !ctx || !this.owns(t)) return;
-    const done = fillCellPixels(ctx, point, cellRect, this.penColor, this.fillTolerance);
+    const done = fillCellPixels(ctx, point, cellRect, tools.penColor, tools.fillTolerance);
     if (done) this.finishEdit(t, done.rect, done.before, done.after, 'fill');
   }
 

@@ -19,7 +19,14 @@ import { fillTolerances, floodFillPixels, parseHexColor } from './floodFill';
 import { growthPieces, clipRect, mergeDamage, pixelRect } from './rects';
 import { arrowHeadLength, nextShapeKind, shapeBoxFor, starPoints } from './shapeGeometry';
 import { gpenStamps, smoothPiece, smoothPieces, snapAngle45, snapSquare } from './strokePlan';
-import { applyToolKey, type ToolFields } from './toolKeys';
+import { applyToolKey } from './toolKeys';
+import {
+  brushSizeOf,
+  defaultToolSettings,
+  withTools,
+  type ToolPatch,
+  type ToolSettings,
+} from './toolSettings';
 import { grainAlpha } from './grain';
 
 const pt = (x: number, y: number, pressure = 1) => ({ x, y, pressure });
@@ -132,47 +139,25 @@ describe('tool sizes and keys', () => {
     expect(toolMargin('brush', 10, 24, 'arrow')).toBe(8);
   });
 
-  const fields = (over: Partial<ToolFields> = {}): ToolFields => {
-    const sizes: Record<string, number> = { pencil: 4, pen: 8, marker: 30, gpen: 11 };
-    const f = {
-      tool: 'brush',
-      brushType: 'pen',
-      eraserSize: 24,
-      textSize: 52,
-      shapeKind: 'rect',
-      ...over,
-    } as ToolFields;
-    Object.defineProperty(f, 'brushSize', {
-      get: () => sizes[f.brushType],
-      set: (v: number) => (sizes[f.brushType] = v),
-      enumerable: true,
-    });
-    return f;
-  };
+  const fields = (over: ToolPatch = {}): ToolSettings => withTools(defaultToolSettings(), over);
+  const keys = (s: ToolSettings, ...presses: [string, number?][]) =>
+    presses.reduce<ToolSettings>((at, [id, index]) => applyToolKey(at, id, index) ?? at, s);
 
   it('sets presets and steps sizes per tool', () => {
-    const f = fields({ brushType: 'marker' });
-    applyToolKey(f, 'sheet.sizePreset', 2);
-    expect(f.brushSize).toBe(30);
-    applyToolKey(f, 'sheet.sizeUp');
-    expect(f.brushSize).toBe(32);
-    const e = fields({ tool: 'eraser', eraserSize: 10 });
-    applyToolKey(e, 'sheet.sizeDown');
-    applyToolKey(e, 'sheet.sizeDown');
+    const f = keys(fields({ brushType: 'marker' }), ['sheet.sizePreset', 2]);
+    expect(brushSizeOf(f)).toBe(30);
+    expect(brushSizeOf(keys(f, ['sheet.sizeUp']))).toBe(32);
+    const e = keys(fields({ tool: 'eraser', eraserSize: 10 }), ['sheet.sizeDown'], ['sheet.sizeDown']);
     expect(e.eraserSize).toBe(7);
-    const t = fields({ tool: 'text' });
-    applyToolKey(t, 'sheet.sizePreset', 4);
+    const t = keys(fields({ tool: 'text' }), ['sheet.sizePreset', 4]);
     expect(t.textSize).toBe(96);
   });
 
   it('selects the shape tool, then cycles its kind', () => {
-    const f = fields();
-    applyToolKey(f, 'sheet.shape');
+    const f = keys(fields(), ['sheet.shape']);
     expect([f.tool, f.shapeKind]).toEqual(['shape', 'rect']);
-    applyToolKey(f, 'sheet.shape');
-    applyToolKey(f, 'sheet.shape');
-    expect(f.shapeKind).toBe('triangle');
-    expect(applyToolKey(f, 'sheet.play')).toBe(false);
+    expect(keys(f, ['sheet.shape'], ['sheet.shape']).shapeKind).toBe('triangle');
+    expect(applyToolKey(f, 'sheet.play')).toBe(null);
   });
 });
 

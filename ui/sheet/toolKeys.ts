@@ -1,25 +1,8 @@
-// The sheet's tool keys: which tool, shape kind or size a shortcut selects on the drawing
-// engine's tool fields.
+// The sheet's tool keys: which tool, shape kind or size a shortcut selects in the tool settings.
 
-import {
-  brushTypes,
-  clampToolSize,
-  eraserSizePresets,
-  textSizePresets,
-  type BrushTypeId,
-  type Tool,
-} from './brushes';
-import { nextShapeKind, type ShapeKind } from './shapeGeometry';
-
-/** The engine fields the tool keys change. */
-export interface ToolFields {
-  tool: Tool;
-  brushType: BrushTypeId;
-  brushSize: number;
-  eraserSize: number;
-  textSize: number;
-  shapeKind: ShapeKind;
-}
+import { brushTypes, eraserSizePresets, textSizePresets, type Tool } from './brushes';
+import { nextShapeKind } from './shapeGeometry';
+import { brushSizeOf, withTools, type ToolSettings } from './toolSettings';
 
 const toolOfKey: Readonly<Record<string, Tool>> = {
   'sheet.brush': 'brush',
@@ -47,36 +30,33 @@ export function sizeStep(size: number): number {
 }
 
 /**
- * Applies a tool shortcut to the fields; `index` is the matched key's position (the preset
- * 0 to 4 for `sheet.sizePreset`). Answers whether anything was handled.
+ * The settings after a tool shortcut; `index` is the matched key's position (the preset 0 to 4
+ * for `sheet.sizePreset`). Null when the shortcut is not a tool key.
  */
-export function applyToolKey(f: ToolFields, id: string, index = 0): boolean {
+export function applyToolKey(s: ToolSettings, id: string, index = 0): ToolSettings | null {
   const tool = toolOfKey[id];
-  if (tool) {
-    f.tool = tool;
-    return true;
-  }
+  if (tool) return withTools(s, { tool });
   switch (id) {
     case 'sheet.shape':
-      if (f.tool === 'shape') f.shapeKind = nextShapeKind(f.shapeKind);
-      f.tool = 'shape';
-      return true;
+      return withTools(s, {
+        tool: 'shape',
+        shapeKind: s.tool === 'shape' ? nextShapeKind(s.shapeKind) : s.shapeKind,
+      });
     case 'sheet.sizePreset': {
-      if (index < 0 || index > 4) return false;
-      if (f.tool === 'eraser') f.eraserSize = eraserSizePresets[index];
-      else if (f.tool === 'text') f.textSize = textSizePresets[index];
-      else f.brushSize = brushTypes[f.brushType].sizes[index];
-      return true;
+      if (index < 0 || index > 4) return null;
+      if (s.tool === 'eraser') return withTools(s, { eraserSize: eraserSizePresets[index] });
+      if (s.tool === 'text') return withTools(s, { textSize: textSizePresets[index] });
+      return withTools(s, { brushSize: brushTypes[s.brushType].sizes[index] });
     }
     case 'sheet.sizeDown':
     case 'sheet.sizeUp': {
       const sign = id === 'sheet.sizeUp' ? 1 : -1;
-      if (f.tool === 'eraser') f.eraserSize = clampToolSize(f.eraserSize + sign * sizeStep(f.eraserSize));
-      else if (f.tool === 'text') f.textSize = clampToolSize(f.textSize + sign * sizeStep(f.textSize));
-      else f.brushSize = clampToolSize(f.brushSize + sign * sizeStep(f.brushSize));
-      return true;
+      const step = (size: number) => size + sign * sizeStep(size);
+      if (s.tool === 'eraser') return withTools(s, { eraserSize: step(s.eraserSize) });
+      if (s.tool === 'text') return withTools(s, { textSize: step(s.textSize) });
+      return withTools(s, { brushSize: step(brushSizeOf(s)) });
     }
     default:
-      return false;
+      return null;
   }
 }

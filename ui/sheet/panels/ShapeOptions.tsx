@@ -2,16 +2,17 @@
 // (each may be none) and the stroke width.
 
 import { useRef, useState } from 'react';
+import type { Store } from '../../editor/store';
+import { useStoreValue } from '../../editor/useStoreValue';
 import { useT } from '../../i18n/useT';
 import { ColorPicker } from './ColorPicker';
 import { SizeField } from './SizeField';
-import type { ToolEngine } from './toolSize';
+import { brushSizeOf, withTools, type ToolSettings } from '../toolSettings';
 import './panels.css';
 
 /** Properties of `ShapeOptions`. */
 export interface ShapeOptionsProps {
-  engine: ToolEngine;
-  onChanged: () => void;
+  tools: Store<ToolSettings>;
   onSample: (clientX: number, clientY: number) => string | null;
 }
 
@@ -21,11 +22,12 @@ const fallbackColour = '#E53935';
 type SwatchField = 'shapeFill' | 'shapeStroke';
 
 /** The shape tool's option bar. */
-export function ShapeOptions({ engine, onChanged, onSample }: ShapeOptionsProps) {
+export function ShapeOptions({ tools, onSample }: ShapeOptionsProps) {
   const t = useT();
+  const settings = useStoreValue(tools, (x) => x);
   const [last, setLast] = useState<Record<SwatchField, string>>(() => ({
-    shapeFill: engine.shapeFill ?? fallbackColour,
-    shapeStroke: engine.shapeStroke ?? fallbackColour,
+    shapeFill: settings.shapeFill ?? fallbackColour,
+    shapeStroke: settings.shapeStroke ?? fallbackColour,
   }));
   const [open, setOpen] = useState<{ field: SwatchField; x: number; y: number } | null>(null);
   const swatches = useRef<Record<SwatchField, HTMLButtonElement | null>>({
@@ -33,13 +35,11 @@ export function ShapeOptions({ engine, onChanged, onSample }: ShapeOptionsProps)
     shapeStroke: null,
   });
 
-  const setColour = (field: SwatchField, colour: string | null) => {
-    engine[field] = colour;
-    onChanged();
-  };
+  const setColour = (field: SwatchField, colour: string | null) =>
+    tools.update((x) => withTools(x, { [field]: colour }));
 
   const swatch = (field: SwatchField, label: string) => {
-    const colour = engine[field];
+    const colour = settings[field];
     return (
       <>
         <span className="tp-opt-label">{label}</span>
@@ -78,18 +78,15 @@ export function ShapeOptions({ engine, onChanged, onSample }: ShapeOptionsProps)
         <SizeField
           className="tp-size-field"
           label={t('sheet.opt.strokeWidth')}
-          value={engine.brushSize}
-          onSet={(size) => {
-            engine.brushSize = size;
-            onChanged();
-          }}
+          value={brushSizeOf(settings)}
+          onSet={(size) => tools.update((x) => withTools(x, { brushSize: size }))}
         />
         <span className="tp-unit">px</span>
       </label>
       {open && (
         <ColorPicker
           key={open.field}
-          value={engine[open.field] ?? last[open.field]}
+          value={settings[open.field] ?? last[open.field]}
           anchor={{ x: open.x, y: open.y }}
           anchorEl={swatches.current[open.field]}
           sample={onSample}

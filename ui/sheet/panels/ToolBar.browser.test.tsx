@@ -1,9 +1,9 @@
 import { cleanup, render, screen } from '@testing-library/react';
-import { useReducer } from 'react';
 import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
 import { commands, userEvent } from 'vitest/browser';
 import { setLanguage } from '../../i18n/language';
 import { DrawingEngine, type EngineStore } from '../drawingEngine';
+import { brushSizeOf } from '../toolSettings';
 import { ShapeOptions } from './ShapeOptions';
 import { ToolBar, type ToolBarProps } from './ToolBar';
 import '../../style/theme.css';
@@ -15,38 +15,28 @@ function newEngine() {
   return new DrawingEngine({} as EngineStore, { push: () => {} }, document.createElement('canvas'));
 }
 
-/** Renders the bar the way the editor does: every change redraws it. */
+/** Renders the bar over the engine's tool settings, as the editor does. */
 function mount(engine: DrawingEngine, over: Partial<ToolBarProps> = {}) {
-  const onChanged = vi.fn();
-  function Root() {
-    const [, redraw] = useReducer((n: number) => n + 1, 0);
-    return (
-      <div style={{ display: 'flex', height: 600 }}>
-        <ToolBar
-          engine={engine}
-          onChanged={() => {
-            onChanged();
-            redraw();
-          }}
-          onFit={over.onFit ?? (() => {})}
-          onSample={over.onSample ?? (() => null)}
-          rotationDeg={over.rotationDeg}
-          onResetRotation={over.onResetRotation ?? (() => {})}
-        />
-        <p>elsewhere</p>
-      </div>
-    );
-  }
-  render(<Root />);
-  return onChanged;
+  render(
+    <div style={{ display: 'flex', height: 600 }}>
+      <ToolBar
+        tools={engine.tools}
+        onFit={over.onFit ?? (() => {})}
+        onSample={over.onSample ?? (() => null)}
+        rotationDeg={over.rotationDeg}
+        onResetRotation={over.onResetRotation ?? (() => {})}
+      />
+      <p>elsewhere</p>
+    </div>,
+  );
 }
 
 const button = (title: RegExp) => screen.getByRole('button', { name: title });
 
 describe('ToolBar', () => {
-  test('each tool button selects its tool and asks for a redraw', async () => {
+  test('each tool button selects its tool and the bar shows it pressed', async () => {
     const engine = newEngine();
-    const onChanged = mount(engine);
+    mount(engine);
     const cases: [RegExp, string][] = [
       [/^Eraser \(E\)/, 'eraser'],
       [/^Line \(U\)/, 'line'],
@@ -60,10 +50,9 @@ describe('ToolBar', () => {
     ];
     for (const [title, tool] of cases) {
       await userEvent.click(button(title));
-      expect(engine.tool).toBe(tool);
+      expect(engine.tools.getState().tool).toBe(tool);
       expect(button(title).getAttribute('aria-pressed')).toBe('true');
     }
-    expect(onChanged).toHaveBeenCalledTimes(cases.length);
   });
 
   test('a right-click opens the shape flyout; choosing a kind selects the shape tool with it', async () => {
@@ -71,7 +60,7 @@ describe('ToolBar', () => {
     mount(engine);
     await userEvent.click(button(/^Rectangle Tool/), { button: 'right' });
     await userEvent.click(screen.getByRole('menuitemradio', { name: /Ellipse Tool/ }));
-    expect(engine).toMatchObject({ tool: 'shape', shapeKind: 'ellipse' });
+    expect(engine.tools.getState()).toMatchObject({ tool: 'shape', shapeKind: 'ellipse' });
     expect(screen.queryByRole('menu')).toBeNull();
     expect(button(/^Ellipse Tool \(Q\)/)).toBeTruthy();
   });
@@ -99,7 +88,7 @@ describe('ToolBar', () => {
 
     await userEvent.click(button(/^Pen \(B\)/), { button: 'right' });
     await userEvent.click(screen.getByRole('menuitemradio', { name: /G-Pen/ }));
-    expect(engine).toMatchObject({ tool: 'brush', brushType: 'gpen' });
+    expect(engine.tools.getState()).toMatchObject({ tool: 'brush', brushType: 'gpen' });
 
     await userEvent.click(button(/^Fill \(G\)/), { button: 'right' });
     expect(
@@ -120,9 +109,9 @@ describe('ToolBar', () => {
     expect(size().value).toBe('24');
     await userEvent.click(size());
     await userEvent.fill(size(), '400');
-    expect(engine.eraserSize).toBe(300);
+    expect(engine.tools.getState().eraserSize).toBe(300);
     await userEvent.fill(size(), '0');
-    expect(engine.eraserSize).toBe(300);
+    expect(engine.tools.getState().eraserSize).toBe(300);
     await userEvent.keyboard('{Enter}');
     expect(size().value).toBe('300');
 
@@ -136,8 +125,8 @@ describe('ToolBar', () => {
       { type: 'mouseMoved', x: box.x + 35, y },
       { type: 'mouseReleased', x: box.x + 35, y },
     ]);
-    expect(engine.brushSizes.pen).toBe(18);
-    expect(engine.eraserSize).toBe(300);
+    expect(engine.tools.getState().brushSizes.pen).toBe(18);
+    expect(engine.tools.getState().eraserSize).toBe(300);
     expect(document.activeElement).not.toBe(size());
   });
 
@@ -160,7 +149,7 @@ describe('ToolBar', () => {
     const picker = screen.getByRole('dialog');
     expect(picker.getBoundingClientRect().left).toBeCloseTo(colour.getBoundingClientRect().right + 6, 0);
     await userEvent.fill(screen.getByRole('textbox', { name: 'HEX' }), '#00FF00');
-    expect(engine.penColor).toBe('#00ff00');
+    expect(engine.tools.getState().penColor).toBe('#00ff00');
     await userEvent.click(colour);
     expect(screen.queryByRole('dialog')).toBeNull();
   });
@@ -169,32 +158,28 @@ describe('ToolBar', () => {
 describe('ShapeOptions', () => {
   test('Alt+click toggles a swatch to none and back to its last colour; picked colours are remembered', async () => {
     const engine = newEngine();
-    engine.shapeFill = '#E53935';
-    function Root() {
-      const [, redraw] = useReducer((n: number) => n + 1, 0);
-      return <ShapeOptions engine={engine} onChanged={redraw} onSample={() => null} />;
-    }
-    render(<Root />);
+    engine.setTools({ shapeFill: '#E53935' });
+    render(<ShapeOptions tools={engine.tools} onSample={() => null} />);
     const fill = screen.getByRole('button', { name: 'Fill' });
     await userEvent.click(fill, { modifiers: ['Alt'] });
-    expect(engine.shapeFill).toBeNull();
+    expect(engine.tools.getState().shapeFill).toBeNull();
     expect(fill.title).toBe('Fill: None — Click to choose a color / Alt+click to toggle None');
     await userEvent.click(fill, { modifiers: ['Alt'] });
-    expect(engine.shapeFill).toBe('#E53935');
+    expect(engine.tools.getState().shapeFill).toBe('#E53935');
 
     await userEvent.click(fill);
     await userEvent.fill(screen.getByRole('textbox', { name: 'HEX' }), '#123456');
-    expect(engine.shapeFill).toBe('#123456');
+    expect(engine.tools.getState().shapeFill).toBe('#123456');
     await userEvent.click(fill);
     expect(screen.queryByRole('dialog')).toBeNull();
     await userEvent.click(fill, { modifiers: ['Alt'] });
     await userEvent.click(fill, { modifiers: ['Alt'] });
-    expect(engine.shapeFill).toBe('#123456');
+    expect(engine.tools.getState().shapeFill).toBe('#123456');
 
     const width = screen.getByRole('spinbutton', { name: 'Stroke Width' }) as HTMLInputElement;
-    expect(width.value).toBe(String(engine.brushSize));
+    expect(width.value).toBe(String(brushSizeOf(engine.tools.getState())));
     await userEvent.click(width);
     await userEvent.fill(width, '999');
-    expect(engine.brushSize).toBe(300);
+    expect(brushSizeOf(engine.tools.getState())).toBe(300);
   });
 });

@@ -1,7 +1,9 @@
-// The vertical tool bar at the left of the sheet. Every control writes the drawing engine's
-// tool fields directly and then calls `onChanged` so that the editor redraws.
+// The vertical tool bar at the left of the sheet. It shows the session's tool settings and
+// every control replaces them in their store; whoever reads the store draws again.
 
 import { useRef, useState, type ReactNode } from 'react';
+import type { Store } from '../../editor/store';
+import { useStoreValue } from '../../editor/useStoreValue';
 import { useT } from '../../i18n/useT';
 import { brushOrder } from '../brushes';
 import { fillToleranceLevels } from '../floodFill';
@@ -9,14 +11,19 @@ import { shapeKinds } from '../shapeGeometry';
 import { ColorPicker } from './ColorPicker';
 import { SizeField } from './SizeField';
 import { brushIcons, shapeIcons, toolIcons, ToolIcon } from './toolIcons';
-import { currentToolSize, setCurrentToolSize, type ToolEngine } from './toolSize';
+import {
+  currentToolSize,
+  currentToolSizePatch,
+  withTools,
+  type ToolPatch,
+  type ToolSettings,
+} from '../toolSettings';
 import { useFlyout } from './useFlyout';
 import './panels.css';
 
 /** Properties of `ToolBar`. */
 export interface ToolBarProps {
-  engine: ToolEngine;
-  onChanged: () => void;
+  tools: Store<ToolSettings>;
   onFit: () => void;
   onSample: (clientX: number, clientY: number) => string | null;
   rotationDeg?: number;
@@ -93,22 +100,14 @@ function Rule() {
 }
 
 /** The tool bar: tools, size, colour and view tools. */
-export function ToolBar({
-  engine,
-  onChanged,
-  onFit,
-  onSample,
-  rotationDeg = 0,
-  onResetRotation,
-}: ToolBarProps) {
+export function ToolBar({ tools, onFit, onSample, rotationDeg = 0, onResetRotation }: ToolBarProps) {
   const t = useT();
   const [pickerAnchor, setPickerAnchor] = useState<{ x: number; y: number } | null>(null);
   const colourButton = useRef<HTMLButtonElement>(null);
 
-  const apply = (change: () => void) => () => {
-    change();
-    onChanged();
-  };
+  const settings = useStoreValue(tools, (x) => x);
+  const change = (patch: ToolPatch) => tools.update((x) => withTools(x, patch));
+  const apply = (patch: ToolPatch) => () => change(patch);
   const brushName = (id: string) => t(`sheet.brush.${id}`);
   const shapeName = (id: string) => t(`sheet.shape.${id}`);
   const tolName = (id: string) => t(`sheet.tol.${id}`);
@@ -117,20 +116,17 @@ export function ToolBar({
     [
       <ToolButton
         key="brush"
-        title={t('sheet.tool.brushTip', { name: brushName(engine.brushType) })}
-        icon={brushIcons[engine.brushType]}
-        selected={engine.tool === 'brush'}
-        onClick={apply(() => (engine.tool = 'brush'))}
+        title={t('sheet.tool.brushTip', { name: brushName(settings.brushType) })}
+        icon={brushIcons[settings.brushType]}
+        selected={settings.tool === 'brush'}
+        onClick={apply({ tool: 'brush' })}
         flyout={brushOrder.map((id) => ({
           key: id,
           icon: brushIcons[id],
           label: brushName(id),
           hint: 'B',
-          chosen: engine.brushType === id,
-          choose: apply(() => {
-            engine.tool = 'brush';
-            engine.brushType = id;
-          }),
+          chosen: settings.brushType === id,
+          choose: apply({ tool: 'brush', brushType: id }),
         }))}
       />,
     ],
@@ -139,77 +135,68 @@ export function ToolBar({
         key="eraser"
         title={t('sheet.tool.eraser')}
         icon={toolIcons.eraser}
-        selected={engine.tool === 'eraser'}
-        onClick={apply(() => (engine.tool = 'eraser'))}
+        selected={settings.tool === 'eraser'}
+        onClick={apply({ tool: 'eraser' })}
       />,
       <ToolButton
         key="line"
         title={t('sheet.tool.line')}
         icon={toolIcons.line}
-        selected={engine.tool === 'line'}
-        onClick={apply(() => (engine.tool = 'line'))}
+        selected={settings.tool === 'line'}
+        onClick={apply({ tool: 'line' })}
       />,
       <ToolButton
         key="shape"
-        title={t('sheet.tool.shapeTip', { name: shapeName(engine.shapeKind) })}
-        icon={shapeIcons[engine.shapeKind]}
-        selected={engine.tool === 'shape'}
-        onClick={apply(() => (engine.tool = 'shape'))}
+        title={t('sheet.tool.shapeTip', { name: shapeName(settings.shapeKind) })}
+        icon={shapeIcons[settings.shapeKind]}
+        selected={settings.tool === 'shape'}
+        onClick={apply({ tool: 'shape' })}
         flyout={shapeKinds.map((kind) => ({
           key: kind,
           icon: shapeIcons[kind],
           label: t('sheet.tool.shapeItem', { name: shapeName(kind) }),
           hint: 'Q',
-          chosen: engine.shapeKind === kind,
-          choose: apply(() => {
-            engine.tool = 'shape';
-            engine.shapeKind = kind;
-          }),
+          chosen: settings.shapeKind === kind,
+          choose: apply({ tool: 'shape', shapeKind: kind }),
         }))}
       />,
       <ToolButton
         key="fill"
-        title={t('sheet.tool.fillTip', { level: tolName(engine.fillTolerance) })}
+        title={t('sheet.tool.fillTip', { level: tolName(settings.fillTolerance) })}
         icon={toolIcons.fill}
-        selected={engine.tool === 'fill'}
-        onClick={apply(() => (engine.tool = 'fill'))}
+        selected={settings.tool === 'fill'}
+        onClick={apply({ tool: 'fill' })}
         flyout={fillToleranceLevels.map((level) => ({
           key: level,
           icon: toolIcons.fill,
           label: t('sheet.tool.fillItem', { level: tolName(level) }),
-          chosen: engine.fillTolerance === level,
-          choose: apply(() => {
-            engine.tool = 'fill';
-            engine.fillTolerance = level;
-          }),
+          chosen: settings.fillTolerance === level,
+          choose: apply({ tool: 'fill', fillTolerance: level }),
         }))}
       />,
       <ToolButton
         key="text"
         title={t('sheet.tool.text')}
         icon={toolIcons.text}
-        selected={engine.tool === 'text'}
-        onClick={apply(() => (engine.tool = 'text'))}
+        selected={settings.tool === 'text'}
+        onClick={apply({ tool: 'text' })}
       />,
       <ToolButton
         key="select"
         title={t('sheet.tool.select')}
         icon={toolIcons.select}
         solid
-        selected={engine.tool === 'select'}
-        onClick={apply(() => (engine.tool = 'select'))}
+        selected={settings.tool === 'select'}
+        onClick={apply({ tool: 'select' })}
       />,
     ],
     [
       <label key="size" className="tp-size" title={t('sheet.tool.sizeTip')}>
         <SizeField
           className="tp-size-field"
-          value={currentToolSize(engine)}
+          value={currentToolSize(settings)}
           title={t('sheet.tool.sizeTip')}
-          onSet={(size) => {
-            setCurrentToolSize(engine, size);
-            onChanged();
-          }}
+          onSet={(size) => change(currentToolSizePatch(tools.getState(), size))}
         />
         <span className="tp-unit">px</span>
       </label>,
@@ -230,26 +217,23 @@ export function ToolBar({
           setPickerAnchor({ x: r.right + 6, y: r.top });
         }}
       >
-        <span className="tp-swatch16" style={{ backgroundColor: engine.penColor }} />
+        <span className="tp-swatch16" style={{ backgroundColor: settings.penColor }} />
       </button>,
     ],
     [
       <ToolButton
         key="zoom"
-        title={t(engine.zoomDir === 'in' ? 'sheet.tool.zoomInTip' : 'sheet.tool.zoomOutTip')}
-        icon={engine.zoomDir === 'in' ? toolIcons.zoomIn : toolIcons.zoomOut}
-        selected={engine.tool === 'zoom'}
-        onClick={apply(() => (engine.tool = 'zoom'))}
+        title={t(settings.zoomDir === 'in' ? 'sheet.tool.zoomInTip' : 'sheet.tool.zoomOutTip')}
+        icon={settings.zoomDir === 'in' ? toolIcons.zoomIn : toolIcons.zoomOut}
+        selected={settings.tool === 'zoom'}
+        onClick={apply({ tool: 'zoom' })}
         flyout={(['in', 'out'] as const).map((dir) => ({
           key: dir,
           icon: dir === 'in' ? toolIcons.zoomIn : toolIcons.zoomOut,
           label: t(dir === 'in' ? 'sheet.tool.zoomIn' : 'sheet.tool.zoomOut'),
           hint: 'Z',
-          chosen: engine.zoomDir === dir,
-          choose: apply(() => {
-            engine.tool = 'zoom';
-            engine.zoomDir = dir;
-          }),
+          chosen: settings.zoomDir === dir,
+          choose: apply({ tool: 'zoom', zoomDir: dir }),
         }))}
       />,
       <ToolButton
@@ -263,8 +247,8 @@ export function ToolBar({
         key="rotate"
         title={t('sheet.tool.rotate')}
         icon={toolIcons.rotate}
-        selected={engine.tool === 'rotate'}
-        onClick={apply(() => (engine.tool = 'rotate'))}
+        selected={settings.tool === 'rotate'}
+        onClick={apply({ tool: 'rotate' })}
       />,
     ],
   ];
@@ -289,14 +273,11 @@ export function ToolBar({
       )}
       {pickerAnchor && (
         <ColorPicker
-          value={engine.penColor}
+          value={settings.penColor}
           anchor={pickerAnchor}
           anchorEl={colourButton.current}
           sample={onSample}
-          onChange={(colour) => {
-            engine.penColor = colour;
-            onChanged();
-          }}
+          onChange={(colour) => change({ penColor: colour })}
           onClose={() => setPickerAnchor(null)}
         />
       )}

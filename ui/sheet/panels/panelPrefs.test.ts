@@ -1,5 +1,13 @@
 import { describe, expect, test } from 'vitest';
-import { currentToolSize, readSizeText, setCurrentToolSize } from './toolSize';
+import { readSizeText } from './toolSize';
+import {
+  brushSizeOf,
+  currentToolSize,
+  currentToolSizePatch,
+  defaultToolSettings,
+  withTools,
+  type ToolSettings,
+} from '../toolSettings';
 import {
   clampPanelWidth,
   panelTabKey,
@@ -64,22 +72,17 @@ describe('side panel preferences', () => {
 
 describe('tool sizes', () => {
   test('each tool shows and sets its own size, clamped to 1..300', () => {
-    const e: Parameters<typeof setCurrentToolSize>[0] = {
-      tool: 'eraser',
-      brushSize: 8,
-      eraserSize: 24,
-      textSize: 52,
-    };
+    const set = (s: ToolSettings, size: number) => withTools(s, currentToolSizePatch(s, size));
+    let e = withTools(defaultToolSettings(), { tool: 'eraser', brushSize: 8, eraserSize: 24, textSize: 52 });
     expect(currentToolSize(e)).toBe(24);
-    setCurrentToolSize(e, 999);
+    e = set(e, 999);
     expect(e.eraserSize).toBe(300);
-    e.tool = 'text';
+    e = withTools(e, { tool: 'text' });
     expect(currentToolSize(e)).toBe(52);
-    setCurrentToolSize(e, 0.2);
+    e = set(e, 0.2);
     expect(e.textSize).toBe(1);
-    e.tool = 'line';
-    setCurrentToolSize(e, 12.5);
-    expect(e).toMatchObject({ brushSize: 13, eraserSize: 300, textSize: 1 });
+    e = set(withTools(e, { tool: 'line' }), 12.5);
+    expect([brushSizeOf(e), e.eraserSize, e.textSize]).toEqual([13, 300, 1]);
   });
 
   test.each([

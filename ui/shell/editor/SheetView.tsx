@@ -53,6 +53,7 @@ export function SheetView({ root, commands, onExportPng }: EditorViewProps) {
   const activeLayers = useStoreValue(editor, (s) => s.activeLayers);
   useStoreValue(editor, (s) => s.redrawTick);
   const { engine, store } = session;
+  const tools = useStoreValue(engine.tools, (s) => s);
   const stage = () => root.stageRef.current;
   const row = selectedRow && selectedRow.pageId === page.id ? selectedRow.row : null;
   const cut = row === null ? null : findCutAt(project, page.id, row);
@@ -66,17 +67,16 @@ export function SheetView({ root, commands, onExportPng }: EditorViewProps) {
   return (
     <div className="lt-body">
       <ToolBar
-        engine={engine}
+        tools={engine.tools}
         rotationDeg={stageRotation}
         onResetRotation={() => stage()?.setRotation(0)}
         onFit={() => stage()?.fit()}
         onSample={onSample}
-        onChanged={root.rerender}
       />
       <div className="lt-stagecol">
-        {engine.tool === 'shape' && (
+        {tools.tool === 'shape' && (
           <div className="lt-stageopts">
-            <ShapeOptions engine={engine} onChanged={root.rerender} onSample={onSample} />
+            <ShapeOptions tools={engine.tools} onSample={onSample} />
           </div>
         )}
         <SheetStage
@@ -86,9 +86,9 @@ export function SheetView({ root, commands, onExportPng }: EditorViewProps) {
           project={project}
           page={page}
           pageReadyTick={pageReadyTick}
-          tool={engine.tool}
-          eraserSize={engine.eraserSize}
-          zoomDir={engine.zoomDir}
+          tool={tools.tool}
+          eraserSize={tools.eraserSize}
+          zoomDir={tools.zoomDir}
           onRotationChange={(deg) => editor.set({ stageRotation: deg })}
           selectedRow={row}
           onRowPointer={(r) => editor.set({ selectedRow: { pageId: page.id, row: r } })}

@@ -84,7 +84,7 @@ function perform(
       editor.set({ view: action.view });
       return;
     case 'tool':
-      if (applyToolKey(editor.getState().session.engine, action.id, action.index)) root.rerender();
+      editor.getState().session.engine.tools.update((s) => applyToolKey(s, action.id, action.index) ?? s);
       return;
   }
 }
