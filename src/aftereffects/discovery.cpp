@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::ae {
 
@@ -14,18 +14,10 @@ namespace {
 
 constexpr std::string_view kInstallPrefix = "Adobe After Effects";
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 }  // namespace
 
 std::uint32_t ae_install_year(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) c = ascii_lower(c);
+  const std::string lower = ascii_lower(name);
   if (lower.find("beta") != std::string::npos) return 0;
 
   // Bytes of a non-ASCII UTF-8 character are never ASCII digits, so splitting bytes at
@@ -70,12 +62,12 @@ std::vector<AeInstall> find_installations(std::span<const fs::path> folders) {
       const fs::path exe = it->path() / "Support Files" / kAfterFxName;
       std::error_code status_error;
       if (!fs::is_regular_file(fs::status(exe, status_error)) || status_error) continue;
-      std::string path = storage::utf8_lossy(exe.native());
+      std::string path = utf8_lossy(exe.native());
       const bool seen = std::any_of(found.begin(), found.end(), [&](const AeInstall& other) {
         return equal_ignoring_ascii_case(other.path, path);
       });
       if (seen) continue;
-      found.push_back({ae_install_year(raw), storage::utf8_lossy(raw), std::move(path)});
+      found.push_back({ae_install_year(raw), utf8_lossy(raw), std::move(path)});
     }
   }
   std::stable_sort(found.begin(), found.end(),

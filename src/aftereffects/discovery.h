@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/commands/records.h"
+#include "src/core/records.h"
 
 namespace tp::ae {
 

@@ -8,7 +8,7 @@
 #include "src/i18n/messages.h"
 #include "src/storage/atomic_write.h"
 #include "src/storage/file_system.h"
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::ae {
 
@@ -65,7 +65,7 @@ Status ping(const fs::path& exe, AeSystem& system) {
 }  // namespace
 
 std::string ping_script(const fs::path& pong) {
-  std::string path = storage::utf8_lossy(pong.native());
+  std::string path = utf8_lossy(pong.native());
   for (char& c : path) c = c == '\\' ? '/' : c;
   return "\xEF\xBB\xBF(function(){var f=new File(" + js_string_literal(path) +
          ");if(f.open(\"w\")){f.write(\"ok\");f.close();}})();\r\n";

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 
 namespace tp::ae {
 

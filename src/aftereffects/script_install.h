@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "src/aftereffects/discovery.h"
-#include "src/commands/outcome.h"
-#include "src/commands/records.h"
+#include "src/core/outcome.h"
+#include "src/core/records.h"
 #include "src/storage/file_system.h"
 
 namespace tp::ae {

@@ -15,25 +15,11 @@
 #include <nlohmann/json.hpp>
 
 #include "src/autosave/strict_json.h"
+#include "src/core/unique_fd.h"
 
 namespace tp::autosave {
 
 namespace {
-
-// Owns a file descriptor so that every way out of the reader closes it.
-class FileDescriptor {
-public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
-private:
-  int fd_;
-};
 
 // The whole content of an open file as one contiguous range, so that the JSON library can
 // read it through a plain pointer instead of a buffer refilled byte by byte. A regular file
@@ -525,8 +511,8 @@ private:
 }  // namespace
 
 std::variant<AutosaveData, AutosaveReadError> read_autosave_file(const std::filesystem::path& path) {
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0)
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd)
     return AutosaveReadError{AutosaveReadError::Step::open,
                              std::error_code(errno, std::generic_category()).message()};
   const FileContent content(fd.get());

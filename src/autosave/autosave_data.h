@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "src/commands/outcome.h"
-#include "src/commands/records.h"
+#include "src/core/outcome.h"
+#include "src/core/records.h"
 
 namespace tp::autosave {
 

@@ -7,7 +7,7 @@
 #include "src/i18n/messages.h"
 #include "src/platform/app_data_dirs.h"
 #include "src/storage/path_rules.h"
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::autosave {
 
@@ -43,7 +43,7 @@ std::vector<AutosaveEntry> list_autosaves(const std::filesystem::path& dir, std:
   if (ec) return found;
   for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
-    const std::string name = storage::utf8_lossy(it->path().filename().native());
+    const std::string name = utf8_lossy(it->path().filename().native());
     if (!is_autosave_name(name, base)) continue;
     // Only the program's own files count: a link under such a name is neither offered nor
     // deleted by the rotation.

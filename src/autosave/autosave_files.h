@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "src/commands/outcome.h"
-#include "src/commands/records.h"
+#include "src/core/outcome.h"
+#include "src/core/records.h"
 #include "src/storage/file_system.h"
 
 namespace tp::autosave {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 
 namespace tp::autosave {
 

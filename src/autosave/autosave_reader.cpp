@@ -4,24 +4,15 @@
 #include <unicode/unistr.h>
 
 #include "src/autosave/autosave_data.h"
-#include "src/export/base64.h"
+#include "src/core/base64.h"
+#include "src/core/text.h"
 #include "src/i18n/messages.h"
 
 namespace tp::autosave {
 
 namespace {
 
-bool has_bak_extension(std::string_view path) {
-  constexpr std::string_view kExt = ".bak";
-  if (path.size() < kExt.size()) return false;
-  const std::string_view tail = path.substr(path.size() - kExt.size());
-  for (std::size_t i = 0; i < kExt.size(); ++i) {
-    char c = tail[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kExt[i]) return false;
-  }
-  return true;
-}
+bool has_bak_extension(std::string_view path) { return ends_with_ignoring_ascii_case(path, ".bak"); }
 
 }  // namespace
 

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "src/commands/outcome.h"
-#include "src/commands/records.h"
+#include "src/core/outcome.h"
+#include "src/core/records.h"
 
 namespace tp::autosave {
 

@@ -1,14 +1,12 @@
 #include "src/autosave/autosave_writer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "src/autosave/autosave_files.h"
 #include "src/autosave/autosave_head.h"
 #include "src/autosave/json_string.h"
-#include "src/export/base64.h"
+#include "src/core/base64.h"
+#include "src/core/files.h"
 #include "src/i18n/messages.h"
 #include "src/storage/path_rules.h"
 #include "src/storage/save_files.h"
@@ -40,23 +38,6 @@ std::error_code write_entry(AutosaveStream& stream, std::string_view rel_path, s
   if (std::error_code ec = stream.file.write(opening)) return ec;
   if (std::error_code ec = stream.file.write(base64_text)) return ec;
   return stream.file.write("\"}");
-}
-
-// The whole file at `path`, or the system error of opening or reading it.
-std::error_code read_whole_file(const std::filesystem::path& path, std::vector<std::uint8_t>& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {errno, std::generic_category()};
-  std::error_code ec;
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ec = {errno, std::generic_category()};
-    if (n <= 0) break;
-    out.insert(out.end(), chunk, chunk + n);
-  }
-  ::close(fd);
-  return ec;
 }
 
 }  // namespace

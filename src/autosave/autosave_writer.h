@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "src/autosave/buffered_file.h"
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 #include "src/storage/file_system.h"
 
 namespace tp::autosave {

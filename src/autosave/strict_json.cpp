@@ -1,6 +1,6 @@
 #include "src/autosave/strict_json.h"
 
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::autosave {
 
@@ -20,11 +20,11 @@ std::string describe_parse_error(const nlohmann::detail::exception& error) {
   if (const std::size_t at = text.find(kLastRead); at != std::string::npos && text.ends_with('\'')) {
     const std::size_t start = at + kLastRead.size();
     const std::string token = text.substr(start, text.size() - 1 - start);
-    text = text.substr(0, start) + storage::short_excerpt(token) + "'";
+    text = text.substr(0, start) + short_excerpt(token) + "'";
   }
   // The quoted bytes may cut a character in two or be no UTF-8 at all; the message must
   // stay text.
-  return storage::utf8_lossy(text);
+  return utf8_lossy(text);
 }
 
 std::string at_position(std::string_view fault, std::size_t line, std::size_t column) {

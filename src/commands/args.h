@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/commands/call.h"
-#include "src/commands/records.h"
+#include "src/core/call.h"
+#include "src/core/records.h"
 
 namespace tp {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "src/app/host_state.h"
-#include "src/commands/call.h"
-#include "src/commands/outcome.h"
-#include "src/commands/records.h"
+#include "src/core/call.h"
+#include "src/core/outcome.h"
+#include "src/core/records.h"
 
 namespace tp {
 class App;
@@ -66,14 +66,14 @@ Outcome<ProjectLoadResult> load_project_v3(std::string json_path);
 // Opens the save session of a project folder.
 Status save_begin(std::string dir, std::string manifest_name, std::vector<std::string> clean_dirs);
 // Stores one file of the open save. Checks the save session for `dir` first, then the
-// payload with take_raw_bytes (raw_body.h); answers the stored project-relative path.
+// payload with take_raw_bytes (core/call.h); answers the stored project-relative path.
 Outcome<std::string> save_put_bytes(std::string dir, std::string rel_path, Payload payload);
 // Writes the manifest and closes the save session.
 Status save_commit(std::string dir, std::string manifest_name, std::string project_json,
                    std::vector<std::string> keep, std::vector<std::string> protect,
                    std::vector<std::string> clean_dirs);
 // Stores an imported file. Checks the project folder `dir` first, then the payload with
-// take_raw_bytes (raw_body.h); answers the stored project-relative path.
+// take_raw_bytes (core/call.h); answers the stored project-relative path.
 Outcome<std::string> import_asset(std::string dir, std::string rel_path, Payload payload);
 // Reads one file of a project folder.
 Outcome<Bytes> read_project_file(std::string dir, std::string rel_path);

@@ -7,7 +7,7 @@
 
 #include "src/app/host_state.h"
 #include "src/commands/args.h"
-#include "src/commands/call.h"
+#include "src/core/call.h"
 #include "src/commands/reply.h"
 
 namespace tp {

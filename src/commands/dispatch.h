@@ -3,7 +3,7 @@
 // (main) thread or hands the whole call to a task of the runtime.
 
 #include "src/app/host_state.h"
-#include "src/commands/call.h"
+#include "src/core/call.h"
 
 namespace tp {
 

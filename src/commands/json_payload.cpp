@@ -1,11 +1,11 @@
 #include "src/commands/json_payload.h"
 
-#include "src/storage/utf8.h"
-
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include "src/core/text.h"
 
 namespace tp {
 
@@ -14,10 +14,7 @@ namespace {
 using json = nlohmann::json;
 
 bool is_json_content_type(const std::string* type) {
-  if (!type) return false;
-  std::string lower;
-  for (char c : *type) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  return lower.starts_with("application/json");
+  return type && starts_with_ignoring_ascii_case(*type, "application/json");
 }
 
 // Builds the value with nlohmann's own DOM builder and follows the path of every value, so
@@ -157,7 +154,7 @@ std::optional<std::string> take_call_body(Call& call, std::size_t limit) {
     call.json_facts = std::move(parsed.facts);
   } catch (const std::exception& e) {
     // The reader's text quotes the last token whole, which may be a string of megabytes.
-    return "the arguments of " + call.name + " are not valid JSON: " + storage::short_excerpt(e.what(), 200);
+    return "the arguments of " + call.name + " are not valid JSON: " + short_excerpt(e.what(), 200);
   }
   return std::nullopt;
 }

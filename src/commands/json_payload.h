@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/commands/call.h"
+#include "src/core/call.h"
 
 namespace tp {
 

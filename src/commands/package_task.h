@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "src/commands/outcome.h"
-#include "src/commands/records.h"
+#include "src/core/outcome.h"
+#include "src/core/records.h"
 #include "src/commands/reply.h"
 #include "src/commands/task_runtime.h"
 

@@ -1,14 +1,12 @@
 #pragma once
-// The byte-transfer commands: their percent-encoded path headers and the check that the
-// payload really is raw bytes. Both texts are the same in every UI language.
+// The byte-transfer commands' percent-encoded path headers. The error texts are the same in
+// every UI language.
 
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
 
-#include "src/commands/call.h"
-#include "src/commands/outcome.h"
+#include "src/core/call.h"
+#include "src/core/outcome.h"
 
 namespace tp {
 
@@ -17,11 +15,5 @@ namespace tp {
 // other than TAB and 32-126; "bad header: <name>" for a broken "%" escape, bytes that are
 // not UTF-8, or a decoded U+0000 (no path may hold one).
 Outcome<std::string> read_ipc_header(const Headers& headers, std::string_view name);
-
-// The raw-body check: the payload's bytes, or "expected raw bytes" for a JSON payload.
-inline Outcome<Bytes> take_raw_bytes(Payload&& payload) {
-  if (Bytes* bytes = std::get_if<Bytes>(&payload)) return std::move(*bytes);
-  return Error{"expected raw bytes"};
-}
 
 }  // namespace tp

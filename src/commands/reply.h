@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/commands/call.h"
-#include "src/commands/outcome.h"
+#include "src/core/call.h"
+#include "src/core/outcome.h"
 
 namespace tp {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "src/storage/project_state.h"
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::dialogs {
 
@@ -11,7 +11,7 @@ namespace {
 
 std::optional<std::string> exports_folder_text(const ProjectDir& project_dir) {
   const std::optional<std::filesystem::path> folder = storage::exports_dir(project_dir);
-  if (!folder || !storage::is_utf8(folder->native())) return std::nullopt;
+  if (!folder || !is_utf8(folder->native())) return std::nullopt;
   return folder->native();
 }
 
@@ -38,7 +38,7 @@ std::optional<std::string> choose(DialogService& dialogs, const DialogRequest& r
 
 std::optional<std::string> chosen_path(const DialogAnswer& answer) {
   if (!answer.accepted || !answer.path) return std::nullopt;
-  if (!storage::is_utf8(*answer.path)) {
+  if (!is_utf8(*answer.path)) {
     std::fprintf(stderr, "tessaplan: a chosen path is not valid text and was taken as no choice: %s\n",
                  escaped(*answer.path).c_str());
     return std::nullopt;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "src/core/text.h"
+
 namespace tp::dialogs {
 
 namespace {
@@ -112,11 +114,7 @@ std::string with_extension(std::string_view chosen, std::string_view extension) 
   std::string result(chosen);
   if (extension.empty()) return result;
   const std::string suffix = "." + std::string(extension);
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  const bool has =
-      result.size() > suffix.size() &&
-      std::equal(suffix.begin(), suffix.end(), result.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                 [&](char a, char b) { return lower(a) == lower(b); });
+  const bool has = result.size() > suffix.size() && ends_with_ignoring_ascii_case(result, suffix);
   return has ? result : result + suffix;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 #include "src/storage/file_system.h"
 
 namespace tp::exports {

@@ -4,20 +4,14 @@
 #include <cerrno>
 #include <string>
 
-#include "src/export/base64.h"
+#include "src/core/base64.h"
+#include "src/core/text.h"
 #include "src/i18n/messages.h"
 #include "src/storage/path_rules.h"
 
 namespace tp::exports {
 
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool is_exportable_rel_path(std::string_view rel) {
   if (rel.empty() || rel.find("..") != std::string_view::npos) return false;

@@ -9,8 +9,8 @@
 #include <span>
 #include <string_view>
 
-#include "src/commands/outcome.h"
-#include "src/commands/records.h"
+#include "src/core/outcome.h"
+#include "src/core/records.h"
 #include "src/storage/file_system.h"
 
 namespace tp::exports {

@@ -6,7 +6,7 @@
 #include "src/i18n/messages.h"
 #include "src/logs/log_folder.h"
 #include "src/storage/path_rules.h"
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::logs {
 
@@ -22,7 +22,7 @@ void prune_job_logs(const std::filesystem::path& folder, std::size_t keep) {
   for (; entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
     if (ec) break;
     std::string name = entries->path().filename().string();
-    if (storage::is_utf8(name) && name.starts_with("export_") && name.ends_with(".log"))
+    if (is_utf8(name) && name.starts_with("export_") && name.ends_with(".log"))
       names.push_back(std::move(name));
   }
   if (names.size() <= keep) return;

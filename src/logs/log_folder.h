@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 
 namespace tp {
 struct AppContext;

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 #include "src/platform/reveal.h"
 
 namespace tp {

@@ -11,20 +11,8 @@ namespace {
 std::error_code last_error() { return {errno, std::generic_category()}; }
 }  // namespace
 
-Fd::~Fd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-Fd& Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-Fd open_folder(int dir, const std::string& name, std::error_code& error) {
-  Fd folder(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+UniqueFd open_folder(int dir, const std::string& name, std::error_code& error) {
+  UniqueFd folder(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   error = folder ? std::error_code{} : last_error();
   return folder;
 }
@@ -60,14 +48,15 @@ int open_file_below(int dir, const std::vector<std::string>& parts, std::error_c
     error = std::make_error_code(std::errc::no_such_file_or_directory);
     return -1;
   }
-  Fd current;
+  UniqueFd current;
   int at = dir;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     current = open_folder(at, parts[i], error);
     if (!current) return -1;
     at = current.get();
   }
-  Fd file(::openat(at, parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd file(
+      ::openat(at, parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   struct stat status {};
   if (!file || ::fstat(file.get(), &status) != 0) {
     error = last_error();

@@ -7,30 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#include "src/core/unique_fd.h"
+
 namespace tp::package {
-
-// Owns one descriptor.
-class Fd {
-public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd();
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd& operator=(Fd&& other) noexcept;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
-private:
-  int fd_ = -1;
-};
 
 // One entry of a folder with its own status (a link is seen as a link).
 struct FolderEntry {
@@ -39,7 +18,7 @@ struct FolderEntry {
 };
 
 // Opens the folder `name` inside the folder `dir`; a link is refused.
-Fd open_folder(int dir, const std::string& name, std::error_code& error);
+UniqueFd open_folder(int dir, const std::string& name, std::error_code& error);
 
 // The entries of the open folder `dir`, without "." and ".."; entries whose status cannot be
 // read are passed over.

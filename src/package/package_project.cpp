@@ -18,7 +18,7 @@
 #include "src/package/zip_writer.h"
 #include "src/storage/manifest_refs.h"
 #include "src/storage/path_rules.h"
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::package {
 
@@ -41,12 +41,6 @@ constexpr std::array<PackedFolder, 6> kPackedFolders = {{{"Pages", "Pages"},
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower;
 }
 
 // The pieces of a project-relative path at "/" (and "\"), empty ones included.
@@ -130,12 +124,12 @@ public:
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     for (const FolderEntry& entry : entries) {
-      if (!storage::is_utf8(entry.name)) continue;
+      if (!is_utf8(entry.name)) continue;
       parts.push_back(entry.name);
       Status added = ok_status();
       if (S_ISDIR(entry.status.st_mode)) {
         std::error_code error;
-        const Fd folder = open_folder(dir, entry.name, error);
+        const UniqueFd folder = open_folder(dir, entry.name, error);
         added = folder ? add_folder(parts, folder.get()) : Status(Error{error.message()});
       } else if (S_ISREG(entry.status.st_mode)) {
         added = add_file(parts, entry.status);
@@ -153,7 +147,7 @@ public:
     pieces.front() = folder;
     std::vector<std::string> parts{folder};
     std::error_code error;
-    Fd current = open_folder(project_, folder, error);
+    UniqueFd current = open_folder(project_, folder, error);
     for (std::size_t i = 1; current && i < pieces.size(); ++i) {
       const std::optional<FolderEntry> found = find_piece(current.get(), pieces[i]);
       if (!found) return ok_status();
@@ -182,8 +176,7 @@ private:
     const std::string key = storage::normalize_ref_path(piece);
     std::optional<FolderEntry> best;
     for (FolderEntry& entry : entries)
-      if ((!best || entry.name < best->name) &&
-          storage::normalize_ref_path(storage::utf8_lossy(entry.name)) == key)
+      if ((!best || entry.name < best->name) && storage::normalize_ref_path(utf8_lossy(entry.name)) == key)
         best = std::move(entry);
     return best;
   }
@@ -275,14 +268,15 @@ Outcome<PackageResult> package_project(const std::string& file, const std::strin
   const fs::path folder = file_path.parent_path();
   if (folder.empty()) return Error{i18n::text("package.no_project_folder")};
 
-  const Fd project(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd project(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   std::vector<FolderEntry> listing;
   if (!project) return Error{std::error_code(errno, std::generic_category()).message()};
   if (const std::error_code error = list_folder(project.get(), listing)) return Error{error.message()};
-  std::erase_if(listing, [](const FolderEntry& e) { return !storage::is_utf8(e.name); });
+  std::erase_if(listing, [](const FolderEntry& e) { return !is_utf8(e.name); });
 
   ManifestView manifest;
-  if (const Fd text(::open(file.c_str(), O_RDONLY | O_CLOEXEC)); text) manifest = read_manifest(text.get());
+  if (const UniqueFd text(::open(file.c_str(), O_RDONLY | O_CLOEXEC)); text)
+    manifest = read_manifest(text.get());
   const std::vector<std::string> chosen = chosen_folders(listing, manifest);
 
   std::vector<struct stat> packed;
@@ -333,7 +327,7 @@ Outcome<PackageResult> package_project(const std::string& file, const std::strin
       }
     } else {
       std::error_code error;
-      const Fd dir = open_folder(project.get(), name, error);
+      const UniqueFd dir = open_folder(project.get(), name, error);
       std::vector<std::string> parts{name};
       packing = dir ? packer.add_folder(parts, dir.get()) : Status(Error{error.message()});
     }

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "src/commands/outcome.h"
-#include "src/commands/records.h"
+#include "src/core/outcome.h"
+#include "src/core/records.h"
 #include "src/storage/file_system.h"
 
 namespace tp::package {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::package {
 
@@ -11,12 +11,6 @@ namespace {
 
 constexpr std::array<std::string_view, 13> kStoredExtensions = {
     "png", "jpg", "jpeg", "gif", "webp", "mp3", "m4a", "aac", "ogg", "opus", "flac", "mp4", "zip"};
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower;
-}
 
 // The offset of the "." that starts the extension, if the name has one.
 std::optional<std::size_t> extension_dot(std::string_view name) {
@@ -31,7 +25,7 @@ std::optional<std::string> file_extension(std::string_view name) {
   const std::optional<std::size_t> dot = extension_dot(name);
   if (!dot) return std::nullopt;
   const std::string_view ext = name.substr(*dot + 1);
-  if (!storage::is_utf8(ext)) return std::nullopt;
+  if (!is_utf8(ext)) return std::nullopt;
   return std::string(ext);
 }
 
@@ -55,11 +49,11 @@ std::string temporary_path(std::string_view out) {
 }
 
 std::string root_name(std::string_view folder_name) {
-  return folder_name.empty() || !storage::is_utf8(folder_name) ? "Tessaplan" : std::string(folder_name);
+  return folder_name.empty() || !is_utf8(folder_name) ? "Tessaplan" : std::string(folder_name);
 }
 
 std::string project_file_entry(std::string_view file_name) {
-  return storage::is_utf8(file_name) ? std::string(file_name) : "project.tspl";
+  return is_utf8(file_name) ? std::string(file_name) : "project.tspl";
 }
 
 }  // namespace tp::package

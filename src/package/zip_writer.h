@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 #include "src/package/package_rules.h"
 #include "src/storage/file_system.h"
 

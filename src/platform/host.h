@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "config/app_context.h"
-#include "src/commands/call.h"
+#include "src/core/call.h"
 #include "src/platform/app.h"
 
 namespace tp {

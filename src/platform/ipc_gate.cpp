@@ -1,17 +1,12 @@
 #include "src/platform/ipc_gate.h"
 
+#include "src/core/text.h"
+
 namespace tp {
 
 namespace {
 
 constexpr std::string_view kIpcPrefix = "/__ipc/";
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // A URL scheme is letters first, then letters, digits, "+", "-" or "." up to the colon.
 bool has_scheme(std::string_view url) {
@@ -38,24 +33,6 @@ bool is_own_page(std::string_view uri) {
 bool ipc_caller_allowed(bool created_by_host, std::string_view page_uri, const std::string* origin_header) {
   if (!created_by_host || !is_own_page(page_uri)) return false;
   return origin_header == nullptr || *origin_header == kAppOrigin;
-}
-
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    int hi = hex_value(text[i + 1]);
-    int lo = hex_value(text[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
-  }
-  return out;
 }
 
 std::optional<std::string> ipc_command_from_path(std::string_view path) {

@@ -25,9 +25,6 @@ bool ipc_caller_allowed(bool created_by_host, std::string_view page_uri, const s
 // ("aux:reply"); every other event may come from any of our windows.
 bool event_sender_allowed(std::string_view event, std::string_view sender);
 
-// Decodes "%XX" escapes; nothing when an escape is malformed.
-std::optional<std::string> percent_decode(std::string_view text);
-
 // The command named by an IPC request path "/__ipc/<percent-encoded name>", or nothing
 // when the path is not an IPC path or its name does not decode.
 std::optional<std::string> ipc_command_from_path(std::string_view path);

@@ -47,13 +47,6 @@ TEST(IpcGate, CommandNameIsThePercentDecodedLastSegment) {
   EXPECT_EQ(ipc_command_from_path("/__IPC/set_dirty"), std::nullopt);
 }
 
-TEST(IpcGate, PercentDecodeKeepsUtf8Bytes) {
-  EXPECT_EQ(percent_decode("%2Ftmp%2F%E6%97%A5%E6%9C%AC%E8%AA%9E.png"), "/tmp/日本語.png");
-  EXPECT_EQ(percent_decode("plain"), "plain");
-  EXPECT_EQ(percent_decode("%"), std::nullopt);
-  EXPECT_EQ(percent_decode("%4"), std::nullopt);
-}
-
 TEST(IpcGate, NewWindowsLoadOnlyAppRelativeUrls) {
   EXPECT_EQ(app_relative_url("index.html?view=hub"), "tessaplan://localhost/index.html?view=hub");
   EXPECT_EQ(app_relative_url("/index.html"), "tessaplan://localhost/index.html");

@@ -1,26 +1,19 @@
 #include "src/platform/navigation.h"
 
 #include <array>
-#include <cctype>
 
+#include "src/core/text.h"
 #include "src/platform/ipc_gate.h"
 
 namespace tp {
 
 namespace {
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
-}
-
 // The schemes the system opener takes from a page.
 bool is_outside_address(std::string_view uri) {
   constexpr std::array<std::string_view, 4> schemes = {"http:", "https:", "mailto:", "tel:"};
   for (auto scheme : schemes)
-    if (starts_with_ignoring_case(uri, scheme)) return true;
+    if (starts_with_ignoring_ascii_case(uri, scheme)) return true;
   return false;
 }
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 
 namespace tp::platform {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "src/commands/bodies.h"
-#include "src/commands/raw_body.h"
+#include "src/core/text.h"
 #include "src/i18n/messages.h"
 #include "src/storage/path_rules.h"
 #include "src/storage/save_files.h"
@@ -16,12 +16,7 @@ namespace {
 
 constexpr int kLastNumber = 999;
 
-bool is_audio_path(std::string_view rel) {
-  if (rel.size() < 6) return false;
-  std::string head(rel.substr(0, 6));
-  for (char& c : head) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return head == "audio/";
-}
+bool is_audio_path(std::string_view rel) { return starts_with_ignoring_ascii_case(rel, "audio/"); }
 
 }  // namespace
 

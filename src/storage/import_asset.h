@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "src/commands/call.h"
-#include "src/commands/outcome.h"
+#include "src/core/call.h"
+#include "src/core/outcome.h"
 #include "src/storage/file_system.h"
 
 namespace tp::storage {

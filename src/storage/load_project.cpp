@@ -3,22 +3,17 @@
 #include <algorithm>
 
 #include "src/commands/bodies.h"
+#include "src/core/files.h"
 #include "src/i18n/messages.h"
 #include "src/storage/path_rules.h"
 #include "src/storage/save_files.h"
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::storage {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower;
-}
 
 // How deep a project's content folder is listed, by its name in ASCII small letters.
 int listing_depth(std::string_view lower_name) {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "src/commands/call.h"
-#include "src/commands/outcome.h"
-#include "src/commands/records.h"
+#include "src/core/call.h"
+#include "src/core/outcome.h"
+#include "src/core/records.h"
 
 namespace tp::storage {
 

@@ -1,7 +1,7 @@
 #include "src/storage/manifest_refs.h"
 
 #include "src/storage/path_rules.h"
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::storage {
 

@@ -6,6 +6,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "src/core/text.h"
+
 namespace tp::storage {
 
 namespace {
@@ -16,8 +18,6 @@ constexpr std::array<std::string_view, 33> kAudioExtensions = {
     "au",  "mp3", "wav",  "m4a",  "m4b",  "aac",  "ogg",  "oga",  "aif",  "wma",  "mp4",
     "m4v", "mov", "caf",  "mka",  "mkv",  "3gp",  "3g2",  "amr",  "snd",  "mp2",  "mpg",
     "ac3", "bin", "wave", "opus", "flac", "aiff", "aifc", "webm", "weba", "mpga", "mpeg"};
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes) {
   return std::any_of(prefixes.begin(), prefixes.end(),

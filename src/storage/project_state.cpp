@@ -6,7 +6,7 @@
 
 #include "src/i18n/messages.h"
 #include "src/platform/user_dirs.h"
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::storage {
 
@@ -17,17 +17,6 @@ namespace {
 bool stat_path(std::string_view path, struct stat& info) {
   if (path.find('\0') != std::string_view::npos) return false;
   return ::stat(std::string(path).c_str(), &info) == 0;
-}
-
-bool ends_with_ascii_nocase(std::string_view text, std::string_view lower_suffix) {
-  if (text.size() < lower_suffix.size()) return false;
-  const std::string_view tail = text.substr(text.size() - lower_suffix.size());
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    char c = tail[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_suffix[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -63,8 +52,8 @@ std::optional<std::filesystem::path> exports_dir(const ProjectDir& state) {
 
 bool is_startup_candidate(std::string_view argument) {
   if (argument.empty() || !is_utf8(argument)) return false;
-  if (!ends_with_ascii_nocase(argument, ".tspl") && !ends_with_ascii_nocase(argument, ".bak") &&
-      !ends_with_ascii_nocase(argument, "project.json"))
+  if (!ends_with_ignoring_ascii_case(argument, ".tspl") && !ends_with_ignoring_ascii_case(argument, ".bak") &&
+      !ends_with_ignoring_ascii_case(argument, "project.json"))
     return false;
   struct stat info {};
   return stat_path(argument, info) && !S_ISDIR(info.st_mode);

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "src/app/host_state.h"
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 
 namespace tp::storage {
 

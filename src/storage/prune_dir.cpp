@@ -8,15 +8,14 @@
 #include "src/storage/file_system.h"
 #include "src/storage/path_rules.h"
 #include "src/storage/save_files.h"
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::storage {
 
 namespace fs = std::filesystem;
 
 Status prune_dir(const std::string& dir, const std::string& sub, const std::vector<std::string>& keep) {
-  std::string lower = sub;
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  const std::string lower = ascii_lower(sub);
   if (!is_safe_name(sub) || (lower != "pictures" && lower != "audio"))
     return Error{i18n::text("export.invalid_folder_name", {sub})};
   const bool ignore_case = lower == "audio";

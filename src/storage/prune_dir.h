@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 
 namespace tp::storage {
 

@@ -3,7 +3,7 @@
 #include "src/storage/file_system.h"
 #include "src/storage/path_rules.h"
 #include "src/storage/save_files.h"
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::storage {
 

@@ -10,6 +10,8 @@
 
 #include <openssl/sha.h>
 
+#include "src/core/text.h"
+#include "src/core/unique_fd.h"
 #include "src/i18n/messages.h"
 #include "src/storage/atomic_write.h"
 #include "src/storage/path_rules.h"
@@ -75,9 +77,7 @@ std::string content_hash_hex(std::span<const std::uint8_t> bytes) {
 std::string stored_name(std::string_view rel, std::span<const std::uint8_t> bytes) {
   std::string name(rel);
   std::replace(name.begin(), name.end(), '\\', '/');
-  std::string head = name.substr(0, std::min<std::size_t>(6, name.size()));
-  for (char& c : head) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  if (head == "audio/") return name;
+  if (starts_with_ignoring_ascii_case(name, "audio/")) return name;
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return name + "-" + content_hash_hex(bytes);
   return name.substr(0, dot) + "-" + content_hash_hex(bytes) + name.substr(dot);
@@ -114,37 +114,17 @@ fs::path write_path(const fs::path& dir, std::string_view rel) {
   return current;
 }
 
-std::error_code read_whole_file(const fs::path& path, std::string& out) {
-  out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {errno, std::generic_category()};
-  std::array<char, 1 << 16> buffer{};
-  std::error_code ec;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ec = {errno, std::generic_category()};
-      break;
-    }
-    if (n == 0) break;
-    out.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return ec;
-}
-
 bool same_content(const fs::path& path, std::span<const std::uint8_t> bytes) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   if (static_cast<std::uint64_t>(info.st_size) != bytes.size()) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd) return false;
   std::array<std::uint8_t, 1 << 16> buffer{};
   std::size_t done = 0;
   bool same = true;
   while (same && done < bytes.size()) {
-    const ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), bytes.size() - done));
+    const ssize_t n = ::read(fd.get(), buffer.data(), std::min(buffer.size(), bytes.size() - done));
     if (n <= 0) {
       same = false;
       break;
@@ -152,7 +132,6 @@ bool same_content(const fs::path& path, std::span<const std::uint8_t> bytes) {
     same = std::equal(buffer.begin(), buffer.begin() + n, bytes.begin() + static_cast<std::ptrdiff_t>(done));
     done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   return same;
 }
 

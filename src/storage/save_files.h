@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 #include "src/storage/file_system.h"
 
 namespace tp::storage {
@@ -35,9 +35,6 @@ std::optional<std::filesystem::path> find_existing(const std::filesystem::path& 
 // Where a write of `rel` goes: folders that exist in another letter case are used as they
 // are on disk; the remaining parts and the file name keep the given spelling.
 std::filesystem::path write_path(const std::filesystem::path& dir, std::string_view rel);
-
-// Reads the whole file at `path` (links followed) into `out`; the system error on failure.
-std::error_code read_whole_file(const std::filesystem::path& path, std::string& out);
 
 // True when `path` is a regular file (not a link, not a folder) of exactly `bytes`; any
 // failure counts as false.

@@ -5,14 +5,14 @@
 #include <optional>
 
 #include "src/commands/bodies.h"
-#include "src/commands/raw_body.h"
+#include "src/core/files.h"
 #include "src/i18n/messages.h"
 #include "src/storage/atomic_write.h"
 #include "src/storage/manifest_refs.h"
 #include "src/storage/path_rules.h"
 #include "src/storage/save_cleanup.h"
 #include "src/storage/save_files.h"
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::storage {
 
@@ -25,12 +25,6 @@ constexpr std::string_view kAutoSaves = "Auto Saves";
 constexpr std::string_view kMovedOldManifest = "project（旧形式）.json";
 constexpr std::array<std::string_view, 5> kProjectFolders = {"Exports", "AfterEffects", "Auto Saves", "Logs",
                                                              "Audio"};
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower;
-}
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "src/commands/call.h"
-#include "src/commands/outcome.h"
+#include "src/core/call.h"
+#include "src/core/outcome.h"
 #include "src/storage/file_system.h"
 #include "src/storage/save_session.h"
 

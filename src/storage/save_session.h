@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 
 namespace tp::storage {
 

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "config/app_context.h"
-#include "src/commands/call.h"
+#include "src/core/call.h"
 #include "src/i18n/ui_language.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"

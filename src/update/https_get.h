@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 
 namespace tp::update {
 

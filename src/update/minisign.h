@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 
 namespace tp::update {
 

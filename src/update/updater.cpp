@@ -13,6 +13,7 @@
 
 #include "config/app_context.h"
 #include "config/semver.h"
+#include "src/core/text.h"
 #include "src/i18n/messages.h"
 #include "src/storage/file_system.h"
 #include "src/storage/manifest_refs.h"
@@ -90,9 +91,8 @@ std::string download_failure(const std::string& detail) {
   if (detail.find("signed for version") != std::string::npos ||
       detail.find("does not specify the version") != std::string::npos)
     return i18n::text("update.version_mismatch", {detail});
-  std::string lower = detail;
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  if (lower.find("signature") != std::string::npos) return i18n::text("update.signature_mismatch", {detail});
+  if (ascii_lower(detail).find("signature") != std::string::npos)
+    return i18n::text("update.signature_mismatch", {detail});
   return i18n::text("update.download_failed", {detail});
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "src/commands/outcome.h"
-#include "src/commands/records.h"
+#include "src/core/outcome.h"
+#include "src/core/records.h"
 
 namespace tp {
 struct AppContext;

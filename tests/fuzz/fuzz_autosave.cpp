@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "src/autosave/autosave_data.h"
-#include "src/export/base64.h"
+#include "src/core/base64.h"
 #include "tests/fuzz/scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 #include "src/autosave/autosave_data.h"
 #include "src/autosave/autosave_writer.h"
 #include "src/autosave/tests/autosave_test_support.h"
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::autosave {
 namespace {
@@ -174,7 +174,7 @@ TEST_F(AutosaveFormat, ReaderRefusesWhatTheFormatRefuses) {
     const AutosaveReadError& error = std::get<AutosaveReadError>(result);
     EXPECT_EQ(error.step, AutosaveReadError::Step::parse) << text;
     EXPECT_NE(error.description.find(fault), std::string::npos) << text << " → " << error.description;
-    EXPECT_TRUE(storage::is_utf8(error.description)) << text;
+    EXPECT_TRUE(is_utf8(error.description)) << text;
   }
 }
 

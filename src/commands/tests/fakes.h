@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/commands/call.h"
+#include "src/core/call.h"
 #include "src/commands/json_payload.h"
 #include "src/platform/app.h"
 #include "tests/support/app_stub.h"

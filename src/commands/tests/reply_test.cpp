@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/commands/json_payload.h"
-#include "src/commands/records.h"
+#include "src/core/records.h"
 #include "src/commands/tests/fakes.h"
 
 namespace tp {

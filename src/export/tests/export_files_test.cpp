@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/export/base64.h"
+#include "src/core/base64.h"
 #include "src/export/tests/file_text.h"
 #include "src/export/tests/host_language.h"
 #include "tests/support/scoped_env.h"

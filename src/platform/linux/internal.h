@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/commands/call.h"
+#include "src/core/call.h"
 
 namespace tp::gtk {
 

@@ -17,7 +17,7 @@
 #include "src/platform/ipc_gate.h"
 #include "src/platform/linux/gtk_app.h"
 #include "src/platform/linux/internal.h"
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 namespace tp::gtk {
 
@@ -81,7 +81,7 @@ public:
   }
   // A fault text may quote what the page sent (a path, a name): never more than an excerpt.
   void reject(std::string message) override {
-    answer(error_answer(400, storage::short_excerpt(message, kMaxErrorChars)));
+    answer(error_answer(400, short_excerpt(message, kMaxErrorChars)));
   }
 
 private:

@@ -9,6 +9,7 @@
 #include <glib/gstdio.h>
 
 #include "config/access.h"
+#include "src/core/text.h"
 #include "src/platform/ipc_gate.h"
 #include "src/platform/linux/gtk_app.h"
 #include "src/platform/linux/internal.h"
@@ -21,8 +22,7 @@ void echo(Call& call) {
   nlohmann::json headers = nlohmann::json::object();
   nlohmann::json decoded = nlohmann::json::object();
   for (const auto& [name, value] : call.headers.entries()) {
-    std::string key;
-    for (char c : name) key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    const std::string key = ascii_lower(name);
     headers[key] = value;
     auto plain = percent_decode(value);
     decoded[key] = plain ? nlohmann::json(*plain) : nlohmann::json(nullptr);

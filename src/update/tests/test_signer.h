@@ -10,7 +10,7 @@
 
 #include <sodium.h>
 
-#include "src/export/base64.h"
+#include "src/core/base64.h"
 
 namespace tp::update::test {
 

@@ -1,4 +1,4 @@
-#include "src/export/base64.h"
+#include "src/core/base64.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "src/storage/utf8.h"
+#include "src/core/text.h"
 
 #include <cstdint>
 
-namespace tp::storage {
+namespace tp {
 
 namespace {
 
@@ -70,4 +70,44 @@ std::string short_excerpt(std::string_view text, std::size_t max_chars) {
   return utf8_lossy(text.substr(0, end)) + "…";
 }
 
-}  // namespace tp::storage
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = ascii_lower(c);
+  return lower;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view affix) {
+  return text.size() >= affix.size() && equal_ignoring_ascii_case(text.substr(0, affix.size()), affix);
+}
+
+bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view affix) {
+  return text.size() >= affix.size() &&
+         equal_ignoring_ascii_case(text.substr(text.size() - affix.size()), affix);
+}
+
+std::optional<std::string> percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = hex_digit(text[i + 1]);
+    const int low = hex_digit(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return out;
+}
+
+}  // namespace tp

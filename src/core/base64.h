@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 
 namespace tp::base64 {
 

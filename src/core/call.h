@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/commands/outcome.h"
+#include "src/core/outcome.h"
 
 namespace tp {
 
@@ -36,9 +36,16 @@ private:
 };
 
 // The payload of a call: a JSON value (normally the argument object) or raw bytes. A JSON
-// payload comes from `parse_call_json` (json_payload.h), so that integers stay integers and
+// payload comes from `parse_call_json` (commands/json_payload.h), so that integers stay integers and
 // "3.0" or "1e3" stay floating point.
 using Payload = std::variant<nlohmann::json, Bytes>;
+
+// The raw-body check: the payload's bytes, or "expected raw bytes" for a JSON payload (the
+// same text in every UI language).
+inline Outcome<Bytes> take_raw_bytes(Payload&& payload) {
+  if (Bytes* bytes = std::get_if<Bytes>(&payload)) return std::move(*bytes);
+  return Error{"expected raw bytes"};
+}
 
 // What the JSON text said that the parsed value cannot show; filled by `parse_call_json`.
 struct JsonTextFacts {
