@@ -1,9 +1,9 @@
 // The command bodies of the After Effects hand-off.
 
+#include "src/aftereffects/ae_bodies.h"
 #include "src/aftereffects/discovery.h"
 #include "src/aftereffects/launch.h"
 #include "src/aftereffects/script_install.h"
-#include "src/commands/bodies.h"
 
 namespace tp::bodies {
 

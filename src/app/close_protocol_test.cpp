@@ -6,7 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include "src/commands/bodies.h"
+#include "src/app/shell_bodies.h"
 #include "tests/support/app_stub.h"
 
 namespace tp {

@@ -4,9 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
-#include <mutex>
-#include <optional>
+
+#include "src/storage/project_state.h"
 
 namespace tp {
 
@@ -16,12 +15,6 @@ struct CloseGuard {
   std::atomic<std::uint64_t> acked{0};
   std::atomic<bool> dirty{false};
   std::atomic<bool> prompt_open{false};
-};
-
-// The folder of the project open in window "main", or none.
-struct ProjectDir {
-  mutable std::mutex mutex;
-  std::optional<std::filesystem::path> dir;
 };
 
 struct HostState {

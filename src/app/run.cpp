@@ -11,8 +11,8 @@
 #include "src/app/context_thread.h"
 #include "src/app/host_state.h"
 #include "src/app/install_only.h"
+#include "src/app/program_commands.h"
 #include "src/app/second_start.h"
-#include "src/commands/dispatch.h"
 #include "src/commands/task_runtime.h"
 #include "src/platform/dialogs.h"
 #include "src/platform/host.h"
@@ -68,7 +68,8 @@ int run(const std::vector<std::string>& args) {
       .plugin(browser_keys_plugin())
       .on_close_requested(
           [](App& app, std::string_view label) { return keep_window_open(state, app, label); })
-      .invoke_handler([](Call& call) { return dispatch_command(call, state, runtime); });
+      .invoke_handler([](Call& call) { return dispatch_command(call, state, runtime); },
+                      [](std::string_view name) { return body_limit(name); });
 
   auto built = build_context_on_thread(embedded_assets());
   if (!built.context) {

@@ -1,11 +1,11 @@
-// The command bodies of the autosave area, kept apart from its library so that the command
-// layer links them once their placeholders are gone.
+// The command bodies of the autosave area, kept apart from its library so that only the
+// program's command table (src/app) links them.
 
 #include "config/app_context.h"
+#include "src/autosave/autosave_bodies.h"
 #include "src/autosave/autosave_files.h"
 #include "src/autosave/autosave_reader.h"
 #include "src/autosave/autosave_writer.h"
-#include "src/commands/bodies.h"
 #include "src/platform/app.h"
 #include "src/storage/file_system.h"
 

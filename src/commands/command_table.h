@@ -1,19 +1,21 @@
 #pragma once
-// The table of the program's 53 commands: name, kind and entry code.
+// What a command table is made of: each command's name, kind, entry code and body size. The
+// program's own table lives in src/app, the one place that wires the areas' bodies in.
 
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "src/app/host_state.h"
 #include "src/commands/args.h"
-#include "src/core/call.h"
 #include "src/commands/reply.h"
+#include "src/core/call.h"
 
 namespace tp {
 
 class App;
 class TaskRuntime;
+// The application's state (src/app/host_state.h): only the entry code of src/app reads it.
+struct HostState;
 
 // Synchronous commands run on the dispatching (main) thread and answer before it returns;
 // asynchronous ones run as a task on the runtime's workers.
@@ -51,14 +53,9 @@ struct CommandInfo {
   BodySize body = BodySize::small;
 };
 
-// The largest body (bytes) a call of `name` may carry: its row's size, and the small size for
-// every name outside the table (framework commands, unknown names).
-std::size_t body_limit(std::string_view name);
-
-// All commands, in no particular order.
-std::span<const CommandInfo> command_table();
-
-// The command of exactly this name (bytes compared whole), or nullptr.
-const CommandInfo* find_command(std::string_view name);
+// The largest body (bytes) a call of `command` may carry.
+constexpr std::size_t body_limit(const CommandInfo& command) {
+  return command.body == BodySize::bulk ? kBulkBodyLimit : kSmallBodyLimit;
+}
 
 }  // namespace tp

@@ -3,10 +3,11 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
-#include "src/commands/command_table.h"
 #include "src/commands/json_payload.h"
+#include "src/commands/raw_body.h"
 #include "src/commands/reply.h"
 #include "src/commands/task_runtime.h"
 
@@ -21,7 +22,7 @@ namespace {
 void run_command(const CommandInfo& command, Call& call, HostState& state, TaskRuntime& runtime) {
   Reply reply(std::move(call.responder), call.name);
   try {
-    if (std::optional<std::string> unreadable = take_call_body(call, body_limit(call.name))) {
+    if (std::optional<std::string> unreadable = take_call_body(call, body_limit(command))) {
       reply.error(*unreadable);
       return;
     }
@@ -38,8 +39,18 @@ void run_command(const CommandInfo& command, Call& call, HostState& state, TaskR
 
 }  // namespace
 
-bool dispatch_command(Call& call, HostState& state, TaskRuntime& runtime) {
-  const CommandInfo* command = find_command(call.name);
+App& CommandContext::app() const {
+  if (call.app == nullptr) throw std::logic_error("the call carries no application handle");
+  return *call.app;
+}
+
+std::string CommandContext::header(std::string_view name) const {
+  Outcome<std::string> value = read_ipc_header(call.headers, name);
+  if (!value.ok()) throw Rejection(value.error());
+  return std::move(value).value();
+}
+
+bool dispatch_command(const CommandInfo* command, Call& call, HostState& state, TaskRuntime& runtime) {
   if (command == nullptr) return false;
   if (command->kind == CommandKind::sync) {
     run_command(*command, call, state, runtime);

@@ -1,6 +1,6 @@
 // The command bodies of the native dialogs: each asks the application's dialog service.
 
-#include "src/commands/bodies.h"
+#include "src/dialogs/dialog_bodies.h"
 #include "src/dialogs/dialog_commands.h"
 #include "src/platform/dialogs.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "src/app/host_state.h"
 #include "src/dialogs/dialog_service.h"
+#include "src/storage/project_state.h"
 
 namespace tp::dialogs {
 

@@ -1,7 +1,7 @@
 // The command bodies of the export file commands, kept apart from the export library so that
-// the command layer links them in place of their placeholders.
+// only the program's command table (src/app) links them.
 
-#include "src/commands/bodies.h"
+#include "src/export/export_bodies.h"
 #include "src/export/export_files.h"
 #include "src/export/write_files.h"
 

@@ -1,7 +1,7 @@
 // The command bodies of the UI language shared with the host.
 
 #include "config/app_context.h"
-#include "src/commands/bodies.h"
+#include "src/i18n/language_bodies.h"
 #include "src/platform/app.h"
 #include "src/i18n/ui_language.h"
 

@@ -1,7 +1,7 @@
 // The command bodies of the error log, the job logs and showing files in the file manager.
 
 #include "config/app_context.h"
-#include "src/commands/bodies.h"
+#include "src/logs/log_bodies.h"
 #include "src/platform/app.h"
 #include "src/logs/error_log.h"
 #include "src/logs/job_log.h"

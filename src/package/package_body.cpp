@@ -1,7 +1,7 @@
-// The command body of `package_project`, kept apart from the packaging library so that the
-// command layer links it once its placeholder is gone.
+// The command body of `package_project`, kept apart from the packaging library so that only
+// the program's command table (src/app) links it.
 
-#include "src/commands/bodies.h"
+#include "src/package/package_body.h"
 #include "src/package/package_project.h"
 
 namespace tp::bodies {

@@ -54,6 +54,9 @@ using CloseRequestHandler = std::function<bool(App&, std::string_view label)>;
 // rejects the call as not found).
 using InvokeHandler = std::function<bool(Call&)>;
 
+// The largest body (bytes) a call of `name` may carry, asked before the body is read.
+using BodyLimit = std::function<std::size_t(std::string_view name)>;
+
 // The platform could not build or run the application (no display, for one).
 struct StartError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -65,8 +68,9 @@ public:
   AppBuilder& plugin(Plugin plugin);
   // The one window-event handler: close requests of every window.
   AppBuilder& on_close_requested(CloseRequestHandler handler);
-  // The one invoke handler: the program's own commands.
-  AppBuilder& invoke_handler(InvokeHandler handler);
+  // The one invoke handler: the program's own commands, and the body size each may carry (for
+  // every name, framework commands too).
+  AppBuilder& invoke_handler(InvokeHandler handler, BodyLimit body_limit);
 
   // Builds the application from `context` and runs the event loop until the application
   // exits; answers the exit code. `args` is the command line, program path first. Throws
@@ -77,6 +81,7 @@ private:
   std::vector<Plugin> plugins_;
   CloseRequestHandler close_handler_;
   InvokeHandler invoke_handler_;
+  BodyLimit body_limit_;
 };
 
 }  // namespace tp

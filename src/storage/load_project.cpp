@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "src/commands/bodies.h"
 #include "src/core/files.h"
 #include "src/i18n/messages.h"
 #include "src/storage/path_rules.h"
 #include "src/storage/save_files.h"
 #include "src/core/text.h"
+#include "src/storage/storage_bodies.h"
 
 namespace tp::storage {
 

@@ -4,13 +4,23 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "src/app/host_state.h"
 #include "src/core/outcome.h"
+
+namespace tp {
+
+// The folder of the project open in window "main", or none.
+struct ProjectDir {
+  mutable std::mutex mutex;
+  std::optional<std::filesystem::path> dir;
+};
+
+}  // namespace tp
 
 namespace tp::storage {
 

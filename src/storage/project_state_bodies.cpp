@@ -1,8 +1,8 @@
 // The command bodies of the project folder state and the start-up file.
 
-#include "src/commands/bodies.h"
 #include "src/platform/app.h"
 #include "src/storage/project_state.h"
+#include "src/storage/storage_bodies.h"
 
 namespace tp::bodies {
 

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "src/commands/bodies.h"
 #include "src/i18n/messages.h"
 #include "src/storage/file_system.h"
 #include "src/storage/path_rules.h"
 #include "src/storage/save_files.h"
 #include "src/core/text.h"
+#include "src/storage/storage_bodies.h"
 
 namespace tp::storage {
 

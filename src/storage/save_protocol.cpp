@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "src/commands/bodies.h"
 #include "src/core/files.h"
 #include "src/i18n/messages.h"
 #include "src/storage/atomic_write.h"
@@ -13,6 +12,7 @@
 #include "src/storage/save_cleanup.h"
 #include "src/storage/save_files.h"
 #include "src/core/text.h"
+#include "src/storage/storage_bodies.h"
 
 namespace tp::storage {
 

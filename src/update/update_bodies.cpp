@@ -1,7 +1,7 @@
 // The command bodies of the update check and installation.
 
-#include "src/commands/bodies.h"
 #include "src/platform/app.h"
+#include "src/update/update_bodies.h"
 #include "src/update/updater.h"
 
 namespace tp::bodies {

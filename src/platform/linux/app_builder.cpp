@@ -18,8 +18,9 @@ AppBuilder& AppBuilder::on_close_requested(CloseRequestHandler handler) {
   return *this;
 }
 
-AppBuilder& AppBuilder::invoke_handler(InvokeHandler handler) {
+AppBuilder& AppBuilder::invoke_handler(InvokeHandler handler, BodyLimit body_limit) {
   invoke_handler_ = std::move(handler);
+  body_limit_ = std::move(body_limit);
   return *this;
 }
 
@@ -46,7 +47,7 @@ int AppBuilder::run(AppContext context, const std::vector<std::string>& args) {
     // Ended before a restart too: the engine's last local storage writes are on disk only once
     // the application has let it finish.
     gtk::GtkApp app(std::move(context), args, std::move(plugins_), std::move(close_handler_),
-                    std::move(invoke_handler_), automation);
+                    std::move(invoke_handler_), std::move(body_limit_), automation);
     code = app.run();
     restart = app.restart_requested();
   }

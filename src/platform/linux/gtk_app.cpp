@@ -150,10 +150,11 @@ void set_default_icon(const AppContext& context) {
 }  // namespace
 
 GtkApp::GtkApp(AppContext context, std::vector<std::string> args, std::vector<Plugin> plugins,
-               CloseRequestHandler close_handler, InvokeHandler invoke_handler, bool automation)
+               CloseRequestHandler close_handler, InvokeHandler invoke_handler, BodyLimit body_limit,
+               bool automation)
     : context_(std::move(context)), args_(std::move(args)), plugins_(std::move(plugins)),
       close_handler_(std::move(close_handler)), invoke_handler_(std::move(invoke_handler)),
-      automation_(automation), main_thread_(std::this_thread::get_id()) {
+      body_limit_(std::move(body_limit)), automation_(automation), main_thread_(std::this_thread::get_id()) {
   // Local storage and the other site data persist under the program's own data folder.
   auto data = data_dir(context_.identifier, g_get_user_data_dir());
   auto cache = data_dir(context_.identifier, g_get_user_cache_dir());

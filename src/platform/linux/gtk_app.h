@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "src/commands/command_table.h"
 #include "src/platform/event_registry.h"
 #include "src/platform/host.h"
 
@@ -55,7 +56,8 @@ struct Window {
 class GtkApp final : public App {
 public:
   GtkApp(AppContext context, std::vector<std::string> args, std::vector<Plugin> plugins,
-         CloseRequestHandler close_handler, InvokeHandler invoke_handler, bool automation);
+         CloseRequestHandler close_handler, InvokeHandler invoke_handler, BodyLimit body_limit,
+         bool automation);
   // Closes the windows left and lets the web engine put local storage on disk, within a bound.
   ~GtkApp() override;
   GtkApp(const GtkApp&) = delete;
@@ -89,6 +91,10 @@ public:
                const std::optional<std::string>& to_label);
   // The program's own commands.
   bool invoke_program_command(Call& call) { return invoke_handler_ && invoke_handler_(call); }
+  // The largest body a call of `name` may carry.
+  std::size_t body_limit(std::string_view name) const {
+    return body_limit_ ? body_limit_(name) : kSmallBodyLimit;
+  }
   // The plug-in registered under `name`, or nullptr.
   const Plugin* plugin(std::string_view name) const;
   // Ends the application so that the program starts again (the process-control plug-in).
@@ -114,6 +120,7 @@ private:
   std::vector<Plugin> plugins_;
   CloseRequestHandler close_handler_;
   InvokeHandler invoke_handler_;
+  BodyLimit body_limit_;
   bool automation_;
   std::thread::id main_thread_;
   WebKitWebContext* web_context_ = nullptr;

@@ -205,12 +205,12 @@ private:
 constexpr std::string_view plugin_prefix = "plugin:";
 
 // The largest body a call of `name` may carry.
-std::size_t body_limit_of(std::string_view name) {
+std::size_t body_limit_of(const GtkApp& app, std::string_view name) {
 #ifdef TESSAPLAN_TEST_HOOKS
   // The IPC benchmark sends its largest bodies to the test sink.
   if (name.starts_with("__test_")) return kBulkBodyLimit;
 #endif
-  return body_limit(name);
+  return app.body_limit(name);
 }
 
 // A framework command runs on the main thread; its body is small, so it is read there.
@@ -219,7 +219,7 @@ void serve_framework_command(GtkApp& app, Call& call) {
     call.responder->reject(*refusal);
     return;
   }
-  if (auto unreadable = take_call_body(call, body_limit_of(call.name))) {
+  if (auto unreadable = take_call_body(call, body_limit_of(app, call.name))) {
     call.responder->reject(*unreadable);
     return;
   }
@@ -236,7 +236,7 @@ void serve_call(GtkApp& app, Call& call) {
   if (call.name.starts_with(plugin_prefix)) return serve_framework_command(app, call);
 #ifdef TESSAPLAN_TEST_HOOKS
   if (call.name.starts_with("__test_")) {
-    if (auto unreadable = take_call_body(call, body_limit_of(call.name))) {
+    if (auto unreadable = take_call_body(call, body_limit_of(app, call.name))) {
       call.responder->reject(*unreadable);
       return;
     }
@@ -257,7 +257,7 @@ void serve_ipc(GtkApp& app, WebKitURISchemeRequest* request, const std::string& 
     return;
   }
   const auto declared = declared_length(headers);
-  if (const std::size_t limit = body_limit_of(name); declared && *declared > limit) {
+  if (const std::size_t limit = body_limit_of(app, name); declared && *declared > limit) {
     finish(request, error_answer(413, too_large(name, limit)));
     return;
   }

@@ -4,10 +4,16 @@
 
 #include <utility>
 
-#include "src/commands/bodies.h"
-#include "src/commands/command_entries.h"
+#include "src/aftereffects/ae_bodies.h"
+#include "src/app/command_entries.h"
+#include "src/autosave/autosave_bodies.h"
 #include "src/commands/package_task.h"
-#include "src/commands/raw_body.h"
+#include "src/dialogs/dialog_bodies.h"
+#include "src/export/export_bodies.h"
+#include "src/logs/log_bodies.h"
+#include "src/package/package_body.h"
+#include "src/storage/storage_bodies.h"
+#include "src/update/update_bodies.h"
 
 namespace tp::entry {
 

@@ -1,6 +1,13 @@
 #pragma once
-// The entry code of every command (sync_commands.cpp, async_commands.cpp).
+// The entry code of every command (sync_commands.cpp, async_commands.cpp): reads the
+// arguments, runs the area's body and answers what it returns.
+//
+// The bodies are declared by their areas (src/<area>/*_bodies.h, in namespace tp::bodies, so
+// that they never meet an area's functions of the same name through argument-dependent
+// lookup). Parameters come in reading order, by value. A body that can fail returns Outcome<T>
+// (Status for "nothing or an error text"); the error text reaches the page unchanged.
 
+#include "src/app/host_state.h"
 #include "src/commands/command_table.h"
 
 namespace tp::entry {

@@ -3,8 +3,13 @@
 
 #include <utility>
 
-#include "src/commands/bodies.h"
-#include "src/commands/command_entries.h"
+#include "src/aftereffects/ae_bodies.h"
+#include "src/app/command_entries.h"
+#include "src/app/shell_bodies.h"
+#include "src/autosave/autosave_bodies.h"
+#include "src/i18n/language_bodies.h"
+#include "src/logs/log_bodies.h"
+#include "src/storage/storage_bodies.h"
 
 namespace tp::entry {
 

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "src/commands/bodies.h"
+#include "src/app/shell_bodies.h"
 #include "src/dialogs/dialog_commands.h"
 #include "src/i18n/messages.h"
 #include "src/platform/app.h"

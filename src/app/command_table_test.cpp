@@ -1,4 +1,4 @@
-#include "src/commands/dispatch.h"
+#include "src/app/program_commands.h"
 
 #include <algorithm>
 #include <limits>
@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/commands/bodies.h"
-#include "src/commands/command_table.h"
+#include "src/app/shell_bodies.h"
 #include "src/commands/task_runtime.h"
 #include "src/commands/tests/fakes.h"
 

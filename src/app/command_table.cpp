@@ -1,10 +1,9 @@
-#include "src/commands/command_table.h"
+#include "src/app/program_commands.h"
 
 #include <array>
-#include <stdexcept>
 
-#include "src/commands/command_entries.h"
-#include "src/commands/raw_body.h"
+#include "src/app/command_entries.h"
+#include "src/commands/dispatch.h"
 
 namespace tp {
 
@@ -95,18 +94,11 @@ const CommandInfo* find_command(std::string_view name) {
 
 std::size_t body_limit(std::string_view name) {
   const CommandInfo* command = find_command(name);
-  return command != nullptr && command->body == BodySize::bulk ? kBulkBodyLimit : kSmallBodyLimit;
+  return command != nullptr ? body_limit(*command) : kSmallBodyLimit;
 }
 
-App& CommandContext::app() const {
-  if (call.app == nullptr) throw std::logic_error("the call carries no application handle");
-  return *call.app;
-}
-
-std::string CommandContext::header(std::string_view name) const {
-  Outcome<std::string> value = read_ipc_header(call.headers, name);
-  if (!value.ok()) throw Rejection(value.error());
-  return std::move(value).value();
+bool dispatch_command(Call& call, HostState& state, TaskRuntime& runtime) {
+  return dispatch_command(find_command(call.name), call, state, runtime);
 }
 
 }  // namespace tp
