@@ -1,8 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { createProject, type Project } from '../model/records';
 import { UndoManager } from '../model/undo';
-import { applyProjectSettings } from '../shell/editor/useDialogs';
-import { canSubmitSettings, settingsOf } from './projectSettings';
+import { applyProjectSettings, canSubmitSettings, settingsOf } from './projectSettings';
 import { filterShortcutGroups, keyCapParts, shortcutGroups } from './shortcutList';
 import { termsBlocks } from './termsMarkdown';
 import { termsTexts } from './terms';

@@ -1,7 +1,9 @@
 // The project settings the dialog edits, and how an edit becomes one undoable change of the
 // project. Nothing here knows React: the dialog and the editor root both read these rules.
 
+import type { Editor } from '../editor/editor';
 import { aspectRatios, isValidFps, type AspectRatio, type Project } from '../model/records';
+import { undoEntry } from '../model/undo';
 
 /** What the project settings dialog takes and gives. */
 export interface ProjectSettings {
@@ -94,4 +96,24 @@ export function withValues(project: Project, values: SettingsValues): Project {
   if (values.machineName === undefined) delete next.machineName;
   else next.machineName = values.machineName;
   return next;
+}
+
+/** Applies edited settings to the open project as one undo step; no change makes no step. */
+export function applyProjectSettings(
+  editor: Pick<Editor, 'getState' | 'updateProject'>,
+  settings: ProjectSettings,
+): boolean {
+  const { project: current, session } = editor.getState();
+  const before = currentValues(current);
+  const after = editedValues(settings);
+  if (!valuesDiffer(before, after)) return false;
+  editor.updateProject((project) => withValues(project, after));
+  session.undo.push(
+    undoEntry(
+      'project settings',
+      () => editor.updateProject((project) => withValues(project, after)),
+      () => editor.updateProject((project) => withValues(project, before)),
+    ),
+  );
+  return true;
 }

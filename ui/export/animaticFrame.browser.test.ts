@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { VideoCut, VideoCutLayer } from '../model/timelineRecords';
 import { hudItems, hudMetrics, renderVideoFrame } from './animaticFrame';
 import type { HudInfo } from './animaticTiming';
-import { solidCanvas } from './testPictures';
+import { solidCanvas } from '../testing/testPictures';
 
 function solidUrl(w: number, h: number, colour: string): string {
   return solidCanvas(w, h, colour).toDataURL('image/png');

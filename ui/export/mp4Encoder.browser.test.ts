@@ -4,7 +4,7 @@ import { heavyTestTimeoutMs } from '../tests/timeouts';
 import { base64ToBytes, bytesToBase64 } from '../host/bytes';
 import { asError, dropFfmpeg, ffmpegKept, loadFfmpeg, setEncoderLogSink } from './mp4Encoder';
 import { concatList, encoderArgs } from './mp4Plan';
-import { solidPng } from './testPictures';
+import { solidPng } from '../testing/testPictures';
 
 // The encoder's build must hold what the MP4 export uses: PNG frames through the concat
 // demuxer, a WAV input, libx264, AAC and the MP4 muxer. Loading its 32 MB module and encoding

@@ -7,7 +7,7 @@ import { installFakeBridge, type FakeBridge, type RecordedCall } from '../testin
 import type { VideoCut, VideoProject } from '../model/timelineRecords';
 import { dropFfmpeg, ffmpegKept } from './mp4Encoder';
 import { exportMp4, type AnimaticRenderOptions } from './mp4Export';
-import { solidCanvas } from './testPictures';
+import { solidCanvas } from '../testing/testPictures';
 import type { MixTrack } from './wavMix';
 import { fakeInvoke } from '../testing/fakeInvoke';
 

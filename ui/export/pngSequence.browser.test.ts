@@ -4,7 +4,7 @@ import { installFakeBridge, type FakeBridge } from '../testing/fakeBridge';
 import type { VideoProject } from '../model/timelineRecords';
 import type { FileEntry } from '../host/commands';
 import { exportPngSequence } from './pngSequence';
-import { solidCanvas } from './testPictures';
+import { solidCanvas } from '../testing/testPictures';
 
 let bridge: FakeBridge | null = null;
 afterEach(() => bridge?.remove());

@@ -170,7 +170,6 @@ export interface JsonCommands {
   'plugin:window|get_all_windows': Command<NoArgs, string[]>;
   'plugin:webview|create_webview_window': Command<{ options: WebviewWindowOptions }, null>;
   'plugin:opener|open_url': Command<{ url: string }, null>;
-  'plugin:app|name': Command<NoArgs, string>;
   'plugin:app|version': Command<NoArgs, string>;
   'plugin:path|resolve_directory': Command<{ directory: number; path?: string }, string>;
 }

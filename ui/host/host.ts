@@ -210,11 +210,6 @@ export function openUrl(url: string): Promise<null> {
   return invoke('plugin:opener|open_url', { url });
 }
 
-/** The application's product name. */
-export function appName(): Promise<string> {
-  return invoke('plugin:app|name');
-}
-
 /** The application's version text. */
 export function appVersion(): Promise<string> {
   return invoke('plugin:app|version');

@@ -1,14 +1,14 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Project } from '../model/records';
 import type { RecordedCall } from '../testing/fakeBridge';
-import { installFakeSaveHost, type FakeSaveHost } from './fakeSaveHost';
+import { installFakeHost, type FakeHost } from '../testing/fakeHost';
 import { addAudioFiles, type AudioImportContext } from './importRoad';
 import { importAudioFile } from './imports';
 import { openProject } from './openRoad';
-import { memoryStorage, testRoot, testSession, twoPageProject, type TestRoot } from './roadTestKit';
+import { memoryStorage, testRoot, testSession, twoPageProject, type TestRoot } from '../testing/roadTestKit';
 import { saveCurrentProject } from './saveRoad';
 
-let host: FakeSaveHost | undefined;
+let host: FakeHost | undefined;
 beforeEach(() => vi.stubGlobal('localStorage', memoryStorage()));
 afterEach(() => {
   host?.bridge.remove();
@@ -17,21 +17,23 @@ afterEach(() => {
 
 // The host's folder also answers the sound copy; it numbers the name as if a different
 // "Take.wav" already lay there.
-function install(dir: string): FakeSaveHost {
-  host = installFakeSaveHost(dir, (call: RecordedCall) => {
-    switch (call.command) {
-      case 'import_asset': {
-        const stored = 'Audio/Take (2).wav';
-        host!.files.set(stored, call.args as Uint8Array);
-        return stored;
+function install(dir: string): FakeHost {
+  host = installFakeHost({
+    dir,
+    dataDir: '/data/Auto Saves',
+    others: (call: RecordedCall) => {
+      switch (call.command) {
+        case 'import_asset': {
+          const stored = 'Audio/Take (2).wav';
+          host!.files.set(stored, call.args as Uint8Array);
+          return stored;
+        }
+        case 'pick_save_path':
+          return dir;
+        default:
+          return null;
       }
-      case 'pick_save_path':
-        return dir;
-      case 'untitled_autosave_dir':
-        return '/data/Auto Saves';
-      default:
-        return null;
-    }
+    },
   });
   return host;
 }
@@ -53,7 +55,7 @@ function context(root: TestRoot, shown: string[]): AudioImportContext {
 }
 
 const sound = Uint8Array.of(7, 8, 9);
-const soundPuts = (fake: FakeSaveHost) => fake.log().filter((line) => /^save_put_bytes audio\//i.test(line));
+const soundPuts = (fake: FakeHost) => fake.log().filter((line) => /^save_put_bytes audio\//i.test(line));
 
 describe('adding sound files', () => {
   test('a saved project copies the raw bytes at once, keeps the answered path, and saves never send them again', async () => {

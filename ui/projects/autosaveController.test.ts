@@ -2,14 +2,14 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { t } from '../i18n/language';
 import { createSerialQueue } from '../editor/serialQueue';
 import { createAutosave, rescueWaitLimitMs, type AutosaveInputs } from './autosaveController';
-import { FakeLayerStore, fixtureProject } from './autosaveFixtures';
-import { installAutosaveTestHost, type AutosaveTestHost } from './autosaveTestHost';
+import { FakeLayerStore, fixtureProject } from '../testing/autosaveFixtures';
+import { installFakeHost, type FakeHost } from '../testing/fakeHost';
 import { defaultPreferences } from './prefs';
 
-let host: AutosaveTestHost;
+let host: FakeHost;
 beforeEach(() => {
   vi.useFakeTimers({ now: 0 });
-  host = installAutosaveTestHost('/data');
+  host = installFakeHost({ dataDir: '/data' });
 });
 afterEach(() => {
   host.bridge.remove();

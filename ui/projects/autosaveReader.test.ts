@@ -1,11 +1,11 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import { t } from '../i18n/language';
-import { FakeLayerStore, fixtureProject, fixtureRefBase64, fixtureSounds } from './autosaveFixtures';
+import { FakeLayerStore, fixtureProject, fixtureRefBase64, fixtureSounds } from '../testing/autosaveFixtures';
 import { autosaveProjectFile, newestAutosave, readAutosave } from './autosaveReader';
-import { installAutosaveTestHost, type AutosaveTestHost } from './autosaveTestHost';
+import { installFakeHost, type FakeHost } from '../testing/fakeHost';
 import { writeAutosave } from './autosaveWriter';
 
-let host: AutosaveTestHost | undefined;
+let host: FakeHost | undefined;
 afterEach(() => host?.bridge.remove());
 
 function inkedStore(): FakeLayerStore {
@@ -48,7 +48,7 @@ describe('the project an autosave belongs to', () => {
 
 describe('reading an autosave', () => {
   test('a never-saved project comes back with its pictures, reference and sound, unsaved and without a file', async () => {
-    host = installAutosaveTestHost('/data');
+    host = installFakeHost({ dataDir: '/data' });
     const tracks = [{ id: 't1', fileName: 'Theme.wav', durationSec: 1 }];
     const written = await writeAutosave(
       null,
@@ -80,7 +80,7 @@ describe('reading an autosave', () => {
   });
 
   test('an autosave of a saved project reads its sound from the project folder and lists the missing one', async () => {
-    host = installAutosaveTestHost();
+    host = installFakeHost();
     const tracks = [
       { id: 't1', fileName: 'Here.wav', durationSec: 1 },
       { id: 't2', fileName: 'Gone.wav', durationSec: 1 },
@@ -105,7 +105,7 @@ describe('reading an autosave', () => {
   });
 
   test('an autosave moved out of its folder opens as never saved; sound of the folder is missing, not unreadable', async () => {
-    host = installAutosaveTestHost();
+    host = installFakeHost();
     const tracks = [{ id: 't1', fileName: 'Here.wav', durationSec: 1 }];
     const written = await writeAutosave(
       '/w/Film/Film.tspl',
@@ -123,20 +123,20 @@ describe('reading an autosave', () => {
   });
 
   test('a file of another kind is refused and the host no longer holds it open', async () => {
-    host = installAutosaveTestHost();
+    host = installFakeHost();
     host.disk.set('/w/x-01.bak', new TextEncoder().encode('{"kind":"other","files":[],"manifest":"{}"}'));
     await expect(readAutosave('/w/x-01.bak')).rejects.toThrow(t('app.file.notAutosave'));
     expect(host.log()).toEqual(['autosave_open', 'autosave_close']);
   });
 
   test('a file the host cannot open fails with its error and closes nothing', async () => {
-    host = installAutosaveTestHost();
+    host = installFakeHost();
     await expect(readAutosave('/w/none-01.bak')).rejects.toBe('Read failed: No such file or directory');
     expect(host.log()).toEqual(['autosave_open']);
   });
 
   test('the newest autosave is the host answer, and null when the host call fails', async () => {
-    host = installAutosaveTestHost('/data');
+    host = installFakeHost({ dataDir: '/data' });
     expect(await newestAutosave('/data', 'Untitled')).toBeNull();
     await writeAutosave(null, fixtureProject(), inkedStore(), 10, () => null);
     expect(await newestAutosave('/data', 'Untitled')).toEqual({

@@ -2,12 +2,12 @@ import { afterEach, expect, test } from 'vitest';
 import { context2d } from '../model/canvas';
 import { pagePixelSize } from '../model/geometry';
 import { PageRasterStore } from '../model/rasterStore';
-import { fixtureProject } from './autosaveFixtures';
+import { fixtureProject } from '../testing/autosaveFixtures';
 import { readAutosave } from './autosaveReader';
-import { installAutosaveTestHost, type AutosaveTestHost } from './autosaveTestHost';
+import { installFakeHost, type FakeHost } from '../testing/fakeHost';
 import { writeAutosave } from './autosaveWriter';
 
-let host: AutosaveTestHost | undefined;
+let host: FakeHost | undefined;
 afterEach(() => host?.bridge.remove());
 
 const pagePx = pagePixelSize(1);
@@ -35,7 +35,7 @@ function firstDifference(a: Uint8ClampedArray, b: Uint8ClampedArray): number {
 }
 
 test('the pixels drawn into a never-saved project come back from its autosave', async () => {
-  host = installAutosaveTestHost('/data');
+  host = installFakeHost({ dataDir: '/data' });
   const project = fixtureProject();
   const drawn = storeFor(project);
   for (const [pageId, layerId, colour] of [

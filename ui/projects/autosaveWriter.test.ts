@@ -1,13 +1,13 @@
 import { afterEach, describe, expect, test } from 'vitest';
-import { FakeLayerStore, fixtureProject, fixtureSounds } from './autosaveFixtures';
-import { installAutosaveTestHost, type AutosaveTestHost } from './autosaveTestHost';
+import { FakeLayerStore, fixtureProject, fixtureSounds } from '../testing/autosaveFixtures';
+import { installFakeHost, type FakeHost } from '../testing/fakeHost';
 import { autosaveHead, writeAutosave } from './autosaveWriter';
 import { layerKey } from './manifest';
 import { parseManifest, readLayerFiles } from './manifestReader';
 import { seedLayerCache } from './saveProject';
 import { recordFolderAudio } from './writtenAudio';
 
-let host: AutosaveTestHost | undefined;
+let host: FakeHost | undefined;
 afterEach(() => host?.bridge.remove());
 
 function inkedStore(): FakeLayerStore {
@@ -32,7 +32,7 @@ describe('writing an autosave', () => {
   });
 
   test('a never-saved project goes to the data folder as Untitled with its pictures and sound inside', async () => {
-    host = installAutosaveTestHost('/data/tspl');
+    host = installFakeHost({ dataDir: '/data/tspl' });
     const tracks = [
       { id: 't1', fileName: 'Theme.wav', durationSec: 1 },
       { id: 't2', fileName: 'gone.wav', durationSec: 1 },
@@ -76,7 +76,7 @@ describe('writing an autosave', () => {
   });
 
   test('a saved project refers to unchanged stored layers, sends changed pages, and writes new sound into its folder', async () => {
-    host = installAutosaveTestHost();
+    host = installFakeHost();
     const dir = '/work/Film';
     const store = inkedStore();
     host.disk.set(`${dir}/Pages/p1/a-11.png`, Uint8Array.of(1, 2));
@@ -127,7 +127,7 @@ describe('writing an autosave', () => {
   });
 
   test('a stored layer deleted from the folder goes into the autosave as bytes, and the autosave succeeds', async () => {
-    host = installAutosaveTestHost();
+    host = installFakeHost();
     const dir = '/work/Film';
     const store = inkedStore();
     seedLayerCache(
@@ -176,7 +176,7 @@ describe('writing an autosave', () => {
   ])(
     'a failure of %s ends the autosave with the host error, throwing away an open file',
     async (_name, command, calls) => {
-      host = installAutosaveTestHost();
+      host = installFakeHost();
       host.failNext(command, 'Write failed: No space left on device');
       host.failNext('autosave_abort', 'ignored');
       await expect(writeAutosave(null, fixtureProject(), inkedStore(), 10, () => null)).rejects.toBe(

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Project } from '../model/records';
 import { installFakeBridge, type FakeBridge } from '../testing/fakeBridge';
 import { autosaveKind } from './autosaveWriter';
-import { installFakeSaveHost } from './fakeSaveHost';
+import { installFakeHost } from '../testing/fakeHost';
 import { layerKey, serializeManifest } from './manifest';
 import { fileErrorText } from './manifestReader';
 import { openProject, unreadableInOrder, unreadableValues } from './openRoad';
@@ -14,7 +14,7 @@ import {
   twoPageProject,
   type BytesStore,
   type TestRoot,
-} from './roadTestKit';
+} from '../testing/roadTestKit';
 import { saveProject } from './saveProject';
 
 let bridge: FakeBridge | undefined;
@@ -121,7 +121,7 @@ const goodFolder = (): Record<string, string | Uint8Array> => ({
 
 describe('opening a project folder', () => {
   test('a saved project opens clean with every picture, is listed, and its next save sends nothing again', async () => {
-    const host = installFakeSaveHost('/w/Film', () => null);
+    const host = installFakeHost({ dir: '/w/Film', others: () => null });
     bridge = host.bridge;
     const before = testRoot(twoPageProject(), film);
     const drawn = before.current.session.store as unknown as BytesStore;

@@ -1,14 +1,14 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import type { Project } from '../model/records';
 import type { AudioTrack } from '../model/timelineRecords';
-import { installFakeSaveHost, type FakeSaveHost } from './fakeSaveHost';
+import { installFakeHost, type FakeHost } from '../testing/fakeHost';
 import { layerKey } from './manifest';
 import { parseManifest, readLayerFiles } from './manifestReader';
 import { recordFolderAudio } from './writtenAudio';
 import { applySavedAudioPaths } from '../model/savedAudioPaths';
 import { layerFileCacheOf, saveProject, seedLayerCache, type LayerSource } from './saveProject';
 
-let host: FakeSaveHost | undefined;
+let host: FakeHost | undefined;
 afterEach(() => host?.bridge.remove());
 
 // A raster store stand-in: a revision per page and the PNG bytes of each inked layer.
@@ -90,7 +90,7 @@ function sounds(map: Record<string, number>) {
 describe('save call sequences', () => {
   test('a first save begins, sends the reference picture, every inked layer and the sound, commits and prunes', async () => {
     const dir = folder();
-    host = installFakeSaveHost(dir);
+    host = installFakeHost({ dir: dir });
     const store = inkedStore();
     store.ink.delete(layerKey('p1', 'b'));
     const tracks = [{ id: 't1', fileName: 'Theme Song.WAV', durationSec: 3 }];
@@ -122,7 +122,7 @@ describe('save call sequences', () => {
 
   test('a second save without edits sends only the reference picture, and the manifest is unchanged', async () => {
     const dir = folder();
-    host = installFakeSaveHost(dir);
+    host = installFakeHost({ dir: dir });
     const store = inkedStore();
     const tracks = [{ id: 't1', fileName: 'a.wav', durationSec: 3 }];
     await saveProject(`${dir}/Film.tspl`, project(tracks), store, sounds({ t1: 9 }));
@@ -135,7 +135,7 @@ describe('save call sequences', () => {
 
   test('drawing on one layer resends every layer of that page and nothing of the others', async () => {
     const dir = folder();
-    host = installFakeSaveHost(dir);
+    host = installFakeHost({ dir: dir });
     const store = inkedStore();
     await saveProject(`${dir}/Film.tspl`, project(), store);
     store.draw('p1', 'b', 7);
@@ -153,7 +153,7 @@ describe('save call sequences', () => {
 
   test('a layer file deleted from outside: the commit reports it missing, the retry sends every layer and succeeds', async () => {
     const dir = folder();
-    host = installFakeSaveHost(dir);
+    host = installFakeHost({ dir: dir });
     const store = inkedStore();
     await saveProject(`${dir}/Film.tspl`, project(), store);
     host.files.delete(readLayerFiles(host.manifest!)!.get(layerKey('p2', 'c'))!);
@@ -176,7 +176,7 @@ describe('save call sequences', () => {
 
   test('a failure other than "[missing]" ends the save at once and leaves the cache as it was', async () => {
     const dir = folder();
-    host = installFakeSaveHost(dir);
+    host = installFakeHost({ dir: dir });
     const store = inkedStore();
     await saveProject(`${dir}/Film.tspl`, project(), store);
     const cache = layerFileCacheOf(store);
@@ -192,7 +192,7 @@ describe('save call sequences', () => {
 
   test('a failed prune reports the save as failed although the manifest is written', async () => {
     const dir = folder();
-    host = installFakeSaveHost(dir);
+    host = installFakeHost({ dir: dir });
     const store = inkedStore();
     host.failNext('prune_dir', 'Failed to delete Audio/x.wav: denied');
     await expect(saveProject(`${dir}/Film.tspl`, project(), store)).rejects.toBe(
@@ -204,7 +204,7 @@ describe('save call sequences', () => {
 
   test('a retry that fails again throws the second error', async () => {
     const dir = folder();
-    host = installFakeSaveHost(dir);
+    host = installFakeHost({ dir: dir });
     host.failNext('save_commit', '[missing] A picture file is missing: Pages/p1/a-1.png');
     host.failNext('save_commit', '[missing] A picture file is missing: Pages/p1/a-2.png');
     await expect(saveProject(`${dir}/Film.tspl`, project(), inkedStore())).rejects.toBe(
@@ -215,7 +215,7 @@ describe('save call sequences', () => {
 
   test('a save into another folder ignores the cache and sends every layer; the protect list reaches the commit', async () => {
     const first = folder();
-    host = installFakeSaveHost(first);
+    host = installFakeHost({ dir: first });
     const store = inkedStore();
     await saveProject(`${first}/Film.tspl`, project(), store, undefined, ['Pages/p9/z.png']);
     expect(
@@ -223,14 +223,14 @@ describe('save call sequences', () => {
     ).toEqual(['Pages/p9/z.png']);
     host.bridge.remove();
     const second = folder();
-    host = installFakeSaveHost(second);
+    host = installFakeHost({ dir: second });
     await saveProject(`${second}\\Copy.tspl`, project(), store);
     expect(host.log().filter((line) => line.startsWith('save_put_bytes Pages/'))).toHaveLength(3);
   });
 
   test('after opening a folder only the pages changed since are sent', async () => {
     const dir = folder();
-    host = installFakeSaveHost(dir);
+    host = installFakeHost({ dir: dir });
     const store = inkedStore();
     const stored = (page: string, layer: string) => `Pages/${page}/${layer}-00000000000000aa.png`;
     for (const [page, layer] of [
@@ -258,7 +258,7 @@ describe('save call sequences', () => {
 
 describe('sound files of a save', () => {
   // The sound a track plays from the saved folder, as the manifest names it.
-  function savedSound(h: FakeSaveHost, trackIndex: number): number[] | undefined {
+  function savedSound(h: FakeHost, trackIndex: number): number[] | undefined {
     const rel = parseManifest(h.manifest!).audioTracks![trackIndex].relPath!;
     const found = [...h.files.entries()].find(([path]) => path.toLowerCase() === rel.toLowerCase());
     return found && Array.from(found[1]);
@@ -271,7 +271,7 @@ describe('sound files of a save', () => {
 
   test('same-named tracks are numbered, and a track-id name is replaced once its sound is loaded', async () => {
     const dir = folder();
-    host = installFakeSaveHost(dir);
+    host = installFakeHost({ dir: dir });
     const tracks: AudioTrack[] = [
       ...twoThemes(),
       { id: 'tc', fileName: 'clip.xyz', durationSec: 1 },
@@ -318,7 +318,7 @@ describe('sound files of a save', () => {
     'removing the first of two same-named tracks keeps the sound of the second, %s',
     async (_, writeBack) => {
       const dir = folder();
-      host = installFakeSaveHost(dir);
+      host = installFakeHost({ dir: dir });
       const store = inkedStore();
       const bytes = sounds({ ta: 1, tb: 2 });
       const before = project(twoThemes());
@@ -333,7 +333,7 @@ describe('sound files of a save', () => {
 
   test('a file found in the folder is not sent again for the track that names it, but is for a track that takes its name', async () => {
     const dir = folder();
-    host = installFakeSaveHost(dir);
+    host = installFakeHost({ dir: dir });
     host.files.set('Audio/Theme.wav', Uint8Array.of(1, 1));
     host.files.set('Audio/Stale.wav', Uint8Array.of(8, 8));
     const tracks: AudioTrack[] = [
@@ -350,7 +350,7 @@ describe('sound files of a save', () => {
 
   test('unreadable sound files stay in the folder; a sound file deleted from outside is sent again from the engine', async () => {
     const dir = folder();
-    host = installFakeSaveHost(dir);
+    host = installFakeHost({ dir: dir });
     host.files.set('Audio/Broken.wav', Uint8Array.of(0));
     const tracks: AudioTrack[] = [{ id: 'ta', fileName: 'a.wav', durationSec: 1 }];
     await saveProject(`${dir}/Film.tspl`, project(tracks), inkedStore(), sounds({ ta: 1 }), [

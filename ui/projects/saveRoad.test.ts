@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { RecordedCall } from '../testing/fakeBridge';
-import { installFakeSaveHost, type FakeSaveHost } from './fakeSaveHost';
+import { installFakeHost, type FakeHost } from '../testing/fakeHost';
 import { parseManifest } from './manifestReader';
 import { loadRecent } from './recentProjects';
-import { memoryStorage, testRoot, twoPageProject, type TestRoot } from './roadTestKit';
+import { memoryStorage, testRoot, twoPageProject, type TestRoot } from '../testing/roadTestKit';
 import { saveCurrentProject } from './saveRoad';
 
-let host: FakeSaveHost | undefined;
+let host: FakeHost | undefined;
 beforeEach(() => vi.stubGlobal('localStorage', memoryStorage()));
 afterEach(() => {
   host?.bridge.remove();
@@ -20,28 +20,30 @@ interface Answers {
   confirm?: boolean;
 }
 
-function install(dir: string, answers: Answers): FakeSaveHost {
-  host = installFakeSaveHost(dir, (call: RecordedCall) => {
-    const args = call.args as Record<string, unknown>;
-    switch (call.command) {
-      case 'pick_save_path':
-        return answers.pick ?? null;
-      case 'path_exists':
-        return (answers.exists ?? []).includes(args.path as string);
-      case 'confirm_dialog':
-        return answers.confirm ?? false;
-      case 'untitled_autosave_dir':
-        return '/data/Auto Saves';
-      default:
-        return null;
-    }
+function install(dir: string, answers: Answers): FakeHost {
+  host = installFakeHost({
+    dir,
+    dataDir: '/data/Auto Saves',
+    others: (call: RecordedCall) => {
+      const args = call.args as Record<string, unknown>;
+      switch (call.command) {
+        case 'pick_save_path':
+          return answers.pick ?? null;
+        case 'path_exists':
+          return (answers.exists ?? []).includes(args.path as string);
+        case 'confirm_dialog':
+          return answers.confirm ?? false;
+        default:
+          return null;
+      }
+    },
   });
   return host;
 }
 
-const commands = (fake: FakeSaveHost) =>
+const commands = (fake: FakeHost) =>
   fake.bridge.calls.map((call) => call.command).filter((c) => !c.startsWith('plugin:'));
-const asked = (fake: FakeSaveHost, command: string) =>
+const asked = (fake: FakeHost, command: string) =>
   fake.bridge.calls
     .filter((call) => call.command === command)
     .map((call) => call.args as Record<string, unknown>);

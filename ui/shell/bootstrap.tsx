@@ -5,12 +5,31 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { syncLanguageAtStart } from '../i18n/language';
 import { App } from './App';
-import { currentView } from './auxWindows';
+import { closeAuxWindow, currentView, openAuxWindow } from './auxWindows';
 import { ErrorBoundary } from './ErrorBoundary';
-import { installErrorHooks } from '../host/errorLog';
+import { provideEditorServices } from '../editor/editorServices';
+import { installErrorHooks, logError } from '../host/errorLog';
+import { isNativeHost } from '../host/host';
 import { installBrowserKeyGuard, installContextMenuGuard, installFileDropGuard } from './guards';
 import { HubWindow } from './hub/HubWindow';
 import { installProjectRoads } from '../projects/projectRoads';
+import { installEditorTestHooks } from './testHooks';
+
+/** Gives the editor its project roads, the Hub beside the host's main window, and a test build's hooks. */
+function installEditorServices(): void {
+  installProjectRoads();
+  if (isNativeHost()) {
+    provideEditorServices({
+      hub: {
+        open: (mode, onClosed) => {
+          openAuxWindow('hub', { mode }, onClosed).catch((error: unknown) => logError('hub', error));
+        },
+        close: () => void closeAuxWindow('hub'),
+      },
+    });
+  }
+  installEditorTestHooks();
+}
 
 /** Installs the guards and error hooks, starts the language sync and renders the view into "root". */
 export function bootstrap(): void {
@@ -19,7 +38,7 @@ export function bootstrap(): void {
   installBrowserKeyGuard(window);
   installFileDropGuard(window);
   installErrorHooks(view);
-  if (view !== 'hub') installProjectRoads();
+  if (view !== 'hub') installEditorServices();
   // Rendering does not wait for the language to be settled.
   void syncLanguageAtStart();
   const container = document.getElementById('root');

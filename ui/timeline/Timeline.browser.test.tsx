@@ -4,7 +4,7 @@ import { commands, page } from 'vitest/browser';
 import { setLanguage } from '../i18n/language';
 import { createAudioEngine, type AudioEngine } from './audioEngine';
 import type { AudioTrack, InOut, Marker, VideoCut, VideoProject } from '../model/timelineRecords';
-import { sineWav } from './testSounds';
+import { sineWav } from '../testing/testSounds';
 import '../style/theme.css';
 import { Timeline } from './Timeline';
 import { createTimelineStore, type TimelineStore } from './timelineStore';

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { createAudioEngine } from './audioEngine';
-import { sineWav } from './testSounds';
+import { sineWav } from '../testing/testSounds';
 
 // Polls a condition with a generous deadline; playback runs on real clocks.
 async function until(what: string, ok: () => boolean, ms = 30_000): Promise<void> {

@@ -4,7 +4,7 @@ import { jp5Geometry, pagePixelSize, toPixelRect } from '../model/geometry';
 import { PageRasterStore } from '../model/rasterStore';
 import { createCut, createProject, type Cut, type Project } from '../model/records';
 import { UndoManager } from '../model/undo';
-import { layerDigests } from '../projects/layerReadBack';
+import { layerDigests } from '../model/layerDigests';
 import { splitCutAt, type SplitContext } from './cutTiming';
 
 describe('splitting a cut on the sheet', () => {

@@ -4,7 +4,7 @@ import { userEvent } from 'vitest/browser';
 import { setLanguage } from '../../i18n/language';
 import { App } from '../App';
 import { installFakeBridge, type FakeBridge, type RecordedCall } from '../../testing/fakeBridge';
-import { installAutosaveTestHost } from '../../projects/autosaveTestHost';
+import { installFakeHost } from '../../testing/fakeHost';
 import { defaultPreferences, loadPreferences, savePreferences } from '../../projects/prefs';
 import { provideEditorServices, type EditorRootApi } from '../../editor/editorServices';
 
@@ -386,7 +386,7 @@ describe('keys', () => {
 describe('autosave', () => {
   test('an autosave marks the project name with its time; a failure shows the badge until the next one is written', async () => {
     bridge.remove();
-    const host = installAutosaveTestHost('/data');
+    const host = installFakeHost({ dataDir: '/data' });
     bridge = host.bridge;
     host.bridge.calls.length = 0;
     render(<App />);
@@ -411,7 +411,7 @@ describe('autosave', () => {
 
   test('reads the preferences at each autosave, so a changed count of files to keep counts at once', async () => {
     bridge.remove();
-    const host = installAutosaveTestHost('/data');
+    const host = installFakeHost({ dataDir: '/data' });
     bridge = host.bridge;
     render(<App />);
     await makeDirty();

@@ -4,12 +4,8 @@ import { PreferencesDialog } from '../../dialogs/PreferencesDialog';
 import { ProjectSettingsDialog } from '../../dialogs/ProjectSettingsDialog';
 import { ShortcutsDialog } from '../../dialogs/ShortcutsDialog';
 import { TermsDialog } from '../../dialogs/TermsDialog';
-import {
-  applyProjectSettings,
-  initialSettings,
-  newProjectFromSettings,
-  type EditorDialogs as Dialogs,
-} from './useDialogs';
+import { applyProjectSettings } from '../../dialogs/projectSettings';
+import { initialSettings, newProjectFromSettings, type EditorDialogs as Dialogs } from './useDialogs';
 import type { EditorRoot, Translate } from './useEditorRoot';
 
 /** The project settings, terms, shortcut-list and preferences dialogs. */

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { addRecent, loadRecent } from '../../projects/recentProjects';
-import { memoryStorage } from '../../projects/roadTestKit';
+import { memoryStorage } from '../../testing/roadTestKit';
 import { openRecentEntry } from './recentMenu';
 
 beforeEach(() => vi.stubGlobal('localStorage', memoryStorage()));

@@ -3,20 +3,11 @@
 // settings become one undoable change of the open project, or (outside the host) a new one.
 
 import { useCallback, useState } from 'react';
-import { undoEntry } from '../../model/undo';
 import { createProject } from '../../model/records';
-import {
-  currentValues,
-  editedValues,
-  settingsOf,
-  valuesDiffer,
-  withValues,
-  type ProjectSettings,
-} from '../../dialogs/projectSettings';
+import { editedValues, settingsOf, withValues, type ProjectSettings } from '../../dialogs/projectSettings';
 import { loadPreferences, savePreferences, type Preferences } from '../../projects/prefs';
 import { logError } from '../../host/errorLog';
 import { askConfirm } from '../../host/messageBoxes';
-import type { Editor } from '../../editor/editor';
 import type { EditorRoot, Translate } from './useEditorRoot';
 
 /** The mode of the project settings dialog, or null while it is closed. */
@@ -59,26 +50,6 @@ export type EditorDialogs = ReturnType<typeof useDialogs>;
 export function initialSettings(root: EditorRoot, mode: 'new' | 'edit', t: Translate): ProjectSettings {
   const { project } = root.editor.getState();
   return settingsOf(project, mode === 'new' ? t('app.untitled') : project.name);
-}
-
-/** Applies edited settings to the open project as one undo step; no change makes no step. */
-export function applyProjectSettings(
-  editor: Pick<Editor, 'getState' | 'updateProject'>,
-  settings: ProjectSettings,
-): boolean {
-  const { project: current, session } = editor.getState();
-  const before = currentValues(current);
-  const after = editedValues(settings);
-  if (!valuesDiffer(before, after)) return false;
-  editor.updateProject((project) => withValues(project, after));
-  session.undo.push(
-    undoEntry(
-      'project settings',
-      () => editor.updateProject((project) => withValues(project, after)),
-      () => editor.updateProject((project) => withValues(project, before)),
-    ),
-  );
-  return true;
 }
 
 /**

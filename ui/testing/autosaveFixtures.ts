@@ -2,8 +2,8 @@
 
 import type { Project } from '../model/records';
 import type { AudioTrack } from '../model/timelineRecords';
-import { layerKey } from './manifest';
-import type { LayerSource } from './saveProject';
+import { layerKey } from '../projects/manifest';
+import type { LayerSource } from '../projects/saveProject';
 
 /** A raster store stand-in: a content revision per page and the PNG bytes of each inked layer. */
 export class FakeLayerStore implements LayerSource {

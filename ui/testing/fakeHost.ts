@@ -1,26 +1,85 @@
-// A stand-in for the host's autosave side in tests: files in memory, an autosave stream that
-// builds the file in its stored layout (head members, "files", "manifest"), the reader that
-// opens it again, and a record of every call.
+// A stand-in for the host's file side in tests: files in memory that answer the save, open,
+// autosave and import commands the way the host does (content names for saved pictures, the
+// keep check and clean-up of a save, the sound-folder pruning, an autosave stream built in
+// its stored layout and opened again), failures and holds on demand, and a record of every call.
 
 import { base64ToBytes, bytesToBase64 } from '../host/bytes';
-import { installFakeBridge, type FakeBridge, type RecordedCall } from '../testing/fakeBridge';
-import { joinPath, pathKey } from './paths';
+import { joinPath, pathKey } from '../projects/paths';
+import { installFakeBridge, type FakeAnswer, type FakeBridge, type RecordedCall } from './fakeBridge';
+
+/** The files of one folder by their path below it, as written; a view of the host's disk. */
+export class FolderFiles {
+  constructor(
+    private readonly disk: Map<string, Uint8Array>,
+    private readonly dir: string,
+  ) {}
+  private full(rel: string): string {
+    return joinPath(this.dir, rel);
+  }
+  get(rel: string): Uint8Array | undefined {
+    return this.disk.get(this.full(rel));
+  }
+  set(rel: string, bytes: Uint8Array): this {
+    this.disk.set(this.full(rel), bytes);
+    return this;
+  }
+  has(rel: string): boolean {
+    return this.disk.has(this.full(rel));
+  }
+  delete(rel: string): boolean {
+    return this.disk.delete(this.full(rel));
+  }
+  keys(): IterableIterator<string> {
+    const prefix = joinPath(this.dir, '');
+    return [...this.disk.keys()]
+      .filter((path) => path.startsWith(prefix))
+      .map((path) => path.slice(prefix.length))
+      [Symbol.iterator]();
+  }
+  entries(): IterableIterator<[string, Uint8Array]> {
+    return [...this.keys()].map((rel) => [rel, this.get(rel)!] as [string, Uint8Array])[Symbol.iterator]();
+  }
+  /** The stored path of `rel` when one is stored under another case. */
+  find(rel: string): string | undefined {
+    return [...this.keys()].find((path) => pathKey(path) === pathKey(rel));
+  }
+}
 
 /** The installed fake with its files. */
-export interface AutosaveTestHost {
+export interface FakeHost {
   bridge: FakeBridge;
   /** Every file by its full path; project files as "dir/relPath". */
   disk: Map<string, Uint8Array>;
   /** The folder `untitled_autosave_dir` answers. */
   dataDir: string;
-  /** Answers the next call of that command with this error text. */
+  /** The project folder the save and open commands work in, when one was given. */
+  files: FolderFiles;
+  /** The last manifest text a save committed. */
+  manifest: string | null;
+  /** Answers the next call of that command with this error text (queued when given again). */
   failNext(command: string, error: string): void;
   /** Holds every call of that command until the returned function is called. */
   hold(command: string): () => void;
-  /** The calls as "command" or "command x-rel" / "command relPath" lines, event plumbing left out. */
+  /** The calls as "command", "command x-rel" or "command relPath" lines, event plumbing left out. */
   log(): string[];
   /** The stored autosave files, by path. */
   autosaves(): string[];
+}
+
+/** How the fake is set up. */
+export interface FakeHostOptions {
+  /** The project folder of the save and open commands. */
+  dir?: string;
+  dataDir?: string;
+  /** Answers the commands the fake does not (questions, choosers); without it they fail. */
+  others?: FakeAnswer;
+}
+
+// A stand-in for the content digest: equal bytes give equal names.
+function digest(bytes: Uint8Array): string {
+  let h = 0xcbf29ce484222325n;
+  for (const b of bytes) h = BigInt.asUintN(64, (h ^ BigInt(b)) * 0x100000001b3n);
+  return h.toString(16).padStart(16, '0');
 }
 
 function header(call: RecordedCall, name: string): string {
@@ -28,10 +87,10 @@ function header(call: RecordedCall, name: string): string {
 }
 
 /** Installs the fake as the page's host. */
-export function installAutosaveTestHost(
-  dataDir = '/home/u/.local/share/com.mirel.tessaplan',
-): AutosaveTestHost {
+export function installFakeHost(options: FakeHostOptions = {}): FakeHost {
+  const { dir = '/projects/Film', dataDir = '/home/u/.local/share/com.mirel.tessaplan', others } = options;
   const disk = new Map<string, Uint8Array>();
+  const files = new FolderFiles(disk, dir);
   const failures = new Map<string, string[]>();
   const holds = new Map<string, Promise<void>>();
   let stream: {
@@ -49,6 +108,46 @@ export function installAutosaveTestHost(
     if (failure !== undefined) throw failure;
     const args = call.args as Record<string, unknown>;
     switch (call.command) {
+      case 'save_begin':
+        if (args.dir !== dir) throw new Error(`unexpected folder ${String(args.dir)}`);
+        return null;
+      case 'save_put_bytes': {
+        const rel = header(call, 'x-rel');
+        const bytes = call.args as Uint8Array;
+        const stored = pathKey(rel).startsWith('audio/')
+          ? rel
+          : rel.replace(/\.([^.]*)$/, `-${digest(bytes)}.$1`);
+        const existing = files.find(stored);
+        if (existing) files.delete(existing);
+        files.set(stored, bytes);
+        return stored;
+      }
+      case 'save_commit': {
+        for (const rel of args.keep as string[]) {
+          if (!files.find(rel)) throw `[missing] A picture file is missing: ${rel}`;
+        }
+        const kept = new Set([...(args.keep as string[]), ...(args.protect as string[])].map(pathKey));
+        for (const path of [...files.keys()]) {
+          if (/^(pages|refs)\//i.test(path) && !kept.has(pathKey(path))) files.delete(path);
+        }
+        host.manifest = args.projectJson as string;
+        return null;
+      }
+      case 'prune_dir': {
+        const kept = new Set((args.keep as string[]).map((name) => pathKey(`Audio/${name}`)));
+        for (const path of [...files.keys()]) {
+          if (/^audio\/[^/]+$/i.test(path) && !kept.has(pathKey(path))) files.delete(path);
+        }
+        return null;
+      }
+      case 'load_project_v3':
+        if (host.manifest === null) throw `Failed to read project.json: no such file`;
+        return { projectJson: host.manifest, filePaths: [...files.keys()].sort(), dir };
+      case 'read_project_file': {
+        const bytes = disk.get(joinPath(args.dir as string, args.relPath as string));
+        if (!bytes) throw `Failed to read ${args.relPath as string}: No such file or directory`;
+        return bytes;
+      }
       case 'untitled_autosave_dir':
         return dataDir;
       case 'autosave_begin': {
@@ -99,16 +198,16 @@ export function installAutosaveTestHost(
         const bytes = disk.get(args.path as string);
         if (!bytes) throw 'Read failed: No such file or directory';
         const data = JSON.parse(new TextDecoder().decode(bytes));
-        const files = data.files as { relPath: string; base64: string }[];
+        const stored = data.files as { relPath: string; base64: string }[];
         opened = {
           path: args.path as string,
-          files: new Map(files.map((f) => [pathKey(f.relPath), f.base64])),
+          files: new Map(stored.map((f) => [pathKey(f.relPath), f.base64])),
         };
         return {
           kind: data.kind ?? '',
           projectFile: data.projectFile ?? null,
           manifest: data.manifest,
-          relPaths: files.map((f) => f.relPath),
+          relPaths: stored.map((f) => f.relPath),
         };
       }
       case 'autosave_read_file': {
@@ -122,22 +221,18 @@ export function installAutosaveTestHost(
       case 'autosave_close':
         opened = null;
         return null;
-      case 'read_project_file': {
-        const bytes = disk.get(joinPath(args.dir as string, args.relPath as string));
-        if (!bytes) throw `Failed to read ${args.relPath as string}: No such file or directory`;
-        return bytes;
-      }
-      case 'append_error_log':
-      case 'message_dialog':
-        return null;
       default:
+        if (others) return others(call);
+        if (call.command === 'append_error_log' || call.command === 'message_dialog') return null;
         throw new Error(`unexpected command ${call.command}`);
     }
   };
 
-  const host: AutosaveTestHost = {
+  const host: FakeHost = {
     disk,
     dataDir,
+    files,
+    manifest: null,
     failNext: (command, error) => void failures.set(command, [...(failures.get(command) ?? []), error]),
     hold(command) {
       let open = () => undefined as void;

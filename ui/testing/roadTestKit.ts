@@ -9,7 +9,7 @@ import type { EditorState } from '../editor/editorState';
 import { createSerialQueue } from '../editor/serialQueue';
 import type { EditSession } from '../editor/session';
 import { createAudioEngine, type AudioDecoder } from '../timeline/audioEngine';
-import { layerKey } from './manifest';
+import { layerKey } from '../projects/manifest';
 
 /**
  * A decoder without Web Audio: a file beginning with a zero byte is no sound; any other lasts

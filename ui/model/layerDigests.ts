@@ -1,9 +1,9 @@
 // A digest of every layer's pixels, read back from the raster store, so that a test can
 // compare what was drawn before a save with what a reopened project holds.
 
-import { context2d } from '../model/canvas';
-import type { PageRasterStore } from '../model/rasterStore';
-import type { Project } from '../model/records';
+import { context2d } from './canvas';
+import type { PageRasterStore } from './rasterStore';
+import type { Project } from './records';
 
 /** One layer's pixels in short: an FNV-1a hash of where the ink lies and its alpha (and colour where opaque), and the count of pixels with ink. */
 export interface LayerDigest {
