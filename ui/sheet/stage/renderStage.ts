@@ -3,6 +3,7 @@
 // or straight from their mips) and the stroke in progress, then the row overlays. What it
 // keeps between frames lives in a StageMemory its owner holds.
 
+import { context2d, createCanvas, releaseCanvas } from '../../model/canvas';
 import type { DurationMode } from '../../model/durationMode';
 import { toPixelRect, type Geometry, type Size, type Translate } from '../../model/geometry';
 import type { Page, Project } from '../../model/records';
@@ -68,6 +69,10 @@ export interface StageMemory {
   whole: boolean;
   /** The last camera and when it changed. */
   motion: { text: string; t: number };
+  /** The sheet under the layers, for frames that redraw only changed layer pixels. */
+  underlay: HTMLCanvasElement | null;
+  /** Whether the underlay shows the last whole frame's sheet. */
+  underlayShown: boolean;
 }
 
 /** What a frame did, for its owner's bookkeeping. */
@@ -83,13 +88,23 @@ const motionWindowMs = 250;
 
 /** A stage's memory before its first frame. */
 export function newStageMemory(): StageMemory {
-  return { cache: null, shown: null, whole: true, motion: { text: '', t: 0 } };
+  return {
+    cache: null,
+    shown: null,
+    whole: true,
+    motion: { text: '', t: 0 },
+    underlay: null,
+    underlayShown: false,
+  };
 }
 
 /** Frees what the memory holds. */
 export function disposeStageMemory(memory: StageMemory): void {
   memory.cache?.dispose();
   memory.cache = null;
+  releaseCanvas(memory.underlay);
+  memory.underlay = null;
+  memory.underlayShown = false;
 }
 
 /**
@@ -98,7 +113,6 @@ export function disposeStageMemory(memory: StageMemory): void {
  */
 export function renderStage(frame: StageFrame, memory: StageMemory): FrameOutcome {
   const { canvas, cam, pagePx, ratio: R } = frame;
-  const K = frame.resolutionK;
   const ctx = canvas.getContext('2d');
   if (!ctx) return { cached: false, coarse: false };
   const W = canvas.clientWidth;
@@ -110,7 +124,6 @@ export function renderStage(frame: StageFrame, memory: StageMemory): FrameOutcom
     ctx.translate(-(cam.pivotX ?? 0), -(cam.pivotY ?? 0));
   }
   const base = ctx.getTransform();
-  const px = 1 / (K * cam.scale);
 
   const visible = visiblePageRect(cam, W, H, pagePx.w, pagePx.h);
   const summary = cameraSummary(cam);
@@ -181,22 +194,70 @@ export function renderStage(frame: StageFrame, memory: StageMemory): FrameOutcom
   const covered = pageCoversView(cam, W, H, pagePx.w, pagePx.h);
   ctx.save();
   ctx.setTransform(1, 0, 0, 1, 0, 0);
-  if (clip !== 'all') {
+  if (clip === 'all') {
+    memory.underlayShown = false;
+    if (!covered) ctx.clearRect(0, 0, canvas.width, canvas.height);
+    drawSheet(ctx, frame, base, covered);
+    if (visible) {
+      for (const src of direct) {
+        ctx.save();
+        toPage(ctx, base, cam);
+        ctx.globalAlpha = src.alpha;
+        const { f } = src;
+        ctx.drawImage(
+          src.canvas,
+          visible.x * f,
+          visible.y * f,
+          visible.w * f,
+          visible.h * f,
+          visible.x,
+          visible.y,
+          visible.w,
+          visible.h,
+        );
+        ctx.restore();
+      }
+      if (result) ctx.drawImage(result.canvas, 0, 0, result.w, result.h, 0, 0, canvas.width, canvas.height);
+    }
+  } else if (result) {
+    // Only the layers changed: the sheet under them comes from its copy, both drawn over
+    // just the changed box, so that a stroke costs its own pixels and not the sheet's texts.
+    const underlay = underlayOf(memory, frame, base, covered);
     ctx.beginPath();
     ctx.rect(clip.x, clip.y, clip.w, clip.h);
     ctx.clip();
-    if (!covered) ctx.clearRect(clip.x, clip.y, clip.w, clip.h);
-  } else if (!covered) ctx.clearRect(0, 0, canvas.width, canvas.height);
+    ctx.clearRect(clip.x, clip.y, clip.w, clip.h);
+    ctx.drawImage(underlay, clip.x, clip.y, clip.w, clip.h, clip.x, clip.y, clip.w, clip.h);
+    ctx.drawImage(result.canvas, clip.x, clip.y, clip.w, clip.h, clip.x, clip.y, clip.w, clip.h);
+  }
+  drawMarks(ctx, frame, base);
+  ctx.restore();
+  return outcome;
+}
+
+// From the stage's device pixels (the base transform) to page pixels.
+function toPage(ctx: CanvasRenderingContext2D, base: DOMMatrix, cam: Camera): void {
   ctx.setTransform(base);
-  // Page pixels.
-  ctx.save();
   ctx.scale(cam.scale, cam.scale);
   ctx.translate(-cam.x, -cam.y);
+}
+
+// What lies under the layers: the page's shadow, the paper, the selected row's band,
+// the reference pictures, the printed frame and the cells' texts.
+function drawSheet(
+  ctx: CanvasRenderingContext2D,
+  frame: StageFrame,
+  base: DOMMatrix,
+  covered: boolean,
+): void {
+  const { cam, pagePx, resolutionK: K } = frame;
+  ctx.save();
+  toPage(ctx, base, cam);
   if (!covered) {
     ctx.save();
     ctx.shadowColor = 'rgba(0, 0, 0, 0.55)';
-    ctx.shadowBlur = 36 * R;
-    ctx.shadowOffsetY = 14 * R;
+    ctx.shadowBlur = 36 * frame.ratio;
+    ctx.shadowOffsetY = 14 * frame.ratio;
     ctx.fillStyle = '#000';
     ctx.fillRect(0, 0, pagePx.w, pagePx.h);
     ctx.restore();
@@ -212,39 +273,48 @@ export function renderStage(frame: StageFrame, memory: StageMemory): FrameOutcom
     if (cut.pageId !== frame.page.id || !cut.refImage) continue;
     drawRefImage(ctx, cut, toPixelRect(frame.geometry.cell(cut.row, 'picture'), K), frame.onPictureLoad);
   }
-  ctx.save();
+  const px = 1 / (K * cam.scale);
   ctx.scale(K, K);
   drawSheetFrame(ctx, frame.project, frame.page, frame.geometry, px, frame.t);
   drawCellTexts(ctx, frame.project, frame.page, frame.geometry, px, frame.editing, frame.mode);
   ctx.restore();
+}
 
-  if (visible) {
-    for (const src of direct) {
-      ctx.save();
-      ctx.globalAlpha = src.alpha;
-      ctx.drawImage(
-        src.canvas,
-        visible.x * src.f,
-        visible.y * src.f,
-        visible.w * src.f,
-        visible.h * src.f,
-        visible.x,
-        visible.y,
-        visible.w,
-        visible.h,
-      );
-      ctx.restore();
-    }
-    if (result) {
-      ctx.save();
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.drawImage(result.canvas, 0, 0, result.w, result.h, 0, 0, canvas.width, canvas.height);
-      ctx.restore();
-    }
+// The sheet under the layers as the last whole frame drew it, drawn once into a canvas of
+// the stage's size when a frame first needs it.
+function underlayOf(
+  memory: StageMemory,
+  frame: StageFrame,
+  base: DOMMatrix,
+  covered: boolean,
+): HTMLCanvasElement {
+  const { width, height } = frame.canvas;
+  let canvas = memory.underlay;
+  if (!canvas || canvas.width !== width || canvas.height !== height) {
+    releaseCanvas(canvas);
+    canvas = memory.underlay = createCanvas(width, height);
+    memory.underlayShown = false;
   }
+  if (!memory.underlayShown) {
+    const ctx = context2d(canvas);
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, width, height);
+    drawSheet(ctx, frame, base, covered);
+    ctx.restore();
+    memory.underlayShown = true;
+  }
+  return canvas;
+}
 
+// Over the layers: the selected row's outline and the row being dragged.
+function drawMarks(ctx: CanvasRenderingContext2D, frame: StageFrame, base: DOMMatrix): void {
+  const { cam } = frame;
+  if (frame.selectedRow === null && !frame.rowDrag) return;
+  ctx.save();
+  toPage(ctx, base, cam);
   if (frame.selectedRow !== null) {
-    const band = toPixelRect(frame.geometry.rowBand(frame.selectedRow), K);
+    const band = toPixelRect(frame.geometry.rowBand(frame.selectedRow), frame.resolutionK);
     const inset = 0.75 / cam.scale;
     ctx.strokeStyle = sheetColors.selectLine;
     ctx.lineWidth = 1.5 / cam.scale;
@@ -252,8 +322,6 @@ export function renderStage(frame: StageFrame, memory: StageMemory): FrameOutcom
   }
   if (frame.rowDrag) drawRowDrag(ctx, frame, frame.rowDrag);
   ctx.restore();
-  ctx.restore();
-  return outcome;
 }
 
 // The dragged row's band, and where it would land: a dashed box for a swap, a bar for an insertion.
