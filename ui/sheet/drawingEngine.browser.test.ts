@@ -188,6 +188,57 @@ describe('eraser, undo and redo', () => {
     },
   );
 
+  it.each([
+    [
+      'a zig-zag brush stroke across many tiles',
+      'brush',
+      [...Array(90).keys()].map((i) => p(20 + i * 6, 420 + ((i % 10) - 5) * 70)),
+    ],
+    [
+      'a brush stroke along the page edges',
+      'brush',
+      [p(-20, 3), p(page.w + 20, 3), p(page.w - 2, page.h + 9), p(1, page.h - 1)],
+    ],
+    [
+      'an eraser stroke along the right and bottom edges',
+      'eraser',
+      [p(page.w - 3, 40), p(page.w - 1, page.h - 2), p(30, page.h - 1)],
+    ],
+  ] as const)('undoes and redoes %s pixel for pixel', async (_name, tool, pts) => {
+    const ctx = context2d(layer);
+    for (let i = 0; i < 16; i++) {
+      ctx.fillStyle = `rgba(${15 * i}, 120, ${240 - 15 * i}, ${0.2 + i / 25})`;
+      ctx.fillRect((i * 97) % page.w, (i * 151) % page.h, 160, 130);
+    }
+    store.markDirty('A', 'l1', { x: 0, y: 0, w: page.w, h: page.h });
+    const before = pixels(layer, 0, 0, page.w, page.h);
+    engine.setTools({ tool, brushType: 'marker', brushSize: 9, eraserSize: 12 });
+    stroke([...pts]);
+    const after = pixels(layer, 0, 0, page.w, page.h);
+    expect(after).not.toEqual(before);
+    expect(pixels(engine.overlay, 0, 0, page.w, page.h).every((v) => v === 0)).toBe(true);
+    await undo.undo();
+    expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(before);
+    await undo.redo();
+    expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(after);
+    await undo.undo();
+    expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(before);
+  });
+
+  it('undoes a brush stroke to the layer as it was when the stroke ended, after a change made during it', async () => {
+    engine.strokeStart(p(50, 300), false, noCell);
+    engine.strokeMove(p(400, 320), false);
+    // A change of the layer while the pen is down, such as an undo by key.
+    context2d(layer).fillStyle = '#2e7d32';
+    context2d(layer).fillRect(100, 280, 200, 60);
+    store.markDirty('A', 'l1', { x: 100, y: 280, w: 200, h: 60 });
+    const changed = pixels(layer, 0, 0, page.w, page.h);
+    engine.strokeMove(p(500, 330), false);
+    engine.strokeEnd();
+    await undo.undo();
+    expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(changed);
+  });
+
   it('restores exact pixels on undo and redo after the page was evicted', async () => {
     await setup(['A', 'B', 'C']);
     context2d(layer).fillStyle = '#123456';

@@ -21,7 +21,7 @@ import {
   type SmoothPiece,
   type StrokePoint,
 } from './strokePlan';
-import { StrokeSnapshot } from './strokeSnapshot';
+import { blocksUndoEntry, restoreBlocks, StrokeSnapshot, TileSet } from './strokeSnapshot';
 import { fillCellPixels, stampText } from './engineTools';
 import {
   brushSizeOf,
@@ -58,7 +58,7 @@ export interface StrokeSettings {
 /** The store operations the engine uses. */
 export type EngineStore = Pick<
   PageRasterStore,
-  'markDirty' | 'getLayerCanvas' | 'peekLayerCanvas' | 'hasLayer'
+  'markDirty' | 'getLayerCanvas' | 'peekLayerCanvas' | 'hasLayer' | 'contentRevision'
 >;
 
 // Where a stroke's pixels go: the canvas once it is known, and the ids it belongs to.
@@ -113,6 +113,16 @@ function drawPiece(ctx: CanvasRenderingContext2D, piece: SmoothPiece): void {
   ctx.stroke();
 }
 
+// The pixels a piece of the smoothed path can touch, with the segment to the new point: at a
+// sharp turn the curve bulges past the boxes of the segments around it.
+function pieceArea(piece: SmoothPiece, seg: Rect, m: number): Rect {
+  const xs = piece.kind === 'quad' ? [piece.x0, piece.cx, piece.x1] : [piece.x0, piece.x1];
+  const ys = piece.kind === 'quad' ? [piece.y0, piece.cy, piece.y1] : [piece.y0, piece.y1];
+  const x = Math.min(...xs) - m;
+  const y = Math.min(...ys) - m;
+  return unionRect(seg, pixelRect({ x, y, w: Math.max(...xs) + m - x, h: Math.max(...ys) + m - y }))!;
+}
+
 function roundPen(ctx: CanvasRenderingContext2D, colour: string, width: number): void {
   ctx.globalCompositeOperation = 'source-over';
   ctx.globalAlpha = 1;
@@ -150,6 +160,10 @@ export class DrawingEngine {
   private lastPt: StrokePoint = { x: 0, y: 0, pressure: 1 };
   private points: StrokePoint[] = [];
   private snapshot: StrokeSnapshot | null = null;
+  // The tiles the stroke's preview passed through, and the page's content revision when
+  // the brush began reading the layer's pixels under them.
+  private footprint = new TileSet();
+  private snapshotRevision = -1;
   private previewBounds: Rect | null = null;
   private overlayDirty: Rect | null = null;
   private damage: Rect | null = null;
@@ -235,6 +249,8 @@ export class DrawingEngine {
     this.lastPt = point;
     this.points = [point];
     this.snapshot = new StrokeSnapshot();
+    this.snapshotRevision = this.store.contentRevision(live.pageId);
+    this.footprint = new TileSet();
     this.previewBounds = null;
     this.lastSeg = null;
     this.shapeBox = null;
@@ -257,6 +273,7 @@ export class DrawingEngine {
         dot(octx, point.x, point.y, s.brushSize / 2);
       }
       this.trackPreview(u);
+      this.readAhead(live, u);
       this.changed();
       return;
     }
@@ -273,6 +290,8 @@ export class DrawingEngine {
       case 'brush': {
         this.points.push(point);
         const octx = context2d(this.overlay);
+        const seg = pixelRect(segmentBounds(this.lastPt.x, this.lastPt.y, point.x, point.y, m));
+        let area = seg;
         if (brushTypes[s.brushType].dynamics === 'taper') {
           // A quick polyline grown by its newest segment, so an event costs the same late in
           // a long stroke as early; the tapered stroke is stamped when the stroke ends.
@@ -284,19 +303,24 @@ export class DrawingEngine {
         } else {
           roundPen(octx, s.penColor, s.brushSize);
           const piece = smoothPiece(this.points);
-          if (piece) drawPiece(octx, piece);
+          if (piece) {
+            drawPiece(octx, piece);
+            area = pieceArea(piece, seg, m);
+          }
         }
-        const seg = pixelRect(segmentBounds(this.lastPt.x, this.lastPt.y, point.x, point.y, m));
-        this.trackPreview(seg);
-        this.damageSmoothed(seg);
+        this.trackPreview(area);
+        this.readAhead(t, area);
+        this.damageSmoothed(area);
         this.lastPt = point;
         break;
       }
       case 'eraser': {
         this.points.push(point);
         const seg = pixelRect(segmentBounds(this.lastPt.x, this.lastPt.y, point.x, point.y, m));
-        if (t.canvas && this.owns(t)) this.eraseLastPiece(context2d(t.canvas), seg, s);
-        this.damageSmoothed(seg);
+        const piece = smoothPiece(this.points);
+        const area = piece ? pieceArea(piece, seg, m) : seg;
+        if (t.canvas && this.owns(t)) this.eraseLastPiece(context2d(t.canvas), area, piece, s);
+        this.damageSmoothed(area);
         this.lastPt = point;
         break;
       }
@@ -361,17 +385,24 @@ export class DrawingEngine {
     }
     const octx = context2d(this.overlay);
     if (s.tool === 'brush') {
+      // Only the tiles the stroke passed through are read, composited and cleared: the
+      // rectangle around a long stroke can be most of the page.
+      const runs = this.footprint.runs(t.canvas.width, t.canvas.height);
+      if (this.store.contentRevision(t.pageId) !== this.snapshotRevision) {
+        // The page changed during the stroke: the pixels read ahead may be stale.
+        this.snapshot!.dispose();
+        this.snapshot = new StrokeSnapshot();
+      }
+      for (const run of runs) this.snapshot!.extend(ctx, run);
       if (brushTypes[s.brushType].dynamics === 'taper') {
-        if (this.previewBounds) this.clearOverlay(this.previewBounds);
+        for (const run of runs) this.clearOverlay(run);
         octx.fillStyle = s.penColor;
         for (const st of gpenStamps(this.points, s.brushSize)) dot(octx, st.x, st.y, st.r);
       }
-      const area = this.previewBounds && clipRect(this.previewBounds, t.canvas.width, t.canvas.height);
-      if (area) {
-        this.snapshot!.extend(ctx, area);
-        compositeBrush(ctx, octx, this.overlay, area, area, s);
-        this.clearOverlay(this.previewBounds!);
-      }
+      for (const run of runs) compositeBrush(ctx, octx, this.overlay, run, run, s);
+      for (const run of runs) this.clearOverlay(run);
+      // Everything the stroke drew on the overlay lay in its tiles.
+      this.overlayDirty = null;
     } else if (s.tool === 'line' || s.tool === 'shape') {
       if (this.previewBounds) {
         this.snapshot!.extend(ctx, this.previewBounds);
@@ -394,7 +425,7 @@ export class DrawingEngine {
       this.snapshot = null;
       const ctx = contextOf(t.canvas);
       if (taken && ctx) {
-        ctx.putImageData(taken.before, taken.rect.x, taken.rect.y);
+        restoreBlocks(ctx, taken.blocks);
         this.store.markDirty(t.pageId, t.layerId, taken.rect);
         this.addDamage(taken.rect);
       }
@@ -541,8 +572,7 @@ export class DrawingEngine {
   ): void {
     const taken = snapshot.finalize();
     if (!taken || !t.canvas) return;
-    const after = context2d(t.canvas).getImageData(taken.rect.x, taken.rect.y, taken.rect.w, taken.rect.h);
-    this.undo.push(strokeUndoEntry(this.store, t.pageId, t.layerId, taken.rect, taken.before, after, label));
+    this.undo.push(blocksUndoEntry(this.store, t.pageId, t.layerId, taken, label));
     this.store.markDirty(t.pageId, t.layerId, taken.rect);
     this.addDamage(taken.rect);
   }
@@ -600,9 +630,13 @@ export class DrawingEngine {
     ctx.restore();
   }
 
-  private eraseLastPiece(ctx: CanvasRenderingContext2D, seg: Rect, s: StrokeSettings): void {
-    this.snapshot!.extend(ctx, seg);
-    const piece = smoothPiece(this.points);
+  private eraseLastPiece(
+    ctx: CanvasRenderingContext2D,
+    area: Rect,
+    piece: SmoothPiece | null,
+    s: StrokeSettings,
+  ): void {
+    this.snapshot!.extend(ctx, area);
     if (!piece) return;
     ctx.save();
     this.eraserPen(ctx, s);
@@ -635,11 +669,18 @@ export class DrawingEngine {
     return toolMargin(s.tool, s.brushSize, s.eraserSize, s.shapeKind);
   }
 
+  // The brush changes the layer only when it ends: the layer's pixels under the stroke are
+  // read as it goes, so that its end has little left to read.
+  private readAhead(t: StrokeTarget, rect: Rect): void {
+    if (t.canvas && this.owns(t)) this.snapshot?.extend(context2d(t.canvas), rect);
+  }
+
   private addDamage(rect: Rect | null): void {
     if (rect) this.damage = unionRect(this.damage, inflateRect(rect, 3));
   }
 
   private trackPreview(rect: Rect): void {
+    if (this.settings?.tool === 'brush') this.footprint.add(rect, this.overlay.width, this.overlay.height);
     this.previewBounds = unionRect(this.previewBounds, rect);
     this.overlayDirty = unionRect(this.overlayDirty, rect);
     this.addDamage(rect);
@@ -711,6 +752,10 @@ function compositeBrush(
   if (brush.texture === 'grain') {
     sctx.save();
     sctx.setTransform(1, 0, 0, 1, 0, 0);
+    // "destination-in" clears everything outside what it draws, within the clip.
+    sctx.beginPath();
+    sctx.rect(from.x, from.y, from.w, from.h);
+    sctx.clip();
     sctx.globalCompositeOperation = 'destination-in';
     const pattern = grainPattern(sctx);
     // The grain is anchored at the page origin, wherever the source area lies.
