@@ -31,6 +31,7 @@ bench ipc_throughput node bench/ipc_throughput.mjs
 bench small_call_wait node bench/small_call_wait.mjs
 bench first_paint node bench/first_paint.mjs
 bench page_switch node bench/page_switch.mjs
+bench pen_stroke node bench/pen_stroke.mjs
 bench save_after_stroke node bench/save_after_stroke.mjs
 bench autosave_e2e node bench/autosave_e2e.mjs
 bench storage_e2e node bench/storage_e2e.mjs
