@@ -9,7 +9,7 @@ import { ExportProgressDialog } from '../jobs/ExportProgressDialog';
 import { useJobRunner } from '../jobs/useJobRunner';
 import { MenuBar } from './MenuBar';
 import { RenderFailureProbe } from './RenderFailureProbe';
-import { editorMenus } from './editor/editorMenus';
+import { actionContext, editorMenus } from './editor/editorActions';
 import { useAnimaticExport } from './editor/AnimaticExport';
 import { EditorDialogs } from './editor/EditorDialogs';
 import { exportJobs } from './editor/exportJobs';
@@ -40,38 +40,35 @@ export function App() {
   const dialogs = useDialogs();
   const updates = useUpdates(root, jobs, t);
   const animatic = useAnimaticExport(root, jobs, t);
-  useAppShell(root, commands, t, dialogs, jobs.view !== null || animatic.open);
+  const refChooser = useRef<HTMLInputElement>(null);
+  const audioChooser = useRef<HTMLInputElement>(null);
+  const exports = exportJobs(root, jobs, t);
+  const ctx = actionContext(root, commands, dialogs, {
+    exports: {
+      pdf: exports.exportPdfJob,
+      selectedPng: exports.exportSelectedCutPngJob,
+      allPngs: exports.exportAllCutPngsJob,
+      mp4: animatic.openAnimaticDialog,
+    },
+    afterEffects: aeHandOffOps(root, commands, jobs, t),
+    packageProject: packageProjectOp(root, commands, jobs, t),
+    checkUpdate: updates.checkUpdate,
+    importAudio: () => audioChooser.current?.click(),
+    importRef: () => refChooser.current?.click(),
+  });
+  useAppShell(root, commands, ctx, dialogs, jobs.view !== null || animatic.open);
   useAutosave(root);
   const timeline = useTimelineRoot(root, commands);
   useHubActions(root, commands);
-  const refChooser = useRef<HTMLInputElement>(null);
-  const audioChooser = useRef<HTMLInputElement>(null);
   const { editor } = root;
   // The menus are built from the whole state on every render.
   const state = useStoreValue(editor, (s) => s);
   const { project, view: editorView } = state;
-  const exports = exportJobs(root, jobs, t);
 
   return (
     <div className="lt-app">
       <MenuBar
-        menus={editorMenus(
-          root,
-          commands,
-          t,
-          () => refChooser.current?.click(),
-          () => audioChooser.current?.click(),
-          dialogs,
-          {
-            exportPdf: exports.exportPdfJob,
-            exportSelectedPng: exports.exportSelectedCutPngJob,
-            exportAllPngs: exports.exportAllCutPngsJob,
-            ...aeHandOffOps(root, commands, jobs, t),
-            packageProject: packageProjectOp(root, commands, jobs, t),
-            checkUpdate: updates.checkUpdate,
-            exportMp4: animatic.openAnimaticDialog,
-          },
-        )}
+        menus={editorMenus(root, commands, ctx)}
         tabSwitcher={{
           current: editorView,
           options: [
@@ -93,7 +90,7 @@ export function App() {
         }
       />
       {editorView === 'sheet' && (
-        <SheetView root={root} commands={commands} onExportPng={exports.exportCutPngJob} />
+        <SheetView root={root} commands={commands} actions={ctx} onExportPng={exports.exportCutPngJob} />
       )}
       {editorView === 'shotlist' && (
         <ShotListView root={root} commands={commands} onExportPng={exports.exportCutPngJob} />

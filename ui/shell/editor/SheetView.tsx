@@ -1,33 +1,30 @@
 // The sheet view's body: tool bar, the stage column and the side panel, each handed the
-// root's state and the commands it calls.
+// root's state and the commands or actions it calls.
 
+import type { ActionContext } from '../../editor/actions/action';
 import { activeLayerIdOf, shownPage } from '../../editor/editorState';
 import { useStoreValue } from '../../editor/useStoreValue';
-import { cutNumbers, findCutAt, rowsPerPage, type Cut } from '../../model/records';
-import { isRowEmpty, lastUsedSlot } from '../../model/rowPlan';
+import { cutNumbers, findCutAt, type Cut } from '../../model/records';
 import { SheetStage } from '../../sheet/SheetStage';
 import { PageStrip } from '../../sheet/panels/PageStrip';
 import { ShapeOptions } from '../../sheet/panels/ShapeOptions';
 import { SidePanel, type RowOps } from '../../sheet/panels/SidePanel';
 import { ToolBar } from '../../sheet/panels/ToolBar';
+import { appActions } from './editorActions';
 import type { EditorCommands } from './useEditorCommands';
 import type { EditorRoot } from './useEditorRoot';
 
-/** The row operations of the side panel for slot `slot`, or none without a selected row. */
-export function sideRowOps(
-  slot: number,
-  slotCount: number,
-  lastUsed: number,
-  empty: boolean,
-  commands: Pick<EditorCommands, 'moveRow' | 'insertEmptyRow' | 'removeEmptyRow'>,
-): RowOps {
+/** The row operations of the side panel: the sheet's row actions, looked up by id. */
+export function sideRowOps(ctx: ActionContext): RowOps {
+  const on = (id: string) => appActions.enabled(id, ctx);
+  const run = (id: string) => () => void appActions.perform(id, ctx);
   return {
-    canUp: slot > 0,
-    canDown: slot < slotCount - 1,
-    isEmpty: empty,
-    onMove: (d) => void commands.moveRow(slot, slot + d),
-    onInsertEmpty: () => void commands.insertEmptyRow(slot, lastUsed),
-    onRemoveEmpty: () => void commands.removeEmptyRow(slot, lastUsed),
+    canUp: on('sheet.rowUp'),
+    canDown: on('sheet.rowDown'),
+    isEmpty: on('sheet.removeEmptyRow'),
+    onMove: (d) => run(d < 0 ? 'sheet.rowUp' : 'sheet.rowDown')(),
+    onInsertEmpty: run('sheet.insertEmptyRow'),
+    onRemoveEmpty: run('sheet.removeEmptyRow'),
   };
 }
 
@@ -39,7 +36,12 @@ export interface EditorViewProps {
 }
 
 /** The body of the "sheet" view. */
-export function SheetView({ root, commands, onExportPng }: EditorViewProps) {
+export function SheetView({
+  root,
+  commands,
+  actions,
+  onExportPng,
+}: EditorViewProps & { actions: ActionContext }) {
   const { editor } = root;
   const project = useStoreValue(editor, (s) => s.project);
   const session = useStoreValue(editor, (s) => s.session);
@@ -58,9 +60,6 @@ export function SheetView({ root, commands, onExportPng }: EditorViewProps) {
   const row = selectedRow && selectedRow.pageId === page.id ? selectedRow.row : null;
   const cut = row === null ? null : findCutAt(project, page.id, row);
   const content = row === null ? null : (session.cache.get(page.id)?.[row] ?? null);
-  const slot = row === null ? -1 : page.index * rowsPerPage + row;
-  const slotCount = project.sheet.pages.length * rowsPerPage;
-  const lastUsed = lastUsedSlot(project, usedSlots, (id) => session.cache.get(id));
   const editing = cellEdit && cellEdit.pageId === page.id ? cellEdit : null;
   const onSample = (x: number, y: number) => stage()?.sampleColor(x, y) ?? null;
 
@@ -153,9 +152,7 @@ export function SheetView({ root, commands, onExportPng }: EditorViewProps) {
             onDelete={commands.deletePage}
           />
         }
-        rowOps={
-          row === null ? undefined : sideRowOps(slot, slotCount, lastUsed, isRowEmpty(content, cut), commands)
-        }
+        rowOps={row === null ? undefined : sideRowOps(actions)}
       />
     </div>
   );

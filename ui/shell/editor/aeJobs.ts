@@ -13,7 +13,7 @@ import type { PageRasterStore } from '../../model/rasterStore';
 import { loadPreferences } from '../../projects/prefs';
 import { logError } from '../../host/errorLog';
 import { askConfirm, showMessage } from '../../host/messageBoxes';
-import type { MenuOps } from './menus';
+import type { ActionContext } from '../../editor/actions/action';
 import type { EditorCommands } from './useEditorCommands';
 import type { EditorRoot, Translate } from './useEditorRoot';
 
@@ -23,7 +23,7 @@ export function aeHandOffOps(
   commands: EditorCommands,
   jobs: Pick<JobRunnerHandle, 'run'>,
   t: Translate,
-): Pick<MenuOps, 'sendToAe' | 'exportCutlist'> {
+): ActionContext['afterEffects'] {
   const save = commands.saveCurrentProject;
   if (!root.native || !save) return {};
   const state = () => root.editor.getState();
@@ -41,8 +41,8 @@ export function aeHandOffOps(
     t,
   };
   return {
-    sendToAe: () =>
+    send: () =>
       void sendCurrentProjectToAe(deps).catch((error: unknown) => logError('send to After Effects', error)),
-    exportCutlist: () => exportCurrentProjectForAe(deps),
+    cutlist: () => exportCurrentProjectForAe(deps),
   };
 }

@@ -1,41 +1,63 @@
 import { describe, expect, test } from 'vitest';
+import type { ActionContext } from '../../editor/actions/action';
+import type { EditorStoreState } from '../../editor/editorState';
+import { createProject, type Cut } from '../../model/records';
 import type { MenuEntry } from '../MenuBar';
-import { buildMenus, type MenuOps, type MenuState } from './menus';
+import { appActions } from './editorActions';
+import { buildMenus, type RecentMenu } from './menus';
 import { recentMenuLabels } from './recentMenu';
 
 const t = (key: string) => key;
-const every: Required<MenuOps> = {
-  newProject() {},
-  openProject() {},
-  openRecent() {},
-  closeProject() {},
-  showProjectFolder() {},
-  save() {},
-  packageProject() {},
-  importAudio() {},
-  importRef() {},
-  exportPdf() {},
-  exportSelectedPng() {},
-  exportAllPngs() {},
-  exportMp4() {},
-  sendToAe() {},
-  exportCutlist() {},
-  projectSettings() {},
-  generateFromMarkers() {},
-  preferences() {},
-  shortcuts() {},
-  terms() {},
-  checkUpdate() {},
-  revealErrorLog() {},
-  quit() {},
-};
-const hostState: MenuState = {
-  native: true,
-  hasFile: true,
-  rowOnCurrentPage: true,
-  hasSelectedCut: true,
-  recent: [],
-};
+const none = () => {};
+
+/** What the disabled states depend on. */
+interface MenuState {
+  native: boolean;
+  hasFile: boolean;
+  /** A row of the page shown is selected. */
+  rowOnCurrentPage: boolean;
+  /** The selected row holds a cut. */
+  hasSelectedCut: boolean;
+}
+const hostState: MenuState = { native: true, hasFile: true, rowOnCurrentPage: true, hasSelectedCut: true };
+
+/** An action context over a state like `state`, with every operation wired unless `off` names it. */
+function context(state: MenuState, off: readonly string[] = []): ActionContext {
+  const project = createProject('A', 24, '16:9');
+  const pageId = project.sheet.pages[0].id;
+  const cut = { id: 'k1', pageId, row: 0, status: 'TODO', origin: 'manual' } as Cut;
+  const current = {
+    project: { ...project, cuts: state.hasSelectedCut ? [cut] : [] },
+    currentPageId: pageId,
+    file: state.hasFile ? '/w/A/A.tspl' : null,
+    selectedRow: state.rowOnCurrentPage ? { pageId, row: 0 } : null,
+  } as EditorStoreState;
+  const wired = <T>(name: string, op: T) => (off.includes(name) ? undefined : op);
+  return {
+    editor: { getState: () => current } as ActionContext['editor'],
+    native: state.native,
+    t,
+    api: {} as ActionContext['api'],
+    history: none,
+    projectFile: {
+      newProject: none,
+      open: wired('open', async () => true),
+      save: wired('save', async () => null),
+      close: async () => undefined,
+      quit: async () => undefined,
+      package: wired('package', none),
+      importAudio: wired('importAudio', none),
+      importRef: wired('importRef', none),
+    },
+    stage: () => null,
+    rows: { move: none, insertEmpty: none, removeEmpty: none },
+    cutsFromMarkers: none,
+    exports: { pdf: wired('exportPdf', none), selectedPng: none, allPngs: none, mp4: none },
+    afterEffects: { send: none, cutlist: none },
+    openDialog: none,
+    checkUpdate: wired('checkUpdate', none),
+  };
+}
 
 /** Every entry by label key, submenus included. */
 function flatten(items: MenuEntry[], into = new Map<string, MenuEntry>()): Map<string, MenuEntry> {
@@ -45,14 +67,15 @@ function flatten(items: MenuEntry[], into = new Map<string, MenuEntry>()): Map<s
   }
   return into;
 }
-const entries = (state: MenuState, ops: MenuOps = every) =>
-  flatten(buildMenus(t, state, ops).flatMap((menu) => menu.items));
-const disabled = (state: MenuState, ops: MenuOps = every) =>
-  [...entries(state, ops)].filter(([, e]) => e.disabled).map(([label]) => label);
+const noRecent: RecentMenu = { entries: [] };
+const entries = (state: MenuState, off: readonly string[] = [], recent = noRecent) =>
+  flatten(buildMenus(t, appActions, context(state, off), recent).flatMap((menu) => menu.items));
+const disabled = (state: MenuState, off: readonly string[] = []) =>
+  [...entries(state, off)].filter(([, e]) => e.disabled).map(([label]) => label);
 
 describe('the menus', () => {
   test('four menus in order, with shortcut hints and separators where drawn', () => {
-    const menus = buildMenus(t, hostState, every);
+    const menus = buildMenus(t, appActions, context(hostState), noRecent);
     expect(menus.map((m) => m.label)).toEqual(['menu.file', 'menu.project', 'menu.edit', 'menu.help']);
     const file = menus[0].items;
     expect(file.map((e) => e.label)).toEqual([
@@ -77,35 +100,36 @@ describe('the menus', () => {
   });
 
   test.each([
-    ['everything wired, in the host', hostState, every, ['menu.recentEmpty']],
+    ['everything wired, in the host', hostState, [], ['menu.recentEmpty']],
     [
       'in a browser: close, package, exit and the error log are off',
       { ...hostState, native: false },
-      every,
+      [],
       ['menu.recentEmpty', 'menu.close', 'menu.package', 'menu.quit', 'menu.errorLog'],
     ],
     [
       'no file, no row on this page, no selected cut',
       { ...hostState, hasFile: false, rowOnCurrentPage: false, hasSelectedCut: false },
-      every,
+      [],
       ['menu.recentEmpty', 'menu.showProjectFolder', 'menu.importRef', 'menu.selectedCut'],
     ],
     [
       'operations not wired in this build',
       hostState,
-      { ...every, save: undefined, exportPdf: undefined, checkUpdate: undefined },
+      ['save', 'exportPdf', 'checkUpdate'],
       ['menu.recentEmpty', 'menu.save', 'menu.saveAs', 'menu.exportPdf', 'menu.checkUpdate'],
     ],
-  ] as const)('disabled entries: %s', (_name, state, ops, expected) => {
-    expect(disabled(state, ops).sort()).toEqual([...expected].sort());
+  ] as const)('disabled entries: %s', (_name, state, off, expected) => {
+    expect(disabled(state, off).sort()).toEqual([...expected].sort());
   });
 
   test('the recent submenu opens the chosen file', () => {
     const opened: string[] = [];
-    const state = { ...hostState, recent: [{ file: '/a/A/A.tspl', label: 'A' }] };
-    entries(state, { ...every, openRecent: (f) => opened.push(f) })
-      .get('A')
-      ?.onClick?.();
+    const recent: RecentMenu = {
+      entries: [{ file: '/a/A/A.tspl', label: 'A' }],
+      open: (f) => opened.push(f),
+    };
+    entries(hostState, [], recent).get('A')?.onClick?.();
     expect(opened).toEqual(['/a/A/A.tspl']);
   });
 });

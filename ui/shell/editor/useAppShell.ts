@@ -5,18 +5,19 @@
 
 import { useEffect, useRef } from 'react';
 import { useStoreValue } from '../../editor/useStoreValue';
-import { applyToolKey } from '../../sheet/toolKeys';
+import type { ActionContext } from '../../editor/actions/action';
 import { logError } from '../../host/errorLog';
 import { invoke, isNativeHost, subscribe } from '../../host/host';
 import { askConfirm } from '../../host/messageBoxes';
 import { newestAutosave } from '../../projects/autosaveReader';
-import { appKeyAction, isFieldTarget, takesKey, type AppKeyAction } from './appKeys';
+import { appKeyAction, isFieldTarget, type AppKeyAction, type KeyContext } from './appKeys';
 import { answerCloseRequest } from './closeProtocol';
 import { editorServices } from '../../editor/editorServices';
 import { runStartupSequence } from './startup';
-import { startNewProject, type EditorDialogs } from './useDialogs';
+import { appActions } from './editorActions';
+import type { EditorDialogs } from './useDialogs';
 import type { EditorCommands } from './useEditorCommands';
-import type { EditorRoot, Translate } from './useEditorRoot';
+import type { EditorRoot } from './useEditorRoot';
 
 /** The event of a close request of the window. */
 export const confirmCloseEvent = 'app:confirm-close';
@@ -33,60 +34,16 @@ export async function openSecondStartFile(
   if (await open(path).catch(() => false)) dismissHub();
 }
 
-/** Carries out a key action on the root. */
-function perform(
-  action: AppKeyAction,
-  root: EditorRoot,
-  commands: EditorCommands,
-  dialogs: EditorDialogs,
-): void {
-  const stage = root.stageRef.current;
-  const { editor } = root;
-  switch (action.kind) {
-    case 'saveFromField': {
-      if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
-      commands.commitCellEdit();
-      // After the blur's own handlers, so the save sees the text just typed.
-      setTimeout(() => void commands.saveCurrentProject?.(action.saveAs), 0);
-      return;
-    }
-    case 'shortcuts':
-      dialogs.setShortcutsOpen(true);
-      return;
-    case 'new':
-      void startNewProject(root, dialogs, root.api.t);
-      return;
-    case 'play':
-      editor.getState().session.audio.togglePlay();
-      return;
-    case 'open':
-      void commands.openProject?.(null);
-      return;
-    case 'close':
-      commands.closeProject().catch((error: unknown) => logError('close project', error));
-      return;
-    case 'quit':
-      if (root.native) commands.quitApp().catch((error: unknown) => logError('quit', error));
-      return;
-    case 'save':
-      void commands.saveCurrentProject?.(action.saveAs);
-      return;
-    case 'history':
-      void commands.runHistory(action.direction);
-      return;
-    case 'fit':
-      stage?.fit();
-      return;
-    case 'zoom':
-      stage?.zoomBy(action.factor);
-      return;
-    case 'view':
-      editor.set({ view: action.view });
-      return;
-    case 'tool':
-      editor.getState().session.engine.tools.update((s) => applyToolKey(s, action.id, action.index) ?? s);
-      return;
+/** Carries out a key action: from a text field, after the field has given up its text. */
+function perform(action: AppKeyAction, ctx: ActionContext, commands: EditorCommands): void {
+  if (!action.fromField) {
+    appActions.perform(action.id, ctx, action.index);
+    return;
   }
+  if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+  commands.commitCellEdit();
+  // After the blur's own handlers, so the save sees the text just typed.
+  setTimeout(() => appActions.perform(action.id, ctx, action.index), 0);
 }
 
 /**
@@ -97,12 +54,12 @@ function perform(
 export function useAppShell(
   root: EditorRoot,
   commands: EditorCommands,
-  t: Translate,
+  ctx: ActionContext,
   dialogs: EditorDialogs,
   modalShown = false,
 ): void {
-  const latest = useRef({ root, commands, t, dialogs, modalShown });
-  latest.current = { root, commands, t, dialogs, modalShown };
+  const latest = useRef({ root, commands, ctx, dialogs, modalShown });
+  latest.current = { root, commands, ctx, dialogs, modalShown };
   const native = isNativeHost();
 
   // Start-up: once per window, only inside the host.
@@ -118,7 +75,7 @@ export function useAppShell(
       // Offered only where an autosave can be opened.
       newestAutosave: latest.current.commands.openProject ? newestAutosave : undefined,
       askConfirm,
-      t: (key, values) => latest.current.t(key, values),
+      t: (key, values) => latest.current.root.t(key, values),
       dismissHub: () => r.editor.set({ hubMode: null }),
     }).finally(() => r.editor.set({ startupDone: true }));
   }, [native]);
@@ -156,28 +113,30 @@ export function useAppShell(
   }, [native]);
 
   useEffect(() => {
+    const keyContext = (fromField: boolean): KeyContext => {
+      const { root: r, dialogs: d, modalShown: modal } = latest.current;
+      const { hubMode, view } = r.editor.getState();
+      return {
+        fromField,
+        modalOpen: hubMode !== null || d.anyOpen || modal,
+        view,
+        hasAction: (id) => appActions.get(id) !== undefined,
+      };
+    };
     const handled = new WeakSet<KeyboardEvent>();
     const onKey = (event: KeyboardEvent) => {
       if (handled.has(event)) return;
       handled.add(event);
-      const { root: r, commands: c, dialogs: d, modalShown: modal } = latest.current;
-      const action = appKeyAction(event, {
-        fromField: isFieldTarget(event.target),
-        modalOpen: r.editor.getState().hubMode !== null || d.anyOpen || modal,
-        view: r.editor.getState().view,
-      });
+      const { commands: c, ctx } = latest.current;
+      const action = appKeyAction(event, keyContext(isFieldTarget(event.target)));
       if (!action) return;
-      if (takesKey(action)) event.preventDefault();
-      perform(action, r, c, d);
+      if (!appActions.get(action.id)?.keepsDefault) event.preventDefault();
+      perform(action, ctx, c);
     };
     // The sheet's text fields keep their key presses from bubbling to the shortcuts; saving
     // from a field is the one shortcut they must still reach, so it is taken on the way down.
     const onFieldKey = (event: KeyboardEvent) => {
-      if (!isFieldTarget(event.target)) return;
-      const { root: r, dialogs: d, modalShown: modal } = latest.current;
-      const modalOpen = r.editor.getState().hubMode !== null || d.anyOpen || modal;
-      const action = appKeyAction(event, { fromField: true, modalOpen, view: r.editor.getState().view });
-      if (action?.kind === 'saveFromField') onKey(event);
+      if (isFieldTarget(event.target) && appKeyAction(event, keyContext(true))) onKey(event);
     };
     window.addEventListener('keydown', onFieldKey, true);
     window.addEventListener('keydown', onKey);

@@ -245,10 +245,6 @@ export function useEditorCommands(root: EditorRoot) {
         await editor.switchProject({ project: fresh, session: editor.newSession(fresh), file: null });
         editor.set({ hubMode: services.hub ? 'startup' : null });
       },
-      showProjectFolder: () => {
-        const file = state().file;
-        if (file !== null) invoke('reveal_path', { path: file }).catch(() => undefined);
-      },
     };
     // The commands are rebuilt for every session; the store carries the rest.
   }, [session, native, editor, root, t]);
