@@ -1,7 +1,12 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { t } from '../i18n/language';
 import { createSerialQueue } from '../editor/serialQueue';
-import { createAutosave, rescueWaitLimitMs, type AutosaveInputs } from './autosaveController';
+import {
+  createAutosave,
+  rescueWaitLimitMs,
+  type AutosaveInputs,
+  type AutosaveWindow,
+} from './autosaveController';
 import { FakeLayerStore, fixtureProject } from '../testing/autosaveFixtures';
 import { installFakeHost, type FakeHost } from '../testing/fakeHost';
 import { defaultPreferences } from './prefs';
@@ -184,9 +189,17 @@ describe('the autosave schedule', () => {
       __tsplAutosaveNow?: () => Promise<string | null>;
       __tsplRescue?: () => Promise<string | null>;
     } = {};
-    autosave.installWindowFunctions(target);
+    autosave.installWindowFunctions(target, true);
     expect(await target.__tsplRescue!()).toBeNull();
     expect(await target.__tsplAutosaveNow!()).toBe('/data/Auto Saves/Untitled-01.bak');
+  });
+
+  test("a release build gets the crash screen's rescue but no forced autosave", () => {
+    const { autosave } = editor({ documentDirty: false });
+    const target: AutosaveWindow = {};
+    autosave.installWindowFunctions(target, false);
+    expect(typeof target.__tsplRescue).toBe('function');
+    expect(target.__tsplAutosaveNow).toBeUndefined();
   });
 });
 

@@ -6,7 +6,7 @@
 
 import type { Project } from '../model/records';
 import { logError as defaultLogError } from '../host/errorLog';
-import { isNativeHost } from '../host/host';
+import { isNativeHost, testHooksEnabled } from '../host/host';
 import { showMessage as defaultShowMessage } from '../host/messageBoxes';
 import { t as defaultT, type TextFunction } from '../i18n/language';
 import type { AudioBytesSource } from './audioNames';
@@ -77,8 +77,8 @@ export interface AutosaveController {
   start(): void;
   /** Stops the check; the window functions stay. */
   stop(): void;
-  /** Sets `__tsplAutosaveNow` and `__tsplRescue` on the window object. */
-  installWindowFunctions(target?: AutosaveWindow): void;
+  /** Sets `__tsplRescue` on the window object, and in a test build `__tsplAutosaveNow`. */
+  installWindowFunctions(target?: AutosaveWindow, testHooks?: boolean): void;
 }
 
 /** The window functions the crash screen and tests call. */
@@ -88,9 +88,10 @@ export interface AutosaveWindow {
 }
 
 declare global {
+  // A forced autosave, for the tests of a test build.
+  var __tsplAutosaveNow: (() => Promise<string | null>) | undefined;
   // Installed by the editor root, never removed: the crash screen still calls it after the
   // editor's components have failed.
-  var __tsplAutosaveNow: (() => Promise<string | null>) | undefined;
   var __tsplRescue: (() => Promise<string | null>) | undefined;
 }
 
@@ -221,8 +222,9 @@ export function createAutosave(deps: AutosaveDeps): AutosaveController {
       if (timer !== null) clearInterval(timer);
       timer = null;
     },
-    installWindowFunctions(target: AutosaveWindow = globalThis) {
-      target.__tsplAutosaveNow = () => runAutosave(true);
+    installWindowFunctions(target: AutosaveWindow = globalThis, testHooks = testHooksEnabled()) {
+      // The forced run is for tests only; the rescue is the crash screen's.
+      if (testHooks) target.__tsplAutosaveNow = () => runAutosave(true);
       target.__tsplRescue = () => rescue();
     },
   };

@@ -388,6 +388,7 @@ describe('autosave', () => {
     bridge.remove();
     const host = installFakeHost({ dataDir: '/data' });
     bridge = host.bridge;
+    host.bridge.metadata.testHooks = true;
     host.bridge.calls.length = 0;
     render(<App />);
     await makeDirty();
@@ -413,6 +414,7 @@ describe('autosave', () => {
     bridge.remove();
     const host = installFakeHost({ dataDir: '/data' });
     bridge = host.bridge;
+    host.bridge.metadata.testHooks = true;
     render(<App />);
     await makeDirty();
     const keeps = () =>
