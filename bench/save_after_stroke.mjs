@@ -60,15 +60,27 @@ try {
     const clean = () => session.execute(`return !document.querySelector('.lt-dirty')`);
     const saves = [];
     const autosaves = [];
+    const gaps = [];
     const plains = [];
     for (let i = 0; i < RUNS; i += 1) {
       await stroke(session, ROW1_PICTURE, 20 + 25 * i);
-      autosaves.push(
-        await session.executeAsync(`const done = arguments[0];
+      // The longest gap between frames while the autosave encodes tells how long the page froze.
+      const autosave = await session.executeAsync(`const done = arguments[0];
           const start = performance.now();
-          window.__tsplAutosaveNow().then(() => done(performance.now() - start), (e) => done('failed: ' + e));`),
-      );
-      if (typeof autosaves.at(-1) !== 'number') throw new Error(String(autosaves.at(-1)));
+          const frames = [start];
+          let running = true;
+          const look = (now) => { frames.push(now); if (running) requestAnimationFrame(look); };
+          requestAnimationFrame(look);
+          const end = (result) => {
+            running = false;
+            frames.push(performance.now());
+            const gap = Math.max(...frames.slice(1).map((t, k) => t - frames[k]));
+            done(typeof result === 'number' ? { ms: result, gap } : result);
+          };
+          window.__tsplAutosaveNow().then(() => end(performance.now() - start), (e) => end('failed: ' + e));`);
+      if (typeof autosave !== 'object' || autosave === null) throw new Error(String(autosave));
+      autosaves.push(autosave.ms);
+      gaps.push(autosave.gap);
       const start = process.hrtime.bigint();
       await chord(session, CONTROL, 's');
       await until('the save', clean, 300_000);
@@ -82,6 +94,10 @@ try {
     );
     console.log(
       `  the autosave before it (encodes the stroked layer): median ${median(autosaves).toFixed(0)} ms; save/autosave ${(save / median(autosaves)).toFixed(2)}`,
+    );
+    console.log(
+      `  longest frame gap during that autosave: median ${median(gaps).toFixed(0)} ms = ${(median(gaps) / (1000 / 60)).toFixed(1)} frames, ` +
+        `worst ${Math.max(...gaps).toFixed(0)} ms (runs: ${gaps.map((g) => g.toFixed(0)).join(', ')})`,
     );
   });
 } finally {

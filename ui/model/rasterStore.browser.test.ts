@@ -121,6 +121,19 @@ describe('page raster store: pages and layers', () => {
     expect(alphaAt(a1, k1.w - 1, k1.h - 1)).toBe(255);
   });
 
+  it('frees the spare canvases once no page has been stored for a while, and wakes pages without them', async () => {
+    const store = new PageRasterStore(k1, { spareIdleMs: 50 });
+    await threePages(store);
+    const a1 = await store.getLayerCanvas('A', 'a1');
+    ink(a1, 10, 10, 30, 30);
+    store.markDirty('A', 'a1', { x: 10, y: 10, w: 30, h: 30 });
+    await store.getLayerCanvas('B', 'b1');
+    await store.getLayerCanvas('C', 'c1');
+    expect(store.memoryUsage().spareCanvasBytes).toBeGreaterThan(0);
+    await expect.poll(() => store.memoryUsage().spareCanvasBytes, { timeout: 30_000 }).toBe(0);
+    expect(alphaAt(await store.getLayerCanvas('A', 'a1'), 20, 20)).toBe(255);
+  });
+
   it('exports nothing for a live layer whose strokes were erased again', async () => {
     const store = new PageRasterStore(k1);
     store.registerPage('A', ['a1']);

@@ -4,15 +4,9 @@
 // without waking its page. Revisions and a short damage log let renderers repaint only
 // what changed and savers write only pages whose content changed.
 
-import {
-  areaHasPixels,
-  canvasToPngBlob,
-  context2d,
-  createCanvas,
-  downsampleInto,
-  releaseCanvas,
-} from './canvas';
+import { areaHasPixels, context2d, createCanvas, downsampleInto, releaseCanvas } from './canvas';
 import type { Rect, Size } from './geometry';
+import { pixelWorkerCount, pixelWorkers, putPixelsInBands } from './pixelWorkers';
 
 /** One logged change of a page: the revision it produced and its rectangle (null: all). */
 export interface DamageEntry {
@@ -32,102 +26,28 @@ export type Damage = null | Rect | 'all';
 
 /** Encoding and decoding of layer images; tests replace them to force failures. */
 export interface RasterCodec {
-  encodePng(canvas: HTMLCanvasElement): Promise<Blob>;
+  /** `version` changes whenever the canvas is drawn on, so a reading in steps can tell a mixed one. */
+  encodePng(canvas: HTMLCanvasElement, version?: () => number): Promise<Blob>;
   /** Decodes at the image's own size, or scaled to `size` with high-quality smoothing. */
   decode(image: Blob, size?: Size): Promise<ImageBitmap>;
+  /** Decodes to straight RGBA pixels at the image's own size. */
+  decodePixels(image: Blob): Promise<ImageData>;
 }
 
-// Imported images decoded ahead of their turn in the queue, and the workers decoding them.
-const importDecodesAtOnce = 4;
+// Imported images decoded ahead of their turn in the queue.
+const importDecodesAtOnce = pixelWorkerCount;
 // Full-size canvases of stored pages kept for the next page that wakes. New memory of this
-// size costs several times what refilling memory does, so a page switch reuses them.
+// size costs several times what refilling memory does, so a page switch reuses them; they
+// are freed when no page has woken for a while.
 const spareCanvasLimit = 8;
-
-function decodeHere(image: Blob, size?: Size): Promise<ImageBitmap> {
-  if (!size) return createImageBitmap(image);
-  return createImageBitmap(image, { resizeWidth: size.w, resizeHeight: size.h, resizeQuality: 'high' });
-}
-
-// The body of a decoding worker, sent to it as source text; it must use nothing but globals.
-function decodeWorkerMain(): void {
-  self.onmessage = async (event: MessageEvent<{ id: number; image: Blob; size?: Size }>) => {
-    const { id, image, size } = event.data;
-    try {
-      const bitmap = size
-        ? await createImageBitmap(image, { resizeWidth: size.w, resizeHeight: size.h, resizeQuality: 'high' })
-        : await createImageBitmap(image);
-      self.postMessage({ id, bitmap }, { transfer: [bitmap] });
-    } catch (error) {
-      self.postMessage({ id, error: String(error) });
-    }
-  };
-}
-
-// The web view decodes pictures on the thread that asks, so decodes (scaled ones for imports,
-// full-size ones for waking pages) run in a few workers at once; where workers cannot run,
-// they run on the main thread.
-class DecodeWorkers {
-  private workers: Worker[] | null = null;
-  private broken = false;
-  private turn = 0;
-  private nextId = 0;
-  private waiting = new Map<number, { resolve(b: ImageBitmap): void; reject(e: unknown): void }>();
-
-  decode(image: Blob, size?: Size): Promise<ImageBitmap> {
-    const worker = this.pick();
-    if (!worker) return decodeHere(image, size);
-    const id = this.nextId++;
-    const done = new Promise<ImageBitmap>((resolve, reject) => this.waiting.set(id, { resolve, reject }));
-    worker.postMessage({ id, image, size });
-    // A picture the worker could not decode is decoded here, which fails with the web view's own error.
-    return done.catch(() => decodeHere(image, size));
-  }
-
-  private pick(): Worker | null {
-    if (this.broken) return null;
-    if (!this.workers) {
-      try {
-        const source = new Blob([`(${decodeWorkerMain.toString()})();`], { type: 'text/javascript' });
-        const url = URL.createObjectURL(source);
-        this.workers = Array.from({ length: importDecodesAtOnce }, () => this.start(url));
-      } catch {
-        this.broken = true;
-        return null;
-      }
-    }
-    this.turn = (this.turn + 1) % this.workers.length;
-    return this.workers[this.turn];
-  }
-
-  private start(url: string): Worker {
-    const worker = new Worker(url);
-    worker.onmessage = (event: MessageEvent<{ id: number; bitmap?: ImageBitmap; error?: string }>) => {
-      const call = this.waiting.get(event.data.id);
-      this.waiting.delete(event.data.id);
-      if (!call) event.data.bitmap?.close();
-      else if (event.data.bitmap) call.resolve(event.data.bitmap);
-      else call.reject(new Error(event.data.error));
-    };
-    // A worker that cannot start fails every decode waiting on any worker; they are retried here.
-    worker.onerror = () => {
-      this.broken = true;
-      for (const call of this.waiting.values()) call.reject(new Error('decoding worker failed'));
-      this.waiting.clear();
-    };
-    return worker;
-  }
-}
-
-const decodeWorkers = new DecodeWorkers();
-
-function decodeImage(image: Blob, size?: Size): Promise<ImageBitmap> {
-  return decodeWorkers.decode(image, size);
-}
+/** How long spare canvases are kept without a page waking. */
+export const defaultSpareIdleMs = 20_000;
 
 /** Options of a store besides its page size. */
 export interface RasterStoreOptions {
   maxLivePages?: number;
   codec?: Partial<RasterCodec>;
+  spareIdleMs?: number;
 }
 
 interface LayerSlot {
@@ -200,6 +120,8 @@ export class PageRasterStore {
   private importTurnsWaiting: (() => void)[] = [];
   private bandMoves = 0;
   private spareCanvases: HTMLCanvasElement[] = [];
+  private readonly spareIdleMs: number;
+  private spareTimer: ReturnType<typeof setTimeout> | undefined;
 
   constructor(pagePx: Size, options: RasterStoreOptions = {}) {
     this.pagePx = { w: pagePx.w, h: pagePx.h };
@@ -209,9 +131,11 @@ export class PageRasterStore {
       w: Math.max(this.mipSize.w, Math.ceil(pagePx.w / 2)),
       h: Math.max(this.mipSize.h, Math.ceil(pagePx.h / 2)),
     };
+    this.spareIdleMs = options.spareIdleMs ?? defaultSpareIdleMs;
     this.codec = {
-      encodePng: options.codec?.encodePng ?? canvasToPngBlob,
-      decode: options.codec?.decode ?? decodeImage,
+      encodePng: options.codec?.encodePng ?? ((canvas, version) => pixelWorkers.encodePng(canvas, version)),
+      decode: options.codec?.decode ?? ((image, size) => pixelWorkers.decodeBitmap(image, size)),
+      decodePixels: options.codec?.decodePixels ?? ((image) => pixelWorkers.decodePixels(image)),
     };
   }
 
@@ -443,27 +367,24 @@ export class PageRasterStore {
       return;
     }
     const full: Rect = { x: 0, y: 0, w: this.pagePx.w, h: this.pagePx.h };
-    const bitmap = await this.codec.decode(image);
-    try {
-      const page = this.page(pageId);
-      const live = this.slot(page, layerId);
-      downsampleInto(bitmap, full, context2d(live.mip), mipArea);
-      if (live.canvas) {
-        const ctx = context2d(live.canvas);
-        ctx.clearRect(0, 0, this.pagePx.w, this.pagePx.h);
-        ctx.drawImage(bitmap, 0, 0);
-        live.inked = true;
-        live.touched = full;
-        live.blob = null;
-        live.blobCurrent = false;
-        live.edits += 1;
-      } else {
-        live.blob = image;
-      }
-      this.bump(page, true, null);
-    } finally {
-      bitmap.close();
+    const pixels = await this.codec.decodePixels(image);
+    const page = this.page(pageId);
+    const live = this.slot(page, layerId);
+    downsampleInto(half, { x: 0, y: 0, w: half.width, h: half.height }, context2d(live.mip), mipArea);
+    if (live.canvas) {
+      // In one piece: the canvas is shown and drawn on, so it never holds half of the picture.
+      const ctx = context2d(live.canvas);
+      if (pixels.width < full.w || pixels.height < full.h) ctx.clearRect(0, 0, full.w, full.h);
+      ctx.putImageData(pixels, 0, 0);
+      live.inked = true;
+      live.touched = full;
+      live.blob = null;
+      live.blobCurrent = false;
+      live.edits += 1;
+    } else {
+      live.blob = image;
     }
+    this.bump(page, true, null);
   }
 
   // A turn to decode an imported image. Turns are given in call order and end when the
@@ -577,7 +498,7 @@ export class PageRasterStore {
     if (!this.liveLayerHasPixels(slot, canvas)) return null;
     if (slot.blob && slot.blobCurrent) return slot.blob;
     const edits = slot.edits;
-    const image = await this.codec.encodePng(canvas);
+    const image = await this.codec.encodePng(canvas, () => (slot.canvas === canvas ? slot.edits : -1));
     if (slot.canvas === canvas && slot.edits === edits) {
       slot.blob = image;
       slot.blobCurrent = true;
@@ -594,44 +515,31 @@ export class PageRasterStore {
       .map((layerId) => ({ layerId, slot: page.layers.get(layerId) }))
       .filter((w): w is { layerId: string; slot: LayerSlot } => !!w.slot && !w.slot.canvas);
     const stored = waking.map(({ slot }) => slot.blob);
-    // Images decode off the main thread: the next layer decodes while this one is drawn,
-    // and at most two decoded layers are held at once.
-    const decodes: Promise<ImageBitmap | null>[] = [];
+    // Pictures decode in the workers, a few at once, and are copied into their canvases in
+    // bands between frames; the page is shown from its mips until every layer is filled.
+    const decodes: Promise<ImageData | null>[] = [];
     const decode = (i: number) => {
       if (i < waking.length && !decodes[i]) {
         const image = stored[i];
-        decodes[i] = image ? this.codec.decode(image) : Promise.resolve(null);
+        decodes[i] = image ? this.codec.decodePixels(image) : Promise.resolve(null);
         decodes[i].catch(() => undefined);
       }
     };
     for (const [i, { layerId, slot }] of waking.entries()) {
-      decode(i);
-      decode(i + 1);
-      let bitmap: ImageBitmap | null;
-      try {
-        bitmap = await decodes[i];
-      } catch (error) {
-        decodes[i + 1]?.then(
-          (b) => b?.close(),
-          () => undefined,
-        );
-        throw error;
-      }
-      // The layer may have been filled or removed while its image was decoded.
-      if (page.layers.get(layerId) !== slot || slot.canvas || slot.blob !== stored[i]) {
-        bitmap?.close();
+      for (let k = i; k < i + pixelWorkerCount; k += 1) decode(k);
+      const pixels = await decodes[i];
+      // The layer may be filled or removed while its image is decoded or copied.
+      const stale = () => page.layers.get(layerId) !== slot || !!slot.canvas || slot.blob !== stored[i];
+      if (stale()) continue;
+      const canvas = await this.filledCanvas(pixels);
+      if (stale()) {
+        this.spareCanvas(canvas);
         continue;
       }
-      let canvas: HTMLCanvasElement;
-      try {
-        canvas = this.filledCanvas(bitmap);
-      } finally {
-        bitmap?.close();
-      }
       slot.canvas = canvas;
-      slot.inked = !!bitmap;
-      slot.blobCurrent = !!bitmap;
-      slot.touched = bitmap ? { x: 0, y: 0, w: this.pagePx.w, h: this.pagePx.h } : null;
+      slot.inked = !!pixels;
+      slot.blobCurrent = !!pixels;
+      slot.touched = pixels ? { x: 0, y: 0, w: this.pagePx.w, h: this.pagePx.h } : null;
       changed = true;
     }
     if (this.pages.get(pageId) !== page) throw new Error(`unknown page: ${pageId}`);
@@ -653,22 +561,32 @@ export class PageRasterStore {
   }
 
   // A full-size canvas (a spare one, else a new one) holding exactly the picture, or
-  // nothing. The picture is drawn whole: drawn in bands, each band costs the web view about
-  // as much as the whole picture.
-  private filledCanvas(bitmap: ImageBitmap | null): HTMLCanvasElement {
+  // nothing. The pixels are put rather than a decoded picture drawn: drawing one costs the web
+  // view about as much as decoding it, all at once, while putting pixels goes in short bands.
+  private async filledCanvas(pixels: ImageData | null): Promise<HTMLCanvasElement> {
     const spare = this.spareCanvases.pop();
     const canvas = spare ?? createCanvas(this.pagePx.w, this.pagePx.h);
-    const ctx = context2d(canvas);
-    if (spare) ctx.clearRect(0, 0, canvas.width, canvas.height);
-    if (bitmap) ctx.drawImage(bitmap, 0, 0);
+    try {
+      const covered = !!pixels && pixels.width >= canvas.width && pixels.height >= canvas.height;
+      if (spare && !covered) context2d(canvas).clearRect(0, 0, canvas.width, canvas.height);
+      if (pixels) await putPixelsInBands(canvas, pixels);
+    } catch (error) {
+      this.spareCanvas(canvas);
+      throw error;
+    }
     return canvas;
   }
 
-  // Keeps a canvas no layer holds any more for the next wake, or frees it.
+  // Keeps a canvas no layer holds any more for the next wake, or frees it. Spare canvases
+  // are freed together once no page has been stored for a while.
   private spareCanvas(canvas: HTMLCanvasElement | null): void {
     if (!canvas) return;
     if (this.spareCanvases.length < spareCanvasLimit) this.spareCanvases.push(canvas);
     else releaseCanvas(canvas);
+    clearTimeout(this.spareTimer);
+    this.spareTimer = setTimeout(() => {
+      for (const spare of this.spareCanvases.splice(0)) releaseCanvas(spare);
+    }, this.spareIdleMs);
   }
 
   // Stores every layer of a page as an image and frees its canvases. All layers are

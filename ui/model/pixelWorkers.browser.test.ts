@@ -1,0 +1,99 @@
+import { describe, expect, it } from 'vitest';
+import { canvasToPngBlob, context2d, createCanvas } from './canvas';
+import { pagePixelSize } from './geometry';
+import { pixelWorkers } from './pixelWorkers';
+import { heavyTestTimeoutMs } from '../tests/timeouts';
+
+const page = pagePixelSize(8);
+const top = { x: 100, y: 20 };
+const bottom = { x: 100, y: page.h - 40 };
+
+// A page-size canvas inked at exactly one of two places, far apart, like a drawing moved
+// from the top of the sheet to its bottom.
+function movingInk() {
+  const canvas = createCanvas(page.w, page.h);
+  const ctx = context2d(canvas);
+  let version = 0;
+  let atTop = true;
+  const paint = () => {
+    ctx.clearRect(0, 0, page.w, page.h);
+    const at = atTop ? top : bottom;
+    ctx.fillStyle = '#1a237e';
+    ctx.fillRect(at.x, at.y, 20, 20);
+  };
+  paint();
+  return {
+    canvas,
+    version: () => version,
+    move: () => {
+      atTop = !atTop;
+      paint();
+      version += 1;
+    },
+  };
+}
+
+async function inkedAt(image: Blob): Promise<{ top: boolean; bottom: boolean }> {
+  const bitmap = await createImageBitmap(image);
+  const canvas = createCanvas(bitmap.width, bitmap.height);
+  context2d(canvas).drawImage(bitmap, 0, 0);
+  bitmap.close();
+  const alpha = (p: { x: number; y: number }) =>
+    context2d(canvas).getImageData(p.x + 5, p.y + 5, 1, 1).data[3];
+  return { top: alpha(top) > 0, bottom: alpha(bottom) > 0 };
+}
+
+describe('picture workers', () => {
+  it(
+    'encodes a canvas drawn on while it is read as it is after the drawing, never a mix of both',
+    async () => {
+      const ink = movingInk();
+      const encoding = pixelWorkers.encodePng(ink.canvas, ink.version);
+      // Runs at the first pause between bands, when the top has been read and the bottom not.
+      setTimeout(ink.move, 0);
+      expect(await inkedAt(await encoding)).toEqual({ top: false, bottom: true });
+    },
+    heavyTestTimeoutMs,
+  );
+
+  it(
+    'reads a canvas that is drawn on between every band in one piece in the end',
+    async () => {
+      const ink = movingInk();
+      let reading = true;
+      const keepMoving = () => {
+        if (!reading) return;
+        ink.move();
+        setTimeout(keepMoving, 0);
+      };
+      setTimeout(keepMoving, 0);
+      const image = await pixelWorkers.encodePng(ink.canvas, ink.version).finally(() => (reading = false));
+      const seen = await inkedAt(image);
+      expect(seen.top !== seen.bottom).toBe(true);
+    },
+    heavyTestTimeoutMs,
+  );
+
+  it('decodes a picture to straight, not premultiplied, pixels at its own size', async () => {
+    const source = createCanvas(30, 20);
+    const ctx = context2d(source);
+    ctx.fillStyle = 'rgba(200, 100, 50, 0.5)';
+    ctx.fillRect(0, 0, 30, 20);
+    const pixels = await pixelWorkers.decodePixels(await canvasToPngBlob(source));
+    expect([pixels.width, pixels.height]).toEqual([30, 20]);
+    const [r, g, b, a] = pixels.data.slice(4 * (5 * 30 + 7), 4 * (5 * 30 + 8));
+    for (const [got, want] of [
+      [r, 200],
+      [g, 100],
+      [b, 50],
+      [a, 128],
+    ])
+      expect(Math.abs(got - want)).toBeLessThanOrEqual(2);
+  });
+
+  it('fails to decode what is not a picture', async () => {
+    await expect(
+      pixelWorkers.decodePixels(new Blob(['not a picture'], { type: 'image/png' })),
+    ).rejects.toThrow();
+  });
+});

@@ -1,0 +1,310 @@
+// Decoding and encoding of layer pictures in a few workers. The web view decodes and
+// encodes pictures on the thread that asks, and drawing a decoded picture into a canvas
+// costs about as much as decoding it, so both happen in workers: the main thread only
+// copies pixels in and out, in bands short enough to let frames through between them.
+
+import { canvasToPngBlob, context2d } from './canvas';
+import type { Size } from './geometry';
+
+/** Workers decoding and encoding at once. */
+export const pixelWorkerCount = 4;
+
+// Rows a band holds are chosen so that one band costs the main thread a millisecond or two;
+// bands are copied for up to this long before the page gets a frame.
+const bandBytes = 4 << 20;
+const sliceMs = 8;
+// Reads of a canvas that changed while it was read in bands, before it is read in one piece.
+const tornReadAttempts = 2;
+// A worker frees the canvas it keeps for the next picture after this long without work.
+const workerIdleMs = 5000;
+
+/** Rows of a band of a picture `width` pixels wide. */
+export function bandRows(width: number): number {
+  return Math.max(1, Math.floor(bandBytes / (Math.max(1, width) * 4)));
+}
+
+/** Lets the page draw a frame and handle input before the next slice of work. */
+export function yieldToPage(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+/** A clock of slices: `due()` is true once the current slice has run its time. */
+export function sliceClock(): { due(): boolean; restart(): void } {
+  let start = performance.now();
+  return {
+    due: () => performance.now() - start >= sliceMs,
+    restart: () => {
+      start = performance.now();
+    },
+  };
+}
+
+/**
+ * Copies straight RGBA pixels into the canvas's top-left corner, in bands, letting the page
+ * draw between slices. The canvas must not be shown or drawn on until this ends.
+ */
+export async function putPixelsInBands(canvas: HTMLCanvasElement, pixels: ImageData): Promise<void> {
+  const ctx = context2d(canvas);
+  const { width, height } = pixels;
+  const rows = bandRows(width);
+  const clock = sliceClock();
+  for (let y = 0; y < height; y += rows) {
+    if (clock.due()) {
+      await yieldToPage();
+      clock.restart();
+    }
+    const n = Math.min(rows, height - y);
+    const band = new Uint8ClampedArray(
+      pixels.data.buffer,
+      pixels.data.byteOffset + y * width * 4,
+      n * width * 4,
+    );
+    ctx.putImageData(new ImageData(band, width, n), 0, y);
+  }
+}
+
+type Request =
+  | { kind: 'bitmap'; id: number; image: Blob; size?: Size }
+  | { kind: 'pixels'; id: number; image: Blob }
+  | { kind: 'band'; id: number; w: number; h: number; y: number; rows: number; data: ArrayBuffer }
+  | { kind: 'encode'; id: number }
+  | { kind: 'drop'; id: number };
+
+type Reply = {
+  id: number;
+  error?: string;
+  bitmap?: ImageBitmap;
+  blob?: Blob;
+  w?: number;
+  h?: number;
+  data?: ArrayBuffer;
+};
+
+// The body of a worker, sent to it as source text; it must use nothing but globals. It keeps
+// one canvas for the next picture (new memory of a page's size costs several times what
+// reused memory does), freed when the worker has been idle for a while.
+function pixelWorkerMain(idleMs: number): void {
+  type Canvas = OffscreenCanvas;
+  let kept: Canvas | null = null;
+  let idle: ReturnType<typeof setTimeout> | undefined;
+  const encodes = new Map<number, Canvas | string>();
+  const free = (c: Canvas) => {
+    c.width = 0;
+    c.height = 0;
+  };
+  const take = (w: number, h: number): Canvas => {
+    const c = kept;
+    kept = null;
+    if (c && c.width === w && c.height === h) return c;
+    if (c) free(c);
+    return new OffscreenCanvas(w, h);
+  };
+  const keep = (c: Canvas) => {
+    if (kept) free(kept);
+    kept = c;
+    clearTimeout(idle);
+    idle = setTimeout(() => {
+      if (kept) free(kept);
+      kept = null;
+    }, idleMs);
+  };
+  const ctxOf = (c: Canvas) => {
+    const ctx = c.getContext('2d', { willReadFrequently: true });
+    if (!ctx) throw new Error('2d context unavailable');
+    return ctx;
+  };
+  const post = (reply: Reply, transfer: Transferable[] = []) => self.postMessage(reply, { transfer });
+  self.onmessage = async (event: MessageEvent<Request>) => {
+    const m = event.data;
+    try {
+      if (m.kind === 'bitmap') {
+        const options: ImageBitmapOptions = m.size
+          ? { resizeWidth: m.size.w, resizeHeight: m.size.h, resizeQuality: 'high' }
+          : {};
+        const bitmap = await createImageBitmap(m.image, options);
+        post({ id: m.id, bitmap }, [bitmap]);
+      } else if (m.kind === 'pixels') {
+        const bitmap = await createImageBitmap(m.image);
+        const { width: w, height: h } = bitmap;
+        const c = take(w, h);
+        try {
+          const ctx = ctxOf(c);
+          ctx.clearRect(0, 0, w, h);
+          ctx.drawImage(bitmap, 0, 0);
+          const data = ctx.getImageData(0, 0, w, h).data.buffer;
+          post({ id: m.id, w, h, data }, [data]);
+        } finally {
+          bitmap.close();
+          keep(c);
+        }
+      } else if (m.kind === 'band') {
+        let c = encodes.get(m.id);
+        if (c === undefined) {
+          c = take(m.w, m.h);
+          encodes.set(m.id, c);
+        }
+        if (typeof c !== 'string')
+          ctxOf(c).putImageData(new ImageData(new Uint8ClampedArray(m.data), m.w, m.rows), 0, m.y);
+      } else {
+        const c = encodes.get(m.id);
+        encodes.delete(m.id);
+        if (typeof c === 'string') throw new Error(c);
+        if (!c) throw new Error('nothing to encode');
+        try {
+          if (m.kind === 'encode') post({ id: m.id, blob: await c.convertToBlob({ type: 'image/png' }) });
+        } finally {
+          keep(c);
+        }
+      }
+    } catch (error) {
+      // A band that failed fails its encoding when it is asked for.
+      if (m.kind === 'band') encodes.set(m.id, String(error));
+      else post({ id: m.id, error: String(error) });
+    }
+  };
+}
+
+interface Waiting {
+  resolve(reply: Reply): void;
+  reject(error: unknown): void;
+}
+
+// The workers, started at their first use. Where workers or their canvases cannot run,
+// or a worker fails, the work is done on the main thread instead.
+class PixelWorkers {
+  private workers: Worker[] | null = null;
+  private broken = false;
+  private turn = 0;
+  private nextId = 0;
+  private waiting = new Map<number, Waiting>();
+
+  /** A decoded picture at its own size, or scaled to `size` with high-quality smoothing. */
+  async decodeBitmap(image: Blob, size?: Size): Promise<ImageBitmap> {
+    try {
+      const reply = await this.call((id) => ({ kind: 'bitmap', id, image, size }));
+      if (reply.bitmap) return reply.bitmap;
+    } catch {
+      // A picture the worker could not decode is decoded here, which fails with the web view's own error.
+    }
+    return size
+      ? createImageBitmap(image, { resizeWidth: size.w, resizeHeight: size.h, resizeQuality: 'high' })
+      : createImageBitmap(image);
+  }
+
+  /** A picture's straight RGBA pixels at its own size. */
+  async decodePixels(image: Blob): Promise<ImageData> {
+    try {
+      const reply = await this.call((id) => ({ kind: 'pixels', id, image }));
+      if (reply.data && reply.w && reply.h)
+        return new ImageData(new Uint8ClampedArray(reply.data), reply.w, reply.h);
+    } catch {
+      // Decoded here instead, which fails with the web view's own error.
+    }
+    const bitmap = await createImageBitmap(image);
+    try {
+      const canvas = document.createElement('canvas');
+      canvas.width = bitmap.width;
+      canvas.height = bitmap.height;
+      const ctx = context2d(canvas);
+      ctx.drawImage(bitmap, 0, 0);
+      const pixels = ctx.getImageData(0, 0, bitmap.width, bitmap.height);
+      canvas.width = 0;
+      canvas.height = 0;
+      return pixels;
+    } finally {
+      bitmap.close();
+    }
+  }
+
+  /**
+   * The canvas as a PNG image. Its pixels are read in bands between frames and encoded in a
+   * worker. `version` tells whether the canvas was drawn on while it was read: a mixed read is
+   * made again, and after a few such attempts read in one piece.
+   */
+  async encodePng(canvas: HTMLCanvasElement, version?: () => number): Promise<Blob> {
+    const worker = this.pick();
+    if (!worker) return canvasToPngBlob(canvas);
+    const { width: w, height: h } = canvas;
+    if (w === 0 || h === 0) return canvasToPngBlob(canvas);
+    for (let attempt = 0; ; attempt += 1) {
+      const whole = attempt >= tornReadAttempts || !version;
+      const id = this.nextId++;
+      const before = version?.();
+      const ctx = context2d(canvas);
+      const rows = whole ? h : bandRows(w);
+      const clock = sliceClock();
+      for (let y = 0; y < h; y += rows) {
+        if (!whole && clock.due()) {
+          await yieldToPage();
+          clock.restart();
+        }
+        const n = Math.min(rows, h - y);
+        const data = ctx.getImageData(0, y, w, n).data.buffer;
+        worker.postMessage({ kind: 'band', id, w, h, y, rows: n, data } satisfies Request, [data]);
+      }
+      if (!whole && version!() !== before) {
+        worker.postMessage({ kind: 'drop', id } satisfies Request);
+        continue;
+      }
+      try {
+        const reply = await this.send(worker, { kind: 'encode', id });
+        if (reply.blob) return reply.blob;
+      } catch {
+        // Encoded here instead, which fails with the web view's own error.
+      }
+      return canvasToPngBlob(canvas);
+    }
+  }
+
+  private call(request: (id: number) => Request): Promise<Reply> {
+    const worker = this.pick();
+    if (!worker) return Promise.reject(new Error('no workers'));
+    return this.send(worker, request(this.nextId++));
+  }
+
+  private send(worker: Worker, request: Request): Promise<Reply> {
+    const done = new Promise<Reply>((resolve, reject) => this.waiting.set(request.id, { resolve, reject }));
+    worker.postMessage(request);
+    return done;
+  }
+
+  private pick(): Worker | null {
+    if (this.broken || typeof OffscreenCanvas === 'undefined') return null;
+    if (!this.workers) {
+      try {
+        const source = new Blob([`(${pixelWorkerMain.toString()})(${workerIdleMs});`], {
+          type: 'text/javascript',
+        });
+        const url = URL.createObjectURL(source);
+        this.workers = Array.from({ length: pixelWorkerCount }, () => this.start(url));
+      } catch {
+        this.broken = true;
+        return null;
+      }
+    }
+    this.turn = (this.turn + 1) % this.workers.length;
+    return this.workers[this.turn];
+  }
+
+  private start(url: string): Worker {
+    const worker = new Worker(url);
+    worker.onmessage = (event: MessageEvent<Reply>) => {
+      const reply = event.data;
+      const call = this.waiting.get(reply.id);
+      this.waiting.delete(reply.id);
+      if (!call) reply.bitmap?.close();
+      else if (reply.error === undefined) call.resolve(reply);
+      else call.reject(new Error(reply.error));
+    };
+    // A worker that cannot start fails every call waiting on any worker; they are done here.
+    worker.onerror = () => {
+      this.broken = true;
+      for (const call of this.waiting.values()) call.reject(new Error('a worker failed'));
+      this.waiting.clear();
+    };
+    return worker;
+  }
+}
+
+/** The page's one set of picture workers. */
+export const pixelWorkers = new PixelWorkers();
