@@ -277,6 +277,20 @@ describe('eraser, undo and redo', () => {
     expect(engine.target?.canvas).toBe(live);
   });
 
+  it('keeps a stroke begun on a page shown before its canvas is live, and draws it once the page is live', async () => {
+    await setup(['A', 'B', 'C']);
+    await store.getLayerCanvas('B', 'l1');
+    await store.getLayerCanvas('C', 'l1');
+    engine.clearTarget();
+    engine.setTarget('A', 'l1', store.peekLayerCanvas('A', 'l1'));
+    stroke([p(100, 100), p(300, 100)]);
+    const live = await store.getLayerCanvas('A', 'l1');
+    engine.targetLive('A', 'l1', live);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(alpha(live, 200, 100)).toBe(255);
+    expect(undo.top?.label).toBe('brush');
+  });
+
   it('draws a stroke whose page was stored meanwhile into that page, not into the page that reuses its canvas', async () => {
     await setup(['A', 'B', 'C', 'D']);
     engine.strokeStart(p(100, 100), false, noCell);

@@ -151,7 +151,7 @@ export class DrawingEngine {
   /** Called whenever the overlay or the target layer changed visibly. */
   onChange: (() => void) | null = null;
   /** The layer canvas strokes go into. */
-  target: EngineTarget | null = null;
+  target: { pageId: string; layerId: string; canvas: HTMLCanvasElement | null } | null = null;
 
   private active = false;
   private settings: StrokeSettings | null = null;
@@ -198,10 +198,18 @@ export class DrawingEngine {
     return this.target?.layerId ?? null;
   }
 
-  /** Cancels a running stroke and draws from now on into that layer canvas. */
-  setTarget(pageId: string, layerId: string, canvas: HTMLCanvasElement): void {
+  /**
+   * Cancels a running stroke and draws from now on into that layer. The canvas is null while
+   * the page is being made live: strokes begun meanwhile wait for it.
+   */
+  setTarget(pageId: string, layerId: string, canvas: HTMLCanvasElement | null): void {
     this.cancelStroke();
     this.target = { pageId, layerId, canvas };
+  }
+
+  /** The target layer's canvas, now that its page is live; a running stroke goes on. */
+  targetLive(pageId: string, layerId: string, canvas: HTMLCanvasElement): void {
+    if (this.target?.pageId === pageId && this.target.layerId === layerId) this.target.canvas = canvas;
   }
 
   /** Cancels a running stroke and forgets the target. */
@@ -455,10 +463,11 @@ export class DrawingEngine {
   /** Fills inside a cell of the target layer from a point, with the pen colour. */
   fillInCell(point: StrokePoint, cellRect: Rect, tools: ToolSettings = this.tools.getState()): void {
     const t = this.target;
-    const ctx = contextOf(t?.canvas ?? null);
-    if (!t || !ctx || !this.owns(t)) return;
+    const canvas = t?.canvas ?? null;
+    const ctx = contextOf(canvas);
+    if (!t || !canvas || !ctx || !this.owns(t)) return;
     const done = fillCellPixels(ctx, point, cellRect, tools.penColor, tools.fillTolerance);
-    if (done) this.finishEdit(t, done.rect, done.before, done.after, 'fill');
+    if (done) this.finishEdit({ ...t, canvas }, done.rect, done.before, done.after, 'fill');
   }
 
   // Whether the canvas a stroke holds is still its layer's: the store reuses the canvases of

@@ -64,12 +64,19 @@ function followDrawingTarget(editor: Editor): () => void {
     shown = next;
     const mine = ++serial;
     const { engine, store } = next.session;
-    if (engine.targetPageId !== next.pageId || engine.targetLayerId !== next.layerId) engine.clearTarget();
-    if (!store.hasLayer(next.pageId, next.layerId)) return;
+    const same = () => engine.targetPageId === next.pageId && engine.targetLayerId === next.layerId;
+    if (!store.hasLayer(next.pageId, next.layerId)) {
+      if (!same()) engine.clearTarget();
+      return;
+    }
+    // At once, so that a stroke begun while the page is made live waits for it, not lost.
+    if (!same())
+      engine.setTarget(next.pageId, next.layerId, store.peekLayerCanvas(next.pageId, next.layerId));
     store.getLayerCanvas(next.pageId, next.layerId).then(
       (canvas) => {
         if (mine !== serial) return;
-        engine.setTarget(next.pageId, next.layerId, canvas);
+        if (same()) engine.targetLive(next.pageId, next.layerId, canvas);
+        else engine.setTarget(next.pageId, next.layerId, canvas);
         editor.update((s) => ({ ...s, pageReadyTick: s.pageReadyTick + 1 }));
       },
       (error: unknown) => logError('page not ready', error),
