@@ -89,9 +89,7 @@ export function App() {
           />
         }
       />
-      {editorView === 'sheet' && (
-        <SheetView root={root} commands={commands} actions={ctx} onExportPng={exports.exportCutPngJob} />
-      )}
+      {editorView === 'sheet' && <SheetView root={root} commands={commands} actions={ctx} />}
       {editorView === 'shotlist' && (
         <ShotListView root={root} commands={commands} onExportPng={exports.exportCutPngJob} />
       )}

@@ -36,12 +36,7 @@ export interface EditorViewProps {
 }
 
 /** The body of the "sheet" view. */
-export function SheetView({
-  root,
-  commands,
-  actions,
-  onExportPng,
-}: EditorViewProps & { actions: ActionContext }) {
+export function SheetView({ root, commands, actions }: EditorViewProps & { actions: ActionContext }) {
   const { editor } = root;
   const project = useStoreValue(editor, (s) => s.project);
   const session = useStoreValue(editor, (s) => s.session);
@@ -53,7 +48,6 @@ export function SheetView({
   const pageReadyTick = useStoreValue(editor, (s) => s.pageReadyTick);
   const panelOpen = useStoreValue(editor, (s) => s.panelOpen);
   const activeLayers = useStoreValue(editor, (s) => s.activeLayers);
-  useStoreValue(editor, (s) => s.redrawTick);
   const { engine, store } = session;
   const tools = useStoreValue(engine.tools, (s) => s);
   const stage = () => root.stageRef.current;
@@ -114,7 +108,9 @@ export function SheetView({
         cut={cut}
         cutNo={cut ? cutNumbers(project).get(cut.id) : undefined}
         onExportPng={
-          cut && onExportPng ? () => onExportPng(cut, cutNumbers(project).get(cut.id) ?? 1) : undefined
+          cut && appActions.enabled('export.selectedPng', actions)
+            ? () => void appActions.perform('export.selectedPng', actions)
+            : undefined
         }
         content={content}
         fps={project.fps}

@@ -36,7 +36,7 @@ export interface EditorRoot {
   /** Holds editing input while a row plan is requested or running. */
   holdForRowPlan(hold: boolean): void;
   stageRef: RefObject<SheetStageHandle | null>;
-  /** Draws the views again after a change held outside the state. */
+  /** Draws the menus again after a change held outside the state (the recent list). */
   rerender(): void;
   /** The root as the project roads see it. */
   api: EditorRootApi;
