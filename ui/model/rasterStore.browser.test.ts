@@ -470,6 +470,30 @@ describe('page raster store: damage', () => {
     }
     expect(cleared).toEqual(['12,25', '13,25', '14,25', '12,26', '13,26', '14,26']);
   });
+
+  it('redraws the mip only over the parts of a change, and logs the whole of it', async () => {
+    const store = new PageRasterStore(pagePixelSize(8));
+    store.registerPage('A', ['a1']);
+    const layer = await store.getLayerCanvas('A', 'a1');
+    const mctx = context2d(store.getMip('A', 'a1'));
+    mctx.fillStyle = '#ff0000';
+    mctx.fillRect(0, 0, 40, 40);
+    // Ink in the second part only, and between the parts, where the mip must stay as it was.
+    ink(layer, 200, 16, 40, 8);
+    ink(layer, 100, 100, 30, 30);
+    const r = store.revision('A');
+    const parts = [
+      { x: 0, y: 0, w: 64, h: 16 },
+      { x: 192, y: 16, w: 64, h: 16 },
+    ];
+    store.markDirty('A', 'a1', { x: 0, y: 0, w: 256, h: 32 }, parts);
+    expect(store.damageSince('A', r)).toEqual({ x: 0, y: 0, w: 256, h: 32 });
+    const at = (x: number, y: number) => [...mctx.getImageData(x, y, 1, 1).data];
+    expect(at(3, 1)[3]).toBe(0);
+    expect(at(27, 2)).not.toEqual([255, 0, 0, 255]);
+    expect(at(27, 2)[3]).toBeGreaterThan(0);
+    expect(at(14, 14)).toEqual([255, 0, 0, 255]);
+  });
 });
 
 describe('page raster store at the default resolution', () => {

@@ -229,8 +229,12 @@ export class PageRasterStore {
     return !!slot?.canvas && !slot.inked;
   }
 
-  /** Tells the store that pixels of a live canvas changed within rect (page pixels). */
-  markDirty(pageId: string, layerId: string, rect: Rect): void {
+  /**
+   * Tells the store that pixels of a live canvas changed within rect (page pixels); `parts`,
+   * when given, are the only places inside it that changed (the tiles of a long stroke), and
+   * only they are drawn again into the mip.
+   */
+  markDirty(pageId: string, layerId: string, rect: Rect, parts?: readonly Rect[]): void {
     const page = this.page(pageId);
     const slot = this.slot(page, layerId);
     const left = Math.max(0, Math.floor(rect.x));
@@ -248,7 +252,14 @@ export class PageRasterStore {
       slot.blobCurrent = false;
       slot.edits += 1;
       slot.touched = unionRect(slot.touched, clipped);
-      this.updateMip(slot, slot.canvas, clipped);
+      for (const part of parts ?? [clipped]) {
+        const x0 = Math.max(part.x, clipped.x);
+        const y0 = Math.max(part.y, clipped.y);
+        const x1 = Math.min(part.x + part.w, clipped.x + clipped.w);
+        const y1 = Math.min(part.y + part.h, clipped.y + clipped.h);
+        if (x1 > x0 && y1 > y0)
+          this.updateMip(slot, slot.canvas, { x: x0, y: y0, w: x1 - x0, h: y1 - y0 }, !!parts);
+      }
     }
     this.bump(page, true, empty ? null : clipped);
   }
@@ -447,8 +458,10 @@ export class PageRasterStore {
     for (const l of [...this.listeners]) l();
   }
 
-  // Redraws the mip over a changed area plus one mip pixel right and below.
-  private updateMip(slot: LayerSlot, source: HTMLCanvasElement, r: Rect): void {
+  // Redraws the mip over a changed area plus one mip pixel right and below. The parts of one
+  // change are drawn straight from the canvas: copying each out first took longer in the
+  // program's engine than the snapshot of the canvas they share.
+  private updateMip(slot: LayerSlot, source: HTMLCanvasElement, r: Rect, direct = false): void {
     const s = this.mipSize.w / this.pagePx.w;
     const t = this.mipSize.h / this.pagePx.h;
     const dst: Rect = {
@@ -459,7 +472,7 @@ export class PageRasterStore {
     };
     const src: Rect = { x: dst.x / s, y: dst.y / t, w: dst.w / s, h: dst.h / t };
     const mipCtx = context2d(slot.mip);
-    if (src.w * src.h * directMipSourceShare >= this.pagePx.w * this.pagePx.h) {
+    if (direct || src.w * src.h * directMipSourceShare >= this.pagePx.w * this.pagePx.h) {
       downsampleInto(source, src, mipCtx, dst);
       return;
     }

@@ -582,7 +582,12 @@ export class DrawingEngine {
     const taken = snapshot.finalize();
     if (!taken || !t.canvas) return;
     this.undo.push(blocksUndoEntry(this.store, t.pageId, t.layerId, taken, label));
-    this.store.markDirty(t.pageId, t.layerId, taken.rect);
+    this.store.markDirty(
+      t.pageId,
+      t.layerId,
+      taken.rect,
+      taken.blocks.map((b) => b.rect),
+    );
     this.addDamage(taken.rect);
   }
 
