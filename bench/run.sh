@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Prints the benchmark figures against the test build in $1 (default build/test), each as a
-# ratio to a baseline measured in the same run; none of them passes or fails anything. Runs
+# ratio to a baseline measured in the same run; none of them passes or fails anything. Every
+# benchmark of the real program needs a test hook (WebDriver automation, the first-draw mark,
+# starting without the Hub), so all run against the test build: optimised (RelWithDebInfo),
+# it differs from a release build by those hooks and its debugging information. Runs
 # in its own environment like the tests (tools/test-env.sh), every benchmark in a session bus
 # of its own. A benchmark that fails prints its error and the run goes on; the exit status
 # says whether any failed or a process of the run outlived it.
@@ -30,6 +33,7 @@ bench() {
 bench ipc_throughput node bench/ipc_throughput.mjs
 bench small_call_wait node bench/small_call_wait.mjs
 bench first_paint node bench/first_paint.mjs
+bench idle_memory node bench/idle_memory.mjs
 bench page_switch node bench/page_switch.mjs
 bench pen_stroke node bench/pen_stroke.mjs
 bench save_after_stroke node bench/save_after_stroke.mjs

@@ -1,8 +1,15 @@
 // Host side of saving a 20-page project with four layers per page (resolution 8, so each
-// layer picture is a few megabytes): a first save, then a save after one layer changed.
-// Figures are relative to writing the same bytes with plain file writes in the same run.
+// layer picture is a few megabytes): a first save, then the save after one stroke, which
+// sends the stroked page's four layers, three of them unchanged. The baseline, measured in
+// the same run, is the least a durable save must do: a plain write of the same bytes, each
+// file flushed to the disk (the pictures and a manifest of the page's size). A save also
+// hashes every picture, writes each file under a temporary name first and keeps the old
+// manifest.
 
+#include <algorithm>
 #include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,15 +51,22 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Plain writes of every blob: create, write, close, no temporary file and no flush.
-double plain_write(const fs::path& dir, const std::vector<Layer>& layers) {
+// Plain writes of every file, each flushed to the disk: create, write, fsync, close; no
+// temporary file, no hash.
+double plain_synced_write(const fs::path& dir, const std::vector<Layer>& files) {
   const auto start = Clock::now();
-  for (const Layer& layer : layers) {
-    const fs::path target = dir / layer.rel;
+  for (const Layer& file : files) {
+    const fs::path target = dir / file.rel;
     fs::create_directories(target.parent_path());
-    std::ofstream(target, std::ios::binary)
-        .write(reinterpret_cast<const char*>(layer.bytes.data()),
-               static_cast<std::streamsize>(layer.bytes.size()));
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) std::exit(1);
+    for (std::size_t done = 0; done < file.bytes.size();) {
+      const ssize_t n = ::write(fd, file.bytes.data() + done, file.bytes.size() - done);
+      if (n <= 0) std::exit(1);
+      done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) std::exit(1);
+    ::close(fd);
   }
   return seconds_since(start);
 }
@@ -77,28 +91,44 @@ double hash_all(const std::vector<Layer>& layers) {
   return seconds_since(start);
 }
 
-// One save: begin, the given layers, commit with every stored path kept.
-double save(const fs::path& dir, const std::vector<Layer>& sent, std::vector<std::string>& stored) {
+// The manifest of the project: every picture's stored path and, like a real one, a few
+// hundred cuts of text; about 200 kB.
+std::string manifest(const std::vector<std::string>& stored) {
+  std::string json = "{\"formatVersion\": 4, \"layerFiles\": {";
+  for (std::size_t i = 0; i < stored.size(); ++i)
+    json += (i ? ", \"" : "\"") + std::to_string(i) + "\": \"" + stored[i] + "\"";
+  json += "}, \"cuts\": [";
+  for (int cut = 0; cut < 300; ++cut)
+    json += std::string(cut ? ", " : "") + "{\"id\": \"c" + std::to_string(cut) +
+            "\", \"row\": 2, \"seconds\": 2.5, \"action\": \"" + std::string(400, 'a') +
+            "\", \"dialogue\": \"" + std::string(200, 'd') + "\"}";
+  return json + "]}";
+}
+
+// One save: begin, the layers sent, commit of the manifest that names `stored` (the paths
+// of every picture) with all of them kept. Answers the time; the stored paths of the layers
+// sent replace theirs in `stored`.
+double save(const fs::path& dir, const std::vector<Layer>& sent, std::size_t first,
+            std::vector<std::string>& stored, std::string& json) {
   tp::storage::ActiveSave session;
   const auto start = Clock::now();
   if (!tp::storage::save_begin(session, dir.string(), "Film.tspl", {"Pages", "Refs"}).ok()) std::exit(1);
-  for (const Layer& layer : sent) {
-    auto answer = tp::storage::save_put_bytes(session, dir.string(), layer.rel, layer.bytes);
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    auto answer = tp::storage::save_put_bytes(session, dir.string(), sent[i].rel, sent[i].bytes);
     if (!answer.ok()) {
       std::fprintf(stderr, "%s\n", answer.error().c_str());
       std::exit(1);
     }
-    stored.push_back(answer.value());
+    stored[first + i] = answer.value();
   }
-  std::string json = "{\"formatVersion\": 4, \"layerFiles\": {";
-  for (std::size_t i = 0; i < stored.size(); ++i)
-    json += (i ? ", \"" : "\"") + std::to_string(i) + "\": \"" + stored[i] + "\"";
-  json += "}}";
+  json = manifest(stored);
   if (!tp::storage::save_commit(session, {dir.string(), "Film.tspl", json, stored, {}, {"Pages", "Refs"}})
            .ok())
     std::exit(1);
   return seconds_since(start);
 }
+
+tp::Bytes bytes_of(const std::string& text) { return tp::Bytes(text.begin(), text.end()); }
 
 std::uint64_t total_bytes(const std::vector<Layer>& layers) {
   std::uint64_t total = 0;
@@ -106,10 +136,20 @@ std::uint64_t total_bytes(const std::vector<Layer>& layers) {
   return total;
 }
 
-void report(const char* what, std::uint64_t bytes, double seconds, double plain_seconds) {
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void report(const char* what, std::uint64_t bytes, const std::vector<double>& seconds,
+            const std::vector<double>& baseline) {
   const double mb = static_cast<double>(bytes) / (1 << 20);
-  std::printf("%-34s %8.1f MB %8.3f s %9.1f MB/s   %.2f x the plain write's time\n", what, mb, seconds,
-              mb / seconds, seconds / plain_seconds);
+  const double typical = median(seconds);
+  std::printf("%-40s %7.1f MB %7.3f s (min %.3f) %7.1f MB/s   %.2f x the synced plain write (min %.2f)\n",
+              what, mb, typical, *std::min_element(seconds.begin(), seconds.end()), mb / typical,
+              typical / median(baseline),
+              *std::min_element(seconds.begin(), seconds.end()) /
+                  *std::min_element(baseline.begin(), baseline.end()));
 }
 
 }  // namespace
@@ -119,6 +159,7 @@ int main() {
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tessaplan-bench-XXXXXX";
   if (!::mkdtemp(pattern.data())) return 1;
   const fs::path root(pattern);
+  const int runs = std::getenv("BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("BENCH_RUNS"))) : 3;
 
   std::mt19937_64 random(8);
   std::vector<Layer> layers;
@@ -127,29 +168,50 @@ int main() {
       layers.push_back(
           {"Pages/page" + std::to_string(p) + "/layer" + std::to_string(l) + ".png", picture(random)});
   const std::uint64_t bytes = total_bytes(layers);
+  // The stroke changes page 8's third layer; the page sends its four layers.
+  constexpr std::size_t kPageStart = kLayersPerPage * 7;
+  const tp::Bytes stroked = picture(random);
 
-  const double plain = plain_write(root / "plain", layers);
-  const double durable = durable_write(root / "durable", layers);
-  const double hashing = hash_all(layers);
-  std::vector<std::string> stored;
-  const double first = save(root / "Film", layers, stored);
+  std::vector<double> plain_all, atomic_all, hashing, first_save, plain_changed, plain_sent, second_save;
+  std::uint64_t first_bytes = 0, changed_bytes = 0, sent_bytes = 0;
+  for (int run = 0; run < runs; ++run) {
+    const fs::path dir = root / ("run" + std::to_string(run));
+    std::vector<Layer> project = layers;
+    std::vector<std::string> stored(project.size());
+    std::string json;
+    first_save.push_back(save(dir / "Film", project, 0, stored, json));
+    std::vector<Layer> all = project;
+    all.push_back({"Film.tspl", bytes_of(json)});
+    first_bytes = total_bytes(all);
+    plain_all.push_back(plain_synced_write(dir / "plain", all));
+    atomic_all.push_back(durable_write(dir / "atomic", project));
+    hashing.push_back(hash_all(project));
 
-  // One layer changed: the page's four layers are sent again, three of them identical.
-  layers[kLayersPerPage * 7 + 2].bytes = picture(random);
-  const std::vector<Layer> page(layers.begin() + kLayersPerPage * 7, layers.begin() + kLayersPerPage * 8);
-  std::vector<std::string> restored;
-  const auto changed = page[2].bytes.size();
-  const double plain_one = plain_write(root / "plain-one", {page[2]});
-  const double second = save(root / "Film", page, restored);
+    project[kPageStart + 2].bytes = stroked;
+    const std::vector<Layer> page(project.begin() + kPageStart,
+                                  project.begin() + kPageStart + kLayersPerPage);
+    second_save.push_back(save(dir / "Film", page, kPageStart, stored, json));
+    // What must reach the disk: the changed picture and the manifest.
+    const std::vector<Layer> changed = {page[2], {"Film.tspl", bytes_of(json)}};
+    changed_bytes = total_bytes(changed);
+    plain_changed.push_back(plain_synced_write(dir / "plain-changed", changed));
+    std::vector<Layer> sent = page;
+    sent.push_back(changed[1]);
+    sent_bytes = total_bytes(sent);
+    plain_sent.push_back(plain_synced_write(dir / "plain-sent", sent));
+    fs::remove_all(dir);
+  }
 
-  std::printf("%d pages x %d layers, %zu pictures\n", kPages, kLayersPerPage, layers.size());
-  report("plain write, all pictures", bytes, plain, plain);
-  report("atomic writes (flushed), all", bytes, durable, plain);
-  report("content hashes only, all", bytes, hashing, plain);
-  report("first save", bytes, first, plain);
-  report("second save (one layer changed)", total_bytes(page), second, plain);
-  report("plain write, the changed layer", changed, plain_one, plain_one);
-  std::printf("second save against writing only the changed layer plainly: %.2f x\n", second / plain_one);
+  std::printf("%d pages x %d layers, %zu pictures, %.1f MB; median of %d runs\n", kPages, kLayersPerPage,
+              layers.size(), static_cast<double>(bytes) / (1 << 20), runs);
+  report("synced plain write: pictures + manifest", first_bytes, plain_all, plain_all);
+  report("  atomic writes of the pictures", bytes, atomic_all, plain_all);
+  report("  content hashes of the pictures", bytes, hashing, plain_all);
+  report("first save", first_bytes, first_save, plain_all);
+  report("synced plain write: changed + manifest", changed_bytes, plain_changed, plain_changed);
+  report("save after one stroke", changed_bytes, second_save, plain_changed);
+  std::printf("save after one stroke against the synced plain write of all it was sent (%.1f MB): %.2f x\n",
+              static_cast<double>(sent_bytes) / (1 << 20), median(second_save) / median(plain_sent));
   fs::remove_all(root);
   return 0;
 }

@@ -6,13 +6,14 @@
 // - memory the web process adds per minute of sound loaded.
 
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { freshHome, sleep, until, withApp } from '../tests/e2e/lib/app.mjs';
 import { SHIFT, chord, editorReady, pointerPath } from '../tests/e2e/lib/editor.mjs';
 import { startSoundServer } from '../tests/e2e/lib/sound.mjs';
+import { treeMemory } from './lib/processes.mjs';
 
 const FRAME_MS = 1000 / 60;
 const work = mkdtempSync(join(tmpdir(), 'tessaplan-bench-timeline-'));
@@ -57,35 +58,12 @@ function nativeDecodeMs(file) {
   return best;
 }
 
-// The web processes started by the program, by parent chain.
+// The resident memory of the web processes started by the program.
 function webProcessRssKb(programPid) {
-  const parents = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // ended meanwhile
-    }
-  }
-  const below = (pid) => {
-    for (let p = pid, hops = 0; p > 1 && hops < 10; p = parents.get(p) ?? 0, hops += 1)
-      if (p === programPid) return true;
-    return false;
-  };
-  let total = 0;
-  for (const pid of parents.keys()) {
-    if (!below(pid)) continue;
-    try {
-      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebProcess')) continue;
-      const rss = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-      total += rss ? Number(rss[1]) : 0;
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return total;
+  // The kernel keeps 15 characters of a process's name.
+  return treeMemory(programPid)
+    .filter((p) => p.name === 'WebKitWebProces')
+    .reduce((sum, p) => sum + p.rss, 0);
 }
 
 const quantile = (values, q) => {

@@ -9,6 +9,7 @@
 #include "config/asset_table.h"
 #include "src/platform/ipc_gate.h"
 #include "src/platform/linux/internal.h"
+#include "src/platform/linux/render_policy.h"
 #include "src/platform/linux/preferred_languages.h"
 #include "src/platform/navigation.h"
 
@@ -89,6 +90,14 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) 
 #ifdef TESSAPLAN_TEST_HOOKS
   watch_first_paint(view);
 #endif
+}
+
+// Chosen once: every web view of the run draws the same way.
+WebKitHardwareAccelerationPolicy web_view_acceleration() {
+  static const AccelerationPolicy policy =
+      acceleration_policy(g_getenv("TESSAPLAN_HARDWARE_ACCELERATION"), has_render_node());
+  return policy == AccelerationPolicy::never ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                             : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
 }
 
 // Pages open no windows of their own (window.open answers null).
@@ -228,6 +237,7 @@ WebKitWebView* GtkApp::make_web_view(const std::string& label, bool automated) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings, web_view_acceleration());
 
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content,

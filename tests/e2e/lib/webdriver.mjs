@@ -13,6 +13,23 @@ export class WebDriverError extends Error {
   }
 }
 
+// Starts (true) or stops (false) a nearly transparent pixel at the page's corner changing
+// every 30 ms, so that the page paints.
+const KEEP_PAINTING = `const [on] = arguments;
+  let dot = window.__e2ePaintDot;
+  if (on && !dot) {
+    dot = document.createElement('div');
+    dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.004;pointer-events:none;z-index:2147483647';
+    document.documentElement.append(dot);
+    let n = 0;
+    dot.timer = setInterval(() => (dot.style.background = n++ % 2 ? '#000' : '#fff'), 30);
+    window.__e2ePaintDot = dot;
+  } else if (!on && dot) {
+    clearInterval(dot.timer);
+    dot.remove();
+    window.__e2ePaintDot = undefined;
+  }`;
+
 async function request(base, method, path, body, timeoutMs = DEFAULT_TIMEOUT_MS) {
   const response = await fetch(base + path, {
     method,
@@ -112,9 +129,19 @@ export class Session {
     return this.command('GET', '/window/handles');
   }
 
-  /** A PNG screenshot of the current page, as bytes. */
+  /**
+   * A PNG screenshot of the current page, as bytes. Where the engine draws on the processor
+   * (no GPU), the driver takes it at the page's next paint, which an idle page never makes:
+   * one pixel nobody sees keeps changing until the screenshot is taken.
+   */
   async screenshot() {
-    return Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+    await this.execute(KEEP_PAINTING, true);
+    try {
+      return Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+    } finally {
+      // A page that went away meanwhile took its pixel with it.
+      await this.execute(KEEP_PAINTING, false).catch(() => undefined);
+    }
   }
 
   async delete() {
