@@ -36,7 +36,7 @@ void append_error_log(CommandContext& c) {
 }
 
 void autosave_abort(CommandContext& c) {
-  bodies::autosave_abort();
+  bodies::autosave_abort(c.state.autosave_writer);
   c.reply.null();
 }
 
@@ -45,35 +45,36 @@ void autosave_begin(CommandContext& c) {
   auto base = c.args.text("base", path);
   const std::uint32_t keep = c.args.u32("keep");
   auto head = c.args.text("head", plain);
-  answer(c.reply, bodies::autosave_begin(std::move(dir), std::move(base), keep, std::move(head)));
+  answer(c.reply, bodies::autosave_begin(c.state.autosave_writer, *c.state.autosave_files, std::move(dir),
+                                         std::move(base), keep, std::move(head)));
 }
 
 void autosave_end(CommandContext& c) {
   auto manifest = c.args.text("manifest", plain);
-  answer(c.reply, bodies::autosave_end(std::move(manifest)));
+  answer(c.reply, bodies::autosave_end(c.state.autosave_writer, std::move(manifest)));
 }
 
 void autosave_open(CommandContext& c) {
   auto file = c.args.text("path", path);
-  answer(c.reply, bodies::autosave_open(std::move(file)));
+  answer(c.reply, bodies::autosave_open(c.state.autosave_reader, std::move(file)));
 }
 
 void autosave_put_bytes(CommandContext& c) {
   auto rel_path = c.header("x-rel");
   auto bytes = raw_bytes(c);
-  answer(c.reply, bodies::autosave_put_bytes(std::move(rel_path), std::move(bytes)));
+  answer(c.reply, bodies::autosave_put_bytes(c.state.autosave_writer, std::move(rel_path), std::move(bytes)));
 }
 
 void autosave_put_ref(CommandContext& c) {
   auto dir = c.args.text("dir", path);
   auto rel_path = c.args.text("relPath", path);
-  answer(c.reply, bodies::autosave_put_ref(std::move(dir), std::move(rel_path)));
+  answer(c.reply, bodies::autosave_put_ref(c.state.autosave_writer, std::move(dir), std::move(rel_path)));
 }
 
 void autosave_read_file(CommandContext& c) {
   auto file = c.args.text("path", path);
   auto rel_path = c.args.text("relPath", path);
-  answer(c.reply, bodies::autosave_read_file(std::move(file), std::move(rel_path)));
+  answer(c.reply, bodies::autosave_read_file(c.state.autosave_reader, std::move(file), std::move(rel_path)));
 }
 
 void check_update(CommandContext& c) {
@@ -82,9 +83,8 @@ void check_update(CommandContext& c) {
 }
 
 void confirm_dialog(CommandContext& c) {
-  App& app = c.app();
   auto message = c.args.text("message", plain);
-  answer(c.reply, bodies::confirm_dialog(app, std::move(message)));
+  answer(c.reply, bodies::confirm_dialog(c.state.dialog_service(), std::move(message)));
 }
 
 void import_asset(CommandContext& c) {
@@ -108,10 +108,9 @@ void launch_after_effects(CommandContext& c) {
 }
 
 void message_dialog(CommandContext& c) {
-  App& app = c.app();
   auto message = c.args.text("message", plain);
   const bool error = c.args.boolean("error");
-  bodies::message_dialog(app, std::move(message), error);
+  bodies::message_dialog(c.state.dialog_service(), std::move(message), error);
   c.reply.null();
 }
 
@@ -123,41 +122,36 @@ void package_project(CommandContext& c) {
 }
 
 void pick_export_dir(CommandContext& c) {
-  App& app = c.app();
-  answer(c.reply, bodies::pick_export_dir(app, c.state.project_dir));
+  answer(c.reply, bodies::pick_export_dir(c.state.dialog_service(), c.state.project_dir));
 }
 
 void pick_export_file(CommandContext& c) {
-  App& app = c.app();
   auto default_name = c.args.text("defaultName", path);
   auto filter_name = c.args.text("filterName", plain);
   auto ext = c.args.text("ext", path);
-  answer(c.reply, bodies::pick_export_file(app, c.state.project_dir, std::move(default_name),
-                                           std::move(filter_name), std::move(ext)));
+  answer(c.reply, bodies::pick_export_file(c.state.dialog_service(), c.state.project_dir,
+                                           std::move(default_name), std::move(filter_name), std::move(ext)));
 }
 
 void pick_folder(CommandContext& c) {
-  App& app = c.app();
   auto title = c.args.text("title", plain);
-  answer(c.reply, bodies::pick_folder(app, std::move(title)));
+  answer(c.reply, bodies::pick_folder(c.state.dialog_service(), std::move(title)));
 }
 
 void pick_package_path(CommandContext& c) {
-  App& app = c.app();
   auto project_file = c.args.text("projectFile", path);
   auto default_name = c.args.text("defaultName", path);
-  answer(c.reply, bodies::pick_package_path(app, std::move(project_file), std::move(default_name)));
+  answer(c.reply, bodies::pick_package_path(c.state.dialog_service(), std::move(project_file),
+                                            std::move(default_name)));
 }
 
 void pick_project_json(CommandContext& c) {
-  App& app = c.app();
-  answer(c.reply, bodies::pick_project_json(app));
+  answer(c.reply, bodies::pick_project_json(c.state.dialog_service()));
 }
 
 void pick_save_path(CommandContext& c) {
-  App& app = c.app();
   auto default_name = c.args.text("defaultName", path);
-  answer(c.reply, bodies::pick_save_path(app, std::move(default_name)));
+  answer(c.reply, bodies::pick_save_path(c.state.dialog_service(), std::move(default_name)));
 }
 
 void read_project_file(CommandContext& c) {
@@ -177,7 +171,8 @@ void save_begin(CommandContext& c) {
   auto dir = c.args.text("dir", path);
   auto manifest_name = c.args.text("manifestName", path);
   auto clean_dirs = c.args.texts("cleanDirs", path);
-  answer(c.reply, bodies::save_begin(std::move(dir), std::move(manifest_name), std::move(clean_dirs)));
+  answer(c.reply,
+         bodies::save_begin(c.state.save, std::move(dir), std::move(manifest_name), std::move(clean_dirs)));
 }
 
 void save_commit(CommandContext& c) {
@@ -187,15 +182,17 @@ void save_commit(CommandContext& c) {
   auto keep = c.args.texts("keep", path);
   auto protect = c.args.texts("protect", path);
   auto clean_dirs = c.args.texts("cleanDirs", path);
-  answer(c.reply, bodies::save_commit(std::move(dir), std::move(manifest_name), std::move(project_json),
-                                      std::move(keep), std::move(protect), std::move(clean_dirs)));
+  answer(c.reply, bodies::save_commit(c.state.save, *c.state.save_files, std::move(dir),
+                                      std::move(manifest_name), std::move(project_json), std::move(keep),
+                                      std::move(protect), std::move(clean_dirs)));
 }
 
 void save_put_bytes(CommandContext& c) {
   auto dir = c.header("x-dir");
   auto rel_path = c.header("x-rel");
   // The body checks the open save session for `dir` before the raw-body check.
-  answer(c.reply, bodies::save_put_bytes(std::move(dir), std::move(rel_path), std::move(c.call.payload)));
+  answer(c.reply, bodies::save_put_bytes(c.state.save, *c.state.save_files, std::move(dir),
+                                         std::move(rel_path), std::move(c.call.payload)));
 }
 
 void write_binary_bytes(CommandContext& c) {

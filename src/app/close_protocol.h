@@ -4,16 +4,24 @@
 // ("app:confirm-close" with a numbered request); a request the page has not acknowledged
 // within 4 seconds is put to the user natively by a watchdog thread.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
-#include "src/app/host_state.h"
 #include "src/dialogs/dialog_service.h"
 #include "src/platform/app.h"
 
 namespace tp {
+
+// State of the close protocol of window "main"; all atomics, all zero at start.
+struct CloseGuard {
+  std::atomic<std::uint64_t> next_id{0};
+  std::atomic<std::uint64_t> acked{0};
+  std::atomic<bool> dirty{false};
+  std::atomic<bool> prompt_open{false};
+};
 
 // How long a close request may stay unacknowledged before the watchdog asks.
 inline constexpr std::chrono::milliseconds kCloseAckTimeout{4000};

@@ -43,32 +43,6 @@ private:
   int sleepers_ = 0;
 };
 
-struct Emitted {
-  std::string label;
-  std::string event;
-  nlohmann::json payload;
-};
-
-class FakeApp : public test::AppStub {
-public:
-  void request_exit(int code) override {
-    const std::lock_guard lock(mutex);
-    exits.push_back(code);
-  }
-  void emit(std::string_view event, const nlohmann::json& payload) override { emit_to("", event, payload); }
-  void emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) override {
-    const std::lock_guard lock(mutex);
-    emitted.push_back({std::string(label), std::string(event), payload});
-  }
-  void post_to_main(std::function<void()> fn) override { fn(); }
-  bool present_window(std::string_view) override { return true; }
-  void destroy_window(std::string_view) override {}
-
-  std::mutex mutex;
-  std::vector<int> exits;
-  std::vector<Emitted> emitted;
-};
-
 // A native box that stays on screen until the test closes it with an answer.
 class HeldBoxes : public dialogs::DialogService {
 public:
@@ -138,7 +112,7 @@ protected:
     clock_.advance(kCloseAckTimeout);
   }
 
-  FakeApp app_;
+  test::RecordingApp app_;
   CloseGuard guard_;
   HeldBoxes boxes_;
   FakeClock clock_;
@@ -151,7 +125,7 @@ protected:
 
 TEST_F(CloseProtocolTest, ACleanWindowClosesAtOnceWithoutEventOrWatchdog) {
   EXPECT_TRUE(protocol_.on_close_requested("main"));
-  EXPECT_TRUE(app_.emitted.empty());
+  EXPECT_TRUE(app_.emitted().empty());
   EXPECT_EQ(guard_.next_id.load(), 0u);
   EXPECT_TRUE(threads_.empty());
 
@@ -164,21 +138,21 @@ TEST_F(CloseProtocolTest, OnlyTheMainWindowIsIntercepted) {
   bodies::set_dirty(guard_, true);
   EXPECT_TRUE(protocol_.on_close_requested("hub"));
   EXPECT_TRUE(protocol_.on_close_requested("Main"));
-  EXPECT_TRUE(app_.emitted.empty());
+  EXPECT_TRUE(app_.emitted().empty());
 }
 
 TEST_F(CloseProtocolTest, AnAcknowledgedCloseNeverShowsTheNativeBox) {
   bodies::set_dirty(guard_, true);
   EXPECT_FALSE(protocol_.on_close_requested("main"));
-  ASSERT_EQ(app_.emitted.size(), 1u);
-  EXPECT_EQ(app_.emitted[0].label, "main");
-  EXPECT_EQ(app_.emitted[0].event, "app:confirm-close");
-  EXPECT_EQ(app_.emitted[0].payload, 1);
+  ASSERT_EQ(app_.emitted().size(), 1u);
+  EXPECT_EQ(app_.emitted()[0].label, "main");
+  EXPECT_EQ(app_.emitted()[0].event, "app:confirm-close");
+  EXPECT_EQ(app_.emitted()[0].payload, 1);
   bodies::close_ack(guard_, 1);
   time_out(1);
   join_watchdogs();
   EXPECT_TRUE(boxes_.asked().empty());
-  EXPECT_TRUE(app_.exits.empty());
+  EXPECT_TRUE(app_.exits().empty());
 }
 
 TEST_F(CloseProtocolTest, AHungPageIsAskedAboutNativelyAfterFourSeconds) {
@@ -201,16 +175,16 @@ TEST_F(CloseProtocolTest, AHungPageIsAskedAboutNativelyAfterFourSeconds) {
   boxes_.close_with(false);  // Cancel: the window stays
   join_watchdogs();
   EXPECT_FALSE(guard_.prompt_open.load());
-  EXPECT_TRUE(app_.exits.empty());
+  EXPECT_TRUE(app_.exits().empty());
 
   // A later close request asks again after its own time.
   EXPECT_FALSE(protocol_.on_close_requested("main"));
-  EXPECT_EQ(app_.emitted.back().payload, 2);
+  EXPECT_EQ(app_.emitted().back().payload, 2);
   time_out(1);
   boxes_.wait_for_asks(2);
   boxes_.close_with(true);
   join_watchdogs();
-  EXPECT_EQ(app_.exits, std::vector<int>{0});
+  EXPECT_EQ(app_.exits(), std::vector<int>{0});
 }
 
 TEST_F(CloseProtocolTest, ThreeHungRequestsShowOneBox) {
@@ -245,13 +219,13 @@ TEST_F(CloseProtocolTest, AWatchdogThatCannotStartStillLeavesTheCloseToThePage) 
   protocol_.start_thread = [](std::function<void()>) { return false; };
   bodies::set_dirty(guard_, true);
   EXPECT_FALSE(protocol_.on_close_requested("main"));
-  ASSERT_EQ(app_.emitted.size(), 1u);
-  EXPECT_EQ(app_.emitted[0].event, "app:confirm-close");
+  ASSERT_EQ(app_.emitted().size(), 1u);
+  EXPECT_EQ(app_.emitted()[0].event, "app:confirm-close");
 }
 
 TEST_F(CloseProtocolTest, QuitAsksForExitCodeZero) {
   bodies::quit_app(app_);
-  EXPECT_EQ(app_.exits, std::vector<int>{0});
+  EXPECT_EQ(app_.exits(), std::vector<int>{0});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "src/app/shell_bodies.h"
 #include "src/commands/task_runtime.h"
 #include "src/commands/tests/fakes.h"
+#include "tests/support/temp_dir.h"
 
 namespace tp {
 namespace {
@@ -21,12 +22,13 @@ class Dispatch : public ::testing::Test {
 protected:
   // Dispatches one call and drains the runtime, so that a second answer would show; the
   // call must have been answered exactly once.
-  Answer run(Call call) {
+  Answer run(Call call) { return run_in(state, std::move(call)); }
+  Answer run_in(HostState& in, Call call) {
     auto log = std::make_shared<AnswerLog>();
     call.responder = std::make_unique<test::RecordingResponder>(log);
     {
       TaskRuntime runtime;
-      EXPECT_TRUE(dispatch_command(call, state, runtime)) << call.name;
+      EXPECT_TRUE(dispatch_command(call, in, runtime)) << call.name;
     }
     std::vector<Answer> answers = log->answers();
     EXPECT_EQ(answers.size(), 1u) << call.name;
@@ -40,7 +42,7 @@ protected:
         test::bytes_call(name, std::move(bytes), std::move(headers), &app, std::make_shared<AnswerLog>()));
   }
 
-  test::FakeApp app;
+  test::RecordingApp app;
   HostState state;
 };
 
@@ -190,7 +192,41 @@ TEST_F(Dispatch, CloseAckFromManyThreadsKeepsTheMaximum) {
 
 TEST_F(Dispatch, QuitAppAsksForExitCodeZeroAndAnswersNull) {
   EXPECT_EQ(json_of(run_json("quit_app", "{}")), "null");
-  EXPECT_EQ(app.exit_codes(), std::vector<int>{0});
+  EXPECT_EQ(app.exits(), std::vector<int>{0});
+}
+
+// Answers every question with OK and notes its message.
+class AgreeingDialogs : public dialogs::DialogService {
+public:
+  dialogs::DialogAnswer ask(const dialogs::DialogRequest& request) override {
+    messages.push_back(request.message);
+    return {true, std::nullopt};
+  }
+  std::vector<std::string> messages;
+};
+
+TEST_F(Dispatch, TheSessionsAndDialogsAreTheApplicationStatesOwn) {
+  test::TempDir dir;
+  const std::string folder = dir.path().string();
+  const std::string begin = R"({"dir":")" + folder + R"(","manifestName":"Film.tspl","cleanDirs":[]})";
+  ASSERT_EQ(json_of(run_json("save_begin", begin)), "null");
+  const Headers target = test::headers({{"x-dir", folder}, {"x-rel", "Refs%2Fa.png"}});
+
+  // Another state has no save begun, whatever this one has.
+  HostState other;
+  const Answer elsewhere = run_in(
+      other, test::bytes_call("save_put_bytes", Bytes{1}, target, &app, std::make_shared<AnswerLog>()));
+  EXPECT_NE(error_of(elsewhere).find(folder), std::string::npos) << error_of(elsewhere);
+  EXPECT_EQ(json_of(run_bytes("save_put_bytes", Bytes{1}, target)).substr(0, 7), "\"Refs/a");
+
+  // Dialog commands ask the state's dialogs; before it has any they fail, never block.
+  EXPECT_EQ(error_of(run_json("confirm_dialog", R"({"message":"Replace?"})")),
+            "command confirm_dialog failed: the dialogs are not set up");
+  auto dialogs = std::make_unique<AgreeingDialogs>();
+  AgreeingDialogs& asked = *dialogs;
+  state.dialogs = std::move(dialogs);
+  EXPECT_EQ(json_of(run_json("confirm_dialog", R"({"message":"Replace?"})")), "true");
+  EXPECT_EQ(asked.messages, std::vector<std::string>{"Replace?"});
 }
 
 TEST_F(Dispatch, ByteTransfersReadHeadersThenCheckTheBody) {

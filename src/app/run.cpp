@@ -23,20 +23,30 @@ namespace tp {
 
 namespace {
 
-// A plug-in with a name only: native dialogs and the updater, which the program reaches
-// through its own commands (the access tables grant the page none of theirs).
+// A plug-in with a name only: the updater, which the program reaches through its own commands
+// (the access tables grant the page none of its own).
 Plugin named_plugin(std::string name) {
   Plugin plugin;
   plugin.name = std::move(name);
   return plugin;
 }
 
-// The window-event handler: the close protocol, made at the first close request (it needs the
-// running application) and kept for the process's life, as its watchdogs may outlive the loop.
-bool keep_window_open(HostState& state, App& app, std::string_view label) {
-  static std::optional<CloseProtocol> protocol;
-  if (!protocol) protocol.emplace(CloseProtocol{app, state.close_guard, platform::app_dialogs(app)});
-  return !protocol->on_close_requested(label);
+// The native dialogs, reached the same way. They need the running application, so the state
+// gets them, and the close protocol that asks through them, once it is built and before any
+// window exists. Both stay for the process's life, as the close watchdogs may outlive the loop.
+Plugin dialog_plugin(HostState& state) {
+  Plugin plugin = named_plugin("dialog");
+  plugin.setup = [&state](App& app) -> std::optional<int> {
+    state.dialogs = platform::make_app_dialogs(app);
+    state.close_protocol.emplace(CloseProtocol{app, state.close_guard, *state.dialogs});
+    return std::nullopt;
+  };
+  return plugin;
+}
+
+// The window-event handler: true keeps the window open.
+bool keep_window_open(HostState& state, std::string_view label) {
+  return state.close_protocol && !state.close_protocol->on_close_requested(label);
 }
 
 }  // namespace
@@ -62,12 +72,11 @@ int run(const std::vector<std::string>& args) {
   AppBuilder builder;
   builder.plugin(single_instance_plugin(args, on_second_start))
       .plugin(opener_plugin())
-      .plugin(named_plugin("dialog"))
+      .plugin(dialog_plugin(state))
       .plugin(named_plugin("updater"))
       .plugin(process_plugin())
       .plugin(browser_keys_plugin())
-      .on_close_requested(
-          [](App& app, std::string_view label) { return keep_window_open(state, app, label); })
+      .on_close_requested([](App&, std::string_view label) { return keep_window_open(state, label); })
       .invoke_handler([](Call& call) { return dispatch_command(call, state, runtime); },
                       [](std::string_view name) { return body_limit(name); });
 

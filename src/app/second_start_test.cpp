@@ -13,21 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingApp : public test::AppStub {
-public:
-  void request_exit(int) override {}
-  void emit(std::string_view, const nlohmann::json&) override {}
-  void emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) override {
-    calls.push_back("emit " + std::string(label) + " " + std::string(event) + " " + payload.dump());
-  }
-  void post_to_main(std::function<void()> fn) override { fn(); }
-  bool present_window(std::string_view label) override {
-    calls.push_back("present " + std::string(label));
-    return true;
-  }
-  void destroy_window(std::string_view) override {}
-  std::vector<std::string> calls;
-};
+using test::RecordingApp;
 
 TEST(SecondStart, ARelativePathIsResolvedInTheSecondProcesssFolder) {
   test::TempDir second_cwd;
@@ -65,7 +51,7 @@ TEST(SecondStart, BringsTheWindowForwardThenHandsOverThePathOrNull) {
   const std::vector<std::string> expected = {
       "present main", "emit main app:second-instance null", "present main",
       "emit main app:second-instance " + nlohmann::json((dir / "a.tspl").string()).dump()};
-  EXPECT_EQ(app.calls, expected);
+  EXPECT_EQ(app.calls(), expected);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "src/dialogs/dialog_commands.h"
 #include "src/i18n/messages.h"
 #include "src/platform/app.h"
-#include "src/platform/dialogs.h"
 
 namespace tp::bodies {
 
@@ -17,16 +16,15 @@ void quit_app(App& app) { app.request_exit(0); }
 // A window other than the editor asks to quit when the editor did not answer it: with unsaved
 // work in the editor the user is asked first, as the close watchdog asks for a hung page. The
 // question runs on its own thread because the dialog is shown by the main loop this call runs on.
-void quit_app_from_other_window(App& app, CloseGuard& guard) {
+void quit_app_from_other_window(App& app, CloseGuard& guard, dialogs::DialogService& dialog_service) {
   if (!guard.dirty.load()) {
     app.request_exit(0);
     return;
   }
   try {
-    std::thread([&app, &guard] {
+    std::thread([&app, &guard, &dialog_service] {
       if (guard.prompt_open.exchange(true)) return;
-      const bool exit =
-          dialogs::confirm_dialog(platform::app_dialogs(app), i18n::text("dialogs.close_not_responding"));
+      const bool exit = dialogs::confirm_dialog(dialog_service, i18n::text("dialogs.close_not_responding"));
       guard.prompt_open.store(false);
       if (exit) app.request_exit(0);
     }).detach();

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "src/app/host_state.h"
+#include "src/app/close_protocol.h"
+#include "src/dialogs/dialog_service.h"
 
 namespace tp {
 class App;
@@ -16,7 +17,7 @@ namespace tp::bodies {
 // Asks the application to end with exit code 0 once the event loop runs again.
 void quit_app(App& app);
 // Quit asked by a window other than "main": asks first when the editor holds unsaved work.
-void quit_app_from_other_window(App& app, CloseGuard& guard);
+void quit_app_from_other_window(App& app, CloseGuard& guard, dialogs::DialogService& dialog_service);
 // Stores the page's report of unsaved changes for the close protocol.
 void set_dirty(CloseGuard& guard, bool dirty);
 // Raises the acknowledged close request to `id`; it never goes down.

@@ -22,7 +22,7 @@ void quit_app(CommandContext& c) {
   App& app = c.app();
   if (c.call.window_label != "main") {
     c.reply.null();
-    bodies::quit_app_from_other_window(app, c.state.close_guard);
+    bodies::quit_app_from_other_window(app, c.state.close_guard, c.state.dialog_service());
     return;
   }
   bodies::quit_app(app);
@@ -115,7 +115,7 @@ void clear_autosaves(CommandContext& c) {
 }
 
 void autosave_close(CommandContext& c) {
-  bodies::autosave_close();
+  bodies::autosave_close(c.state.autosave_reader);
   c.reply.null();
 }
 

@@ -27,42 +27,41 @@ Outcome<std::string> next_autosave_path(std::string dir, std::string base, std::
 
 Status clear_autosaves(std::string dir, std::string base) { return autosave::clear_autosaves(dir, base); }
 
-void autosave_close() { autosave::autosave_close(autosave::process_autosave_reader()); }
+void autosave_close(autosave::AutosaveReader& reader) { autosave::autosave_close(reader); }
 
-Outcome<std::string> autosave_begin(std::string dir, std::string base, std::uint32_t keep, std::string head) {
-  Outcome<std::string> begun =
-      autosave::autosave_begin(autosave::process_autosave_writer(), dir, base, keep, head,
-                               storage::stepped_file_system(StepKind::autosave));
+Outcome<std::string> autosave_begin(autosave::AutosaveWriter& writer, storage::FileSystem& files,
+                                    std::string dir, std::string base, std::uint32_t keep, std::string head) {
+  Outcome<std::string> begun = autosave::autosave_begin(writer, dir, base, keep, head, files);
   storage::test_step(StepKind::autosave, "autosave_begin");
   return begun;
 }
 
-Status autosave_put_ref(std::string dir, std::string rel_path) {
-  Status put = autosave::autosave_put_ref(autosave::process_autosave_writer(), dir, rel_path);
+Status autosave_put_ref(autosave::AutosaveWriter& writer, std::string dir, std::string rel_path) {
+  Status put = autosave::autosave_put_ref(writer, dir, rel_path);
   storage::test_step(StepKind::autosave, "autosave_put_ref " + rel_path);
   return put;
 }
 
-Status autosave_put_bytes(std::string rel_path, Bytes bytes) {
-  Status put = autosave::autosave_put_bytes(autosave::process_autosave_writer(), rel_path, bytes);
+Status autosave_put_bytes(autosave::AutosaveWriter& writer, std::string rel_path, Bytes bytes) {
+  Status put = autosave::autosave_put_bytes(writer, rel_path, bytes);
   storage::test_step(StepKind::autosave, "autosave_put_bytes " + rel_path);
   return put;
 }
 
-Outcome<std::string> autosave_end(std::string manifest) {
-  Outcome<std::string> ended = autosave::autosave_end(autosave::process_autosave_writer(), manifest);
+Outcome<std::string> autosave_end(autosave::AutosaveWriter& writer, std::string manifest) {
+  Outcome<std::string> ended = autosave::autosave_end(writer, manifest);
   storage::test_step(StepKind::autosave, "autosave_end");
   return ended;
 }
 
-void autosave_abort() { autosave::autosave_abort(autosave::process_autosave_writer()); }
+void autosave_abort(autosave::AutosaveWriter& writer) { autosave::autosave_abort(writer); }
 
-Outcome<OpenedAutosave> autosave_open(std::string path) {
-  return autosave::autosave_open(autosave::process_autosave_reader(), path);
+Outcome<OpenedAutosave> autosave_open(autosave::AutosaveReader& reader, std::string path) {
+  return autosave::autosave_open(reader, path);
 }
 
-Outcome<Bytes> autosave_read_file(std::string path, std::string rel_path) {
-  return autosave::autosave_read_file(autosave::process_autosave_reader(), path, rel_path);
+Outcome<Bytes> autosave_read_file(autosave::AutosaveReader& reader, std::string path, std::string rel_path) {
+  return autosave::autosave_read_file(reader, path, rel_path);
 }
 
 }  // namespace tp::bodies

@@ -16,11 +16,6 @@ bool has_bak_extension(std::string_view path) { return ends_with_ignoring_ascii_
 
 }  // namespace
 
-AutosaveReader& process_autosave_reader() {
-  static AutosaveReader reader;
-  return reader;
-}
-
 std::string autosave_file_key(std::string_view rel_path) {
   // The root locale gives the default mapping, the same as the page's toLowerCase.
   icu::UnicodeString text =

@@ -27,9 +27,6 @@ struct AutosaveReader {
   std::optional<OpenAutosaveFile> open;
 };
 
-// The process-wide slot that the commands use.
-AutosaveReader& process_autosave_reader();
-
 // The key under which a stored file is found: its relPath in full Unicode lower case,
 // nothing else changed ("\" stays "\").
 std::string autosave_file_key(std::string_view rel_path);

@@ -42,11 +42,6 @@ std::error_code write_entry(AutosaveStream& stream, std::string_view rel_path, s
 
 }  // namespace
 
-AutosaveWriter& process_autosave_writer() {
-  static AutosaveWriter writer;
-  return writer;
-}
-
 Outcome<std::string> autosave_begin(AutosaveWriter& writer, const std::filesystem::path& dir,
                                     std::string_view base, std::uint32_t keep, std::string_view head,
                                     storage::FileSystem& fs) {

@@ -31,14 +31,12 @@ struct AutosaveStream {
   storage::FileSystem* fs = nullptr;
 };
 
-// The slot of the autosave being written: at most one at a time.
+// The slot of the autosave being written: at most one at a time (the application's state owns
+// the one the commands use).
 struct AutosaveWriter {
   std::mutex mutex;
   std::optional<AutosaveStream> stream;
 };
-
-// The process-wide slot that the commands use.
-AutosaveWriter& process_autosave_writer();
 
 // Drops any open stream, checks `head`, picks and rotates the file as next_autosave_path
 // does, and starts writing under the temporary name; answers the final path.

@@ -23,7 +23,8 @@ std::unique_ptr<dialogs::DialogService> make_gtk_dialogs(App& app, MainWindowLoo
 // named in the environment, else the GTK dialogs.
 std::unique_ptr<dialogs::DialogService> make_dialog_service(App& app, MainWindowLookup main_window);
 
-// The dialogs of the running application, made on first use; window "main" owns its boxes.
-dialogs::DialogService& app_dialogs(App& app);
+// The dialogs of the running application (make_dialog_service, with window "main" as the owner
+// of its boxes); `app` must be the application the platform runs, and outlive them.
+std::unique_ptr<dialogs::DialogService> make_app_dialogs(App& app);
 
 }  // namespace tp::platform

@@ -176,10 +176,8 @@ void test_step(StepKind kind, std::string_view what) {
   while (::lstat(marker.c_str(), &info) == 0) ::usleep(20'000);
 }
 
-FileSystem& stepped_file_system(StepKind kind) {
-  static StepFileSystem save(StepKind::save);
-  static StepFileSystem autosave(StepKind::autosave);
-  return kind == StepKind::save ? save : autosave;
+std::unique_ptr<FileSystem> make_stepped_file_system(StepKind kind) {
+  return std::make_unique<StepFileSystem>(kind);
 }
 
 #endif  // TESSAPLAN_TEST_HOOKS

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -52,18 +53,20 @@ std::error_code remove_tree(const std::filesystem::path& folder);
 
 // Test builds only: the crash seam of saves and autosaves. With TESSAPLAN_TEST_STEPS naming a
 // folder, every step of a save or an autosave (each command, and each flush, rename and
-// deletion made through `stepped_file_system`) is appended to "<folder>/steps.log" as
-// "<kind> <n> <what>". With TESSAPLAN_TEST_PAUSE_AT="<kind>:<n>" as well, the host writes that
+// deletion made through a file system from `make_stepped_file_system`) is appended to
+// "<folder>/steps.log" as "<kind> <n> <what>". With TESSAPLAN_TEST_PAUSE_AT="<kind>:<n>" as well, the host writes that
 // line to "<folder>/paused" at the n-th step of that kind and stops there until it is killed
 // or the marker is deleted, so a test knows exactly which state is on disk at that moment.
-// Release builds do nothing here.
+// Release builds log nothing, and their stepped file system is the real one.
 enum class StepKind { save, autosave };
 #ifdef TESSAPLAN_TEST_HOOKS
 void test_step(StepKind kind, std::string_view what);
-FileSystem& stepped_file_system(StepKind kind);
+std::unique_ptr<FileSystem> make_stepped_file_system(StepKind kind);
 #else
 inline void test_step(StepKind, std::string_view) {}
-inline FileSystem& stepped_file_system(StepKind) { return real_file_system(); }
+inline std::unique_ptr<FileSystem> make_stepped_file_system(StepKind) {
+  return std::make_unique<FileSystem>();
+}
 #endif
 
 }  // namespace tp::storage

@@ -205,27 +205,27 @@ namespace tp::bodies {
 
 using storage::StepKind;
 
-Status save_begin(std::string dir, std::string manifest_name, std::vector<std::string> clean_dirs) {
-  Status begun = storage::save_begin(storage::active_save(), dir, manifest_name, clean_dirs);
+Status save_begin(storage::ActiveSave& save, std::string dir, std::string manifest_name,
+                  std::vector<std::string> clean_dirs) {
+  Status begun = storage::save_begin(save, dir, manifest_name, clean_dirs);
   storage::test_step(StepKind::save, "save_begin");
   return begun;
 }
 
-Outcome<std::string> save_put_bytes(std::string dir, std::string rel_path, Payload payload) {
-  Outcome<std::string> stored =
-      storage::save_put_bytes(storage::active_save(), dir, rel_path, std::move(payload),
-                              storage::stepped_file_system(StepKind::save));
+Outcome<std::string> save_put_bytes(storage::ActiveSave& save, storage::FileSystem& files, std::string dir,
+                                    std::string rel_path, Payload payload) {
+  Outcome<std::string> stored = storage::save_put_bytes(save, dir, rel_path, std::move(payload), files);
   storage::test_step(StepKind::save, "save_put_bytes " + rel_path);
   return stored;
 }
 
-Status save_commit(std::string dir, std::string manifest_name, std::string project_json,
-                   std::vector<std::string> keep, std::vector<std::string> protect,
-                   std::vector<std::string> clean_dirs) {
-  Status committed = storage::save_commit(storage::active_save(),
+Status save_commit(storage::ActiveSave& save, storage::FileSystem& files, std::string dir,
+                   std::string manifest_name, std::string project_json, std::vector<std::string> keep,
+                   std::vector<std::string> protect, std::vector<std::string> clean_dirs) {
+  Status committed = storage::save_commit(save,
                                           {std::move(dir), std::move(manifest_name), std::move(project_json),
                                            std::move(keep), std::move(protect), std::move(clean_dirs)},
-                                          storage::stepped_file_system(StepKind::save));
+                                          files);
   storage::test_step(StepKind::save, "save_commit");
   return committed;
 }

@@ -4,11 +4,6 @@
 
 namespace tp::storage {
 
-ActiveSave& active_save() {
-  static ActiveSave save;
-  return save;
-}
-
 void open_save(ActiveSave& save, std::string dir) {
   const std::lock_guard lock(save.mutex);
   save.dir = std::move(dir);

@@ -1,5 +1,6 @@
 #pragma once
-// The save in progress: one project folder for the whole process, or none.
+// The save in progress: one project folder at a time, or none (the application's state owns
+// the session the commands use).
 
 #include <mutex>
 #include <optional>
@@ -20,9 +21,6 @@ struct ActiveSave {
   std::string written_dir;
   std::unordered_set<std::string> written;
 };
-
-// The process's one save session.
-ActiveSave& active_save();
 
 // Opens the session for `dir`, forgetting any other.
 void open_save(ActiveSave& save, std::string dir);

@@ -11,7 +11,9 @@
 #include "src/core/call.h"
 #include "src/core/outcome.h"
 #include "src/core/records.h"
+#include "src/storage/file_system.h"
 #include "src/storage/project_state.h"
+#include "src/storage/save_session.h"
 
 namespace tp {
 class App;
@@ -32,14 +34,16 @@ std::optional<std::uint64_t> file_modified_ms(std::string path);
 // Reads an old-format project.
 Outcome<ProjectLoadResult> load_project_v3(std::string json_path);
 // Opens the save session of a project folder.
-Status save_begin(std::string dir, std::string manifest_name, std::vector<std::string> clean_dirs);
+Status save_begin(storage::ActiveSave& save, std::string dir, std::string manifest_name,
+                  std::vector<std::string> clean_dirs);
 // Stores one file of the open save. Checks the save session for `dir` first, then the
 // payload with take_raw_bytes (core/call.h); answers the stored project-relative path.
-Outcome<std::string> save_put_bytes(std::string dir, std::string rel_path, Payload payload);
+Outcome<std::string> save_put_bytes(storage::ActiveSave& save, storage::FileSystem& files, std::string dir,
+                                    std::string rel_path, Payload payload);
 // Writes the manifest and closes the save session.
-Status save_commit(std::string dir, std::string manifest_name, std::string project_json,
-                   std::vector<std::string> keep, std::vector<std::string> protect,
-                   std::vector<std::string> clean_dirs);
+Status save_commit(storage::ActiveSave& save, storage::FileSystem& files, std::string dir,
+                   std::string manifest_name, std::string project_json, std::vector<std::string> keep,
+                   std::vector<std::string> protect, std::vector<std::string> clean_dirs);
 // Stores an imported file. Checks the project folder `dir` first, then the payload with
 // take_raw_bytes (core/call.h); answers the stored project-relative path.
 Outcome<std::string> import_asset(std::string dir, std::string rel_path, Payload payload);

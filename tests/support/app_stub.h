@@ -3,6 +3,7 @@
 // what they observe.
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,53 @@ private:
     context.identifier = "com.mirel.tessaplan";
     return context;
   }
+};
+
+// An application handle that notes what it is asked, from any thread: exit codes, events and
+// the windows presented, each also as a line of `calls()` in the order asked.
+class RecordingApp : public AppStub {
+public:
+  struct Emitted {
+    std::string label;  // empty: to every page
+    std::string event;
+    nlohmann::json payload;
+  };
+
+  void request_exit(int code) override {
+    const std::lock_guard lock(mutex_);
+    exits_.push_back(code);
+    calls_.push_back("exit " + std::to_string(code));
+  }
+  void emit(std::string_view event, const nlohmann::json& payload) override { emit_to("", event, payload); }
+  void emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload) override {
+    const std::lock_guard lock(mutex_);
+    emitted_.push_back({std::string(label), std::string(event), payload});
+    calls_.push_back("emit " + std::string(label) + " " + std::string(event) + " " + payload.dump());
+  }
+  bool present_window(std::string_view label) override {
+    const std::lock_guard lock(mutex_);
+    calls_.push_back("present " + std::string(label));
+    return true;
+  }
+
+  std::vector<int> exits() const {
+    const std::lock_guard lock(mutex_);
+    return exits_;
+  }
+  std::vector<Emitted> emitted() const {
+    const std::lock_guard lock(mutex_);
+    return emitted_;
+  }
+  std::vector<std::string> calls() const {
+    const std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+private:
+  mutable std::mutex mutex_;
+  std::vector<int> exits_;
+  std::vector<Emitted> emitted_;
+  std::vector<std::string> calls_;
 };
 
 }  // namespace tp::test

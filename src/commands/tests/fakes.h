@@ -1,6 +1,7 @@
 #pragma once
-// Fakes of the command layer's tests: an application handle that records what it is asked,
-// a responder that records every answer, and calls built from JSON text or bytes.
+// Fakes of the command layer's tests: a responder that records every answer, and calls built
+// from JSON text or bytes and read as the program reads them (the application handle is
+// test::RecordingApp).
 
 #include <chrono>
 #include <condition_variable>
@@ -20,28 +21,6 @@
 #include "tests/support/app_stub.h"
 
 namespace tp::test {
-
-class FakeApp : public test::AppStub {
-public:
-  void request_exit(int code) override {
-    std::lock_guard lock(mutex_);
-    exit_codes_.push_back(code);
-  }
-  void emit(std::string_view, const nlohmann::json&) override {}
-  void emit_to(std::string_view, std::string_view, const nlohmann::json&) override {}
-  void post_to_main(std::function<void()> fn) override { fn(); }
-  bool present_window(std::string_view) override { return true; }
-  void destroy_window(std::string_view) override {}
-
-  std::vector<int> exit_codes() const {
-    std::lock_guard lock(mutex_);
-    return exit_codes_;
-  }
-
-private:
-  mutable std::mutex mutex_;
-  std::vector<int> exit_codes_;
-};
 
 struct Answer {
   enum class Kind { json, bytes, error } kind;
@@ -133,16 +112,18 @@ inline Call json_call(std::string name, std::string_view text, App* app,
   return call;
 }
 
-// A call of `name` with a raw byte payload and request headers.
+// A call of `name` with a raw byte body and request headers, read as the program reads it.
 inline Call bytes_call(std::string name, Bytes bytes, Headers headers, App* app,
                        const std::shared_ptr<AnswerLog>& log) {
   Call call;
   call.name = std::move(name);
-  call.payload = std::move(bytes);
   call.headers = std::move(headers);
+  call.body = std::make_unique<MemoryBody>(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   call.window_label = "main";
   call.app = app;
   call.responder = std::make_unique<RecordingResponder>(log);
+  if (std::optional<std::string> error = take_call_body(call, SIZE_MAX)) ADD_FAILURE() << *error;
   return call;
 }
 

@@ -15,13 +15,11 @@ namespace tp {
 
 namespace platform {
 
-dialogs::DialogService& app_dialogs(App& app) {
-  static const std::unique_ptr<dialogs::DialogService> service =
-      make_dialog_service(app, [&app]() -> GtkWindow* {
-        gtk::Window* main = static_cast<gtk::GtkApp&>(app).window("main");
-        return main ? main->window : nullptr;
-      });
-  return *service;
+std::unique_ptr<dialogs::DialogService> make_app_dialogs(App& app) {
+  return make_dialog_service(app, [&app]() -> GtkWindow* {
+    gtk::Window* main = static_cast<gtk::GtkApp&>(app).window("main");
+    return main ? main->window : nullptr;
+  });
 }
 
 }  // namespace platform
