@@ -19,7 +19,8 @@ namespace tp::ae {
 inline constexpr std::string_view kRunScriptName = "Tessaplan_Run.jsx";
 
 // What launching needs of the system: the process list, starting After Effects, time and
-// the temporary-files folder. Tests replace it with a fake After Effects in virtual time.
+// the temporary-files folder: the platform's (platform::ae_system), or in tests a fake After
+// Effects in virtual time.
 class AeSystem {
 public:
   virtual ~AeSystem() = default;
@@ -33,9 +34,6 @@ public:
   virtual std::filesystem::path temp_dir() = 0;
 };
 
-// The real system of this platform.
-AeSystem& system_ae();
-
 // The one-line ping script that writes "ok" into `pong`: BOM, the script, CR LF.
 std::string ping_script(const std::filesystem::path& pong);
 
@@ -45,6 +43,6 @@ Status ensure_after_effects_ready(const std::filesystem::path& exe, AeSystem& sy
 // The command: checks `script`, picks the installation of `year` (else the newest), makes it
 // ready and runs the script in it; answers the chosen program's path.
 Outcome<std::string> launch_after_effects(const std::string& script, std::optional<std::uint32_t> year,
-                                          AeSystem& system = system_ae());
+                                          AeSystem& system);
 
 }  // namespace tp::ae

@@ -20,24 +20,17 @@ namespace tp::ae {
 // The program's own switch for the elevated copy: install the script, open nothing.
 inline constexpr std::string_view kInstallOnlySwitch = "--install-ae-scripts";
 
-// How the program runs itself with administrator rights; tests replace it.
+// How the program runs itself with administrator rights: the platform's (platform::ae_elevator)
+// or a test's.
 class Elevator {
 public:
   virtual ~Elevator() = default;
   // The full path of the program's own executable.
-  virtual Outcome<std::filesystem::path> own_executable();
+  virtual Outcome<std::filesystem::path> own_executable() = 0;
   // Runs `exe` with the install-only switch elevated and waits for it, without a time limit;
   // its exit code, or none when the elevation tool could not be started.
-  virtual std::optional<int> run_install_only(const std::filesystem::path& exe);
+  virtual std::optional<int> run_install_only(const std::filesystem::path& exe) = 0;
 };
-
-// The real elevation: pkexec, handing on the program-files roots the elevated copy searches.
-Elevator& system_elevator();
-
-// The argument vector of the real elevation: pkexec runs `env` with the program-files
-// variables that are set (pkexec clears the environment) and then `exe` with the install-only
-// switch.
-std::vector<std::string> elevated_install_command(const std::filesystem::path& exe);
 
 // The state of each Scripts folder's copy compared with `expected`, in the same order.
 std::vector<AeScriptStatus> ae_script_states(std::span<const AeScriptsDir> dirs, std::string_view expected);
@@ -56,8 +49,7 @@ std::vector<AeScriptStatus> refresh_ae_scripts(storage::FileSystem& fs = storage
 
 // Installs into every installation, elevating once when any folder refused the write.
 Outcome<std::vector<AeScriptStatus>>
-install_ae_scripts(Elevator& elevator = system_elevator(),
-                   storage::FileSystem& fs = storage::real_file_system());
+install_ae_scripts(Elevator& elevator, storage::FileSystem& fs = storage::real_file_system());
 
 // The install-only start: writes into every installation found and drops the results.
 void install_ae_scripts_only();

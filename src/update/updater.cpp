@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -15,12 +13,11 @@
 #include "config/semver.h"
 #include "src/core/text.h"
 #include "src/i18n/messages.h"
+#include "src/platform/processes.h"
 #include "src/storage/file_system.h"
 #include "src/storage/manifest_refs.h"
 #include "src/update/https_get.h"
 #include "src/update/minisign.h"
-
-extern char** environ;
 
 namespace tp::update {
 
@@ -70,20 +67,15 @@ Outcome<fs::path> write_installer(const std::vector<std::uint8_t>& bytes, fs::pa
 
 // Runs the installer in its passive mode and waits for it; nothing when it succeeds.
 std::optional<std::string> run_installer(const fs::path& installer) {
-  const std::string program = installer.string();
-  std::string passive(kPassiveSwitch);
-  char* argv[] = {const_cast<char*>(program.c_str()), passive.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-  if (spawned != 0)
-    return "cannot start the installer: " + std::error_code(spawned, std::generic_category()).message();
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return "cannot wait for the installer: " + last_error().message();
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
-  if (WIFEXITED(status)) return "the installer ended with exit code " + std::to_string(WEXITSTATUS(status));
-  return "the installer was ended by signal " + std::to_string(WTERMSIG(status));
+  int pid = 0;
+  if (std::error_code ec = platform::spawn_program({installer.string(), std::string(kPassiveSwitch)}, pid))
+    return "cannot start the installer: " + ec.message();
+  platform::ChildEnd end;
+  if (std::error_code ec = platform::wait_for_child(pid, end))
+    return "cannot wait for the installer: " + ec.message();
+  if (end.exit_code == 0) return std::nullopt;
+  if (end.exit_code) return "the installer ended with exit code " + std::to_string(*end.exit_code);
+  return "the installer was ended by signal " + std::to_string(end.signal);
 }
 
 // The page's error text for a failed download, by what the detail names.

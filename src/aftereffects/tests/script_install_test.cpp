@@ -219,13 +219,5 @@ TEST(InstallAeScriptsOnly, CreatesMissingScriptsFoldersAndReplacesALinkInsteadOf
   EXPECT_EQ(read_file(roots.dir() / "elsewhere.txt"), "keep me");
 }
 
-TEST(ElevatedInstallCommand, HandsTheSetRootsAndTheOneSwitchToTheProgramThroughPkexec) {
-  const tp::test::ScopedEnv a("ProgramW6432", "/opt/pf w");
-  const tp::test::ScopedEnv b("ProgramFiles", std::nullopt);
-  EXPECT_EQ(elevated_install_command("/opt/O'Neil/tessaplan"),
-            (std::vector<std::string>{"/usr/bin/pkexec", "/usr/bin/env", "ProgramW6432=/opt/pf w",
-                                      "/opt/O'Neil/tessaplan", "--install-ae-scripts"}));
-}
-
 }  // namespace
 }  // namespace tp::ae
