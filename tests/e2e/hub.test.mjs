@@ -35,10 +35,18 @@ after(() => {
 
 const withHub = { TESSAPLAN_TEST_SKIP_HUB: '0', LANG: 'en_US.UTF-8' };
 
+/**
+ * Waits until the Hub is drawn and shown. It is made hidden and shows itself once drawn; until
+ * then the display holds it at its corner, so its rectangle is the final one only after that.
+ */
 async function hubReady(session) {
   await switchToView(session, 'hub');
   await waitForPage(session);
   await until('the Hub panel', () => session.execute(`return !!document.querySelector('.hub-new')`));
+  await until(
+    'the Hub shown',
+    async () => (await invoke(session, 'plugin:window|is_visible', { label: 'hub' })).value === true,
+  );
 }
 
 const clickText = (session, selector, text) =>
