@@ -8,23 +8,13 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { test } from 'node:test';
 
-import { BIN, freshHome, until, waitForPage, withApp } from './lib/app.mjs';
+import { freshHome, runToEnd, until, waitForPage, withApp } from './lib/app.mjs';
 import { chooseExportEntry, fakeAfterEffects } from './lib/aftereffects.mjs';
 import { writeProject } from './lib/projectFiles.mjs';
 
 const cutSyncSource = resolve(
   new URL('../../scripts/aftereffects/Tessaplan_CutSync.jsx', import.meta.url).pathname,
 );
-
-function runProgram(args, env) {
-  return new Promise((done, fail) => {
-    const child = spawn(BIN, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
-    let stderr = '';
-    child.stderr.on('data', (chunk) => (stderr += chunk));
-    child.once('error', fail);
-    child.once('exit', (code) => done({ code, stderr }));
-  });
-}
 
 test('"--install-ae-scripts" installs the cut-sync script into every installation found and ends with code 0', async () => {
   const home = freshHome();
@@ -34,7 +24,7 @@ test('"--install-ae-scripts" installs the cut-sync script into every installatio
     const older = fakeAfterEffects(programFiles, 'Adobe After Effects 2024');
     const env = { ...process.env, ...home.env, ProgramW6432: programFiles, ProgramFiles: programFiles };
     delete env.DISPLAY;
-    const result = await runProgram(['--install-ae-scripts'], env);
+    const result = await runToEnd(['--install-ae-scripts'], { env });
     assert.equal(result.code, 0, result.stderr);
 
     const expected = Buffer.concat([

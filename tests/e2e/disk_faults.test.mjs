@@ -23,17 +23,8 @@ import { join } from 'node:path';
 import { after, test } from 'node:test';
 
 import { freshHome, launch, scriptedDialogs, until } from './lib/app.mjs';
-import { CONTROL, ROW1_PICTURE, chord, editorReady, stroke } from './lib/editor.mjs';
-import {
-  folderFiles,
-  isClean,
-  layerDigests,
-  loggedSteps,
-  openedLayers,
-  pausedStep,
-  pngIntact,
-  sha,
-} from './lib/killPoints.mjs';
+import { CONTROL, ROW1_PICTURE, chord, editorReady, isClean, layerDigests, stroke } from './lib/editor.mjs';
+import { folderFiles, loggedSteps, openedLayers, pausedStep, pngIntact, sha } from './lib/killPoints.mjs';
 import { writeProject } from './lib/projectFiles.mjs';
 
 const NAME = 'Disk';

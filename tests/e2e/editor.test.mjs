@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { test } from 'node:test';
 
-import { invoke, until, withApp } from './lib/app.mjs';
+import { invoke, until } from './lib/app.mjs';
 import {
   CONTROL,
   ROW1_PICTURE,
@@ -15,21 +15,18 @@ import {
   chord,
   click,
   cutsOn,
-  dialogHome,
-  editorReady,
   pageShown,
   selectRowAt,
   stroke,
   text,
+  withEditor,
 } from './lib/editor.mjs';
 
 /** A short brush stroke across row 1's picture cell; answers the cell's centre. */
 const strokeRow1 = (session) => stroke(session, ROW1_PICTURE);
 
 test('drawing makes CUT001 and an autosave, pages are added, and a moved row comes back with undo', async () => {
-  const { home, env } = dialogHome();
-  await withApp({ home, extraEnv: env }, async ({ session, screenshot }) => {
-    await editorReady(session);
+  await withEditor(async ({ session, screenshot }) => {
     const picture = await strokeRow1(session);
     await until('the cut in the side panel', async () => (await text(session, '.tp-cut-no')) === '001');
     await screenshot('editor-sheet');
@@ -97,9 +94,7 @@ test('drawing makes CUT001 and an autosave, pages are added, and a moved row com
 });
 
 test('Exit with unsaved changes asks first and ends the program only after the running row move', async (t) => {
-  const { home, script, log, env } = dialogHome();
-  await withApp({ home, extraEnv: env }, async ({ session }) => {
-    await editorReady(session);
+  await withEditor(async ({ session, script, log }) => {
     writeFileSync(script, JSON.stringify([{ kind: 'confirm', answer: false }]));
     const probe = await invoke(session, 'confirm_dialog', { message: 'probe' });
     if (!probe.ok) {

@@ -9,7 +9,7 @@ import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { sleep, until, withApp } from './lib/app.mjs';
+import { sleep, until } from './lib/app.mjs';
 import {
   CONTROL,
   ROW1_PICTURE,
@@ -17,16 +17,16 @@ import {
   SHIFT,
   chord,
   click,
-  dialogHome,
-  editorReady,
+  cutSlots,
+  isDirty,
+  layerDigests,
   pointerPath,
   stagePoint,
+  stroke,
+  withEditor,
 } from './lib/editor.mjs';
 
 const ROW1_SCENE = { x: 47 / 595.28, y: 173 / 841.89 };
-
-const dirty = (session) => session.execute(`return !!document.querySelector('.lt-dirty')`);
-const cutSlots = (session) => session.execute(`return window.__tsplCutSlots()`);
 
 /** Types text through WebDriver key actions, as a keyboard would. */
 async function type(session, text) {
@@ -36,17 +36,6 @@ async function type(session, text) {
   ]);
   await session.command('POST', '/actions', { actions: [{ type: 'key', id: 'typing', actions }] });
   await session.command('DELETE', '/actions');
-}
-
-/** A short brush stroke through a cell; waits for the dirty dot. */
-async function stroke(session, fraction) {
-  const c = await stagePoint(session, fraction);
-  await chord(session, 'b');
-  await pointerPath(
-    session,
-    [-40, -20, 0, 20, 40].map((dx, i) => ({ x: c.x + dx, y: c.y + (i % 2 ? 6 : -6) })),
-  );
-  await until('the dirty dot', () => dirty(session));
 }
 
 /** Starts recording every label the busy overlay shows. */
@@ -61,10 +50,7 @@ const busySeen = (session) => session.execute(`return window.__busySeen`);
 const layerCount = (session) => session.execute(`return document.querySelectorAll('.tp-layer').length`);
 
 test('the text box keeps the keyboard, and clicks and cells that change nothing are no edit', async () => {
-  const { home, env } = dialogHome();
-  await withApp({ home, extraEnv: env }, async ({ session, screenshot }) => {
-    await editorReady(session);
-
+  await withEditor(async ({ session, screenshot }) => {
     // T, a click on the sheet, then "ebq1": the letters go into the box, not to the tool keys.
     await chord(session, 't');
     await pointerPath(session, [await stagePoint(session, ROW3_PICTURE)]);
@@ -89,7 +75,7 @@ test('the text box keeps the keyboard, and clicks and cells that change nothing 
       session.execute(`return !!document.querySelector('.lt-stagecol textarea')`),
     );
     await chord(session, '\uE00C');
-    assert.equal(await dirty(session), false, 'nothing was stamped');
+    assert.equal(await isDirty(session), false, 'nothing was stamped');
 
     // A click on the sheet that closes an open menu only closes it.
     await chord(session, 'b');
@@ -101,7 +87,7 @@ test('the text box keeps the keyboard, and clicks and cells that change nothing 
       async () => !(await session.execute(`return !!document.querySelector('.mb-drop')`)),
     );
     await sleep(700);
-    assert.equal(await dirty(session), false, 'the closing click drew nothing');
+    assert.equal(await isDirty(session), false, 'the closing click drew nothing');
     assert.deepEqual(await cutSlots(session), []);
 
     // A cell editor opened by a tap and left without typing: no edit.
@@ -118,7 +104,7 @@ test('the text box keeps the keyboard, and clicks and cells that change nothing 
       async () => !(await session.execute(`return !!document.querySelector('.lt-stagecol textarea')`)),
     );
     await sleep(300);
-    assert.equal(await dirty(session), false, 'leaving an unchanged cell is no edit');
+    assert.equal(await isDirty(session), false, 'leaving an unchanged cell is no edit');
     assert.deepEqual(await cutSlots(session), []);
 
     // The shape options appear over the stage; the sheet stays where it was.
@@ -137,9 +123,7 @@ test('the text box keeps the keyboard, and clicks and cells that change nothing 
 });
 
 test('a reordered shot list stays in view, an undone layer deletion shows at once, and waits run under the busy overlay', async () => {
-  const { home, script, env } = dialogHome();
-  await withApp({ home, extraEnv: env }, async ({ session, screenshot }) => {
-    await editorReady(session);
+  await withEditor(async ({ session, screenshot, home, script }) => {
     await stroke(session, ROW1_PICTURE);
     await stroke(session, ROW3_PICTURE);
     await until('two cuts', async () => JSON.stringify(await cutSlots(session)) === '[0,2]');
@@ -190,9 +174,7 @@ test('a reordered shot list stays in view, an undone layer deletion shows at onc
     );
     await until('a second layer', async () => (await layerCount(session)) === 2);
     await stroke(session, ROW1_PICTURE);
-    const drawn = await session.executeAsync(
-      `const done = arguments[0]; window.__tsplLayerDigests().then(done);`,
-    );
+    const drawn = await layerDigests(session);
     // The host answers the script's questions in order, counting from the start of the run.
     const answers = [{ kind: 'confirm', answer: true }];
     writeFileSync(script, JSON.stringify(answers));
@@ -202,9 +184,7 @@ test('a reordered shot list stays in view, an undone layer deletion shows at onc
     await until('the layer deleted', async () => (await layerCount(session)) === 1);
     await chord(session, CONTROL, 'z');
     await until('the layer back in the list', async () => (await layerCount(session)) === 2, 5_000);
-    const back = await session.executeAsync(
-      `const done = arguments[0]; window.__tsplLayerDigests().then(done);`,
-    );
+    const back = await layerDigests(session);
     assert.deepEqual(back, drawn, 'the layer came back with its pixels');
     await screenshot('layer-undo');
 

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { sleep, until, withApp } from './lib/app.mjs';
+import { sleep, until } from './lib/app.mjs';
 import {
   CONTROL,
   ROW1_DIALOGUE,
@@ -14,23 +14,22 @@ import {
   SHIFT,
   chord,
   click,
-  dialogHome,
-  editorReady,
+  cutSlots,
+  cutsOn,
+  layerDigests,
   pointerPath,
   selectRowAt,
   stagePoint,
   stageSettled,
   text,
+  withEditor,
 } from './lib/editor.mjs';
 
-const cutSlots = (session) => session.execute(`return window.__tsplCutSlots()`);
-const digests = (session) =>
-  session.executeAsync(`const done = arguments[0]; window.__tsplLayerDigests().then(done);`);
 const held = (session) => session.execute(`return !!document.querySelector('.lt-hold')`);
 
 /** Waits until the cut records settle on the given slots (the ink pass runs 250 ms after a change). */
 async function cutsAre(session, slots, what) {
-  await until(what, async () => JSON.stringify(await cutSlots(session)) === JSON.stringify(slots));
+  await cutsOn(session, slots, what);
   await sleep(700);
   assert.deepEqual(await cutSlots(session), slots, what);
 }
@@ -56,9 +55,7 @@ async function rowButton(session, index) {
 }
 
 test('fills mark only their cell, and row moves and their undo keep one cut per row and every pixel', async () => {
-  const { home, env } = dialogHome();
-  await withApp({ home, extraEnv: env }, async ({ session, screenshot }) => {
-    await editorReady(session);
+  await withEditor(async ({ session, screenshot }) => {
     const row1 = await stagePoint(session, ROW1_PICTURE);
 
     // One fill in row 3's picture: one cut, on row 3.
@@ -78,14 +75,14 @@ test('fills mark only their cell, and row moves and their undo keep one cut per 
       'only the Dialogue cell is handwritten',
     );
     await screenshot('rows-filled');
-    const before = await digests(session);
+    const before = await layerDigests(session);
 
     // Insert empty row at row 1, then undo.
     await rowButton(session, 2);
     await cutsAre(session, [1, 3], 'the rows moved down one');
     await chord(session, CONTROL, 'z');
     await cutsAre(session, [0, 2], 'undo moved them back, one cut per row');
-    assert.deepEqual(await digests(session), before, 'undo of the inserted row gave back every pixel');
+    assert.deepEqual(await layerDigests(session), before, 'undo of the inserted row gave back every pixel');
     assert.deepEqual(await shotListNumbers(session), ['001', '002']);
     assert.equal(await text(session, '.tp-strip-info'), '2 cuts / 5 rows');
 
@@ -98,7 +95,7 @@ test('fills mark only their cell, and row moves and their undo keep one cut per 
     await until('the first undo', async () => !(await held(session)));
     await chord(session, CONTROL, 'z');
     await cutsAre(session, [0, 2], 'both moves undone');
-    assert.deepEqual(await digests(session), before, 'undo of the moves gave back every pixel');
+    assert.deepEqual(await layerDigests(session), before, 'undo of the moves gave back every pixel');
     assert.deepEqual(await shotListNumbers(session), ['001', '002']);
   });
 });

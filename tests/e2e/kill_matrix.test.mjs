@@ -14,10 +14,9 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { until } from './lib/app.mjs';
+import { isClean, layerDigests } from './lib/editor.mjs';
 import {
   crash,
-  isClean,
-  layerDigests,
   loggedSteps,
   openAndDraw,
   openedIn,

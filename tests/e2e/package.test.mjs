@@ -17,6 +17,9 @@ import {
   chooseMenuEntry,
   chord,
   editorReady,
+  isDirty,
+  layerDigests,
+  layersReadBack,
   stroke,
 } from './lib/editor.mjs';
 
@@ -24,13 +27,6 @@ const work = mkdtempSync(join(tmpdir(), 'tessaplan-package-'));
 after(() => {
   if (process.env.TESSAPLAN_E2E_KEEP !== '1') rmSync(work, { recursive: true, force: true });
 });
-
-const dirty = (session) => session.execute(`return !!document.querySelector('.lt-dirty')`);
-
-function digests(session) {
-  return session.executeAsync(`const done = arguments[0];
-    (window.__tsplLayerDigests ? window.__tsplLayerDigests() : Promise.resolve({})).then(done, (e) => done({ error: String(e) }));`);
-}
 
 test('Package Project saves the change, writes the zip as a job, and the unpacked project opens as drawn', async () => {
   const file = join(work, 'Board', 'Board.tspl');
@@ -48,7 +44,7 @@ test('Package Project saves the change, writes the zip as a job, and the unpacke
         { kind: 'save', answer: zip },
       ]);
       await chord(session, CONTROL, 's');
-      await until('the save', async () => existsSync(file) && !(await dirty(session)), 30_000);
+      await until('the save', async () => existsSync(file) && !(await isDirty(session)), 30_000);
 
       // A change after the save: packaging saves it first, without asking.
       await stroke(session, ROW3_PICTURE);
@@ -75,12 +71,12 @@ test('Package Project saves the change, writes the zip as a job, and the unpacke
       assert.match(view.log, /Packing into a zip/);
       assert.match(view.log, /Packed 2 files \(\d+ KB\)/);
       assert.ok(view.text.includes(zip), 'the result names the zip');
-      assert.ok(!(await dirty(session)), 'the change was saved before packing');
+      assert.ok(!(await isDirty(session)), 'the change was saved before packing');
 
       const asked = dialogs.asked().filter((q) => q.kind === 'save');
       assert.equal(asked.length, 2, 'one chooser for the project, one for the zip');
       assert.ok(existsSync(zip) && !existsSync(`${zip}.part`), 'the zip is in place, no temporary file left');
-      drawn = await digests(session);
+      drawn = await layerDigests(session);
     },
   );
 
@@ -93,12 +89,12 @@ test('Package Project saves the change, writes the zip as a job, and the unpacke
       await editorReady(session);
       // The untitled project shown first has layers of other ids.
       const ids = JSON.stringify(Object.keys(drawn).sort());
-      await until(
+      await layersReadBack(
+        session,
         'the unpacked project',
-        async () => JSON.stringify(Object.keys(await digests(session)).sort()) === ids,
-        30_000,
+        (digests) => JSON.stringify(Object.keys(digests).sort()) === ids,
       );
-      assert.deepEqual(await digests(session), drawn);
+      assert.deepEqual(await layerDigests(session), drawn);
       assert.equal(Object.values(drawn).filter((d) => d.inked > 0).length, 1, 'the drawn layer holds ink');
       await screenshot('package-unpacked-open');
     },

@@ -1,31 +1,12 @@
 // A second start of the program hands its project file to the running one and ends at once.
 
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { BIN, freshHome, kill, scriptedDialogs, sleep, until, waitForPage, withApp } from './lib/app.mjs';
-
-function runSecond(args, { cwd, env }, timeoutMs = 20_000) {
-  return new Promise((done, fail) => {
-    const child = spawn(BIN, args, { cwd, env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
-    let stdout = '';
-    let stderr = '';
-    child.stdout.on('data', (c) => (stdout += c));
-    child.stderr.on('data', (c) => (stderr += c));
-    const timer = setTimeout(() => {
-      kill(child, 'SIGKILL');
-      fail(new Error(`the second start ${args.join(' ')} did not end within ${timeoutMs} ms`));
-    }, timeoutMs);
-    child.once('error', fail);
-    child.once('exit', (code, signal) => {
-      clearTimeout(timer);
-      done({ code, signal, stdout, stderr });
-    });
-  });
-}
+import { freshHome, runToEnd, scriptedDialogs, sleep, until, waitForPage, withApp } from './lib/app.mjs';
 
 /** The ids of the display's top-level windows titled "Tessaplan". */
 function programWindows(display) {
@@ -51,7 +32,7 @@ async function secondStart(args, app, cwd) {
     }
   })();
   try {
-    return { result: await runSecond(args, { cwd, env: app.env }), newWindows: seen };
+    return { result: await runToEnd(args, { cwd, env: app.env }), newWindows: seen };
   } finally {
     watching = false;
     await watcher;
@@ -128,7 +109,7 @@ test('a second start without a display still hands its project file over and end
       const env = { ...app.env };
       delete env.DISPLAY;
       delete env.WAYLAND_DISPLAY;
-      const result = await runSecond(['Demo/Demo.tspl'], { cwd: projects, env });
+      const result = await runToEnd(['Demo/Demo.tspl'], { cwd: projects, env });
       assert.equal(result.code, 0, result.stderr);
       await until(
         'the handed-over path',

@@ -1,30 +1,10 @@
 // Start-up modes of the program that need no WebDriver: install-only and the fatal exit.
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { test } from 'node:test';
 
-import { BIN, freshHome, kill, startXvfb } from './lib/app.mjs';
-
-function runProgram(args, env, timeoutMs = 30_000) {
-  return new Promise((done, fail) => {
-    const child = spawn(BIN, args, { env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
-    let stdout = '';
-    let stderr = '';
-    child.stdout.on('data', (c) => (stdout += c));
-    child.stderr.on('data', (c) => (stderr += c));
-    const timer = setTimeout(() => {
-      kill(child, 'SIGKILL');
-      fail(new Error(`${BIN} ${args.join(' ')} did not end within ${timeoutMs} ms`));
-    }, timeoutMs);
-    child.once('error', fail);
-    child.once('exit', (code, signal) => {
-      clearTimeout(timer);
-      done({ code, signal, stdout, stderr });
-    });
-  });
-}
+import { freshHome, kill, runToEnd, startXvfb } from './lib/app.mjs';
 
 function envWithout(names, extra) {
   const env = { ...process.env, ...extra };
@@ -36,7 +16,7 @@ test('"--install-ae-scripts" runs without a display and ends with code 0', async
   const home = freshHome();
   try {
     for (const args of [['--install-ae-scripts'], ['/tmp/project.tspl', '--install-ae-scripts']]) {
-      const result = await runProgram(args, envWithout(['DISPLAY', 'WAYLAND_DISPLAY'], home.env));
+      const result = await runToEnd(args, { env: envWithout(['DISPLAY', 'WAYLAND_DISPLAY'], home.env) });
       assert.equal(result.code, 0, result.stderr);
       assert.equal(result.stderr, '');
     }
@@ -49,11 +29,8 @@ test('a failing configuration build ends the program with code 101 and one line 
   const { process: xvfb, display } = await startXvfb();
   const home = freshHome();
   try {
-    const result = await runProgram([], {
-      ...process.env,
-      ...home.env,
-      DISPLAY: display,
-      TESSAPLAN_TEST_FAIL_CONFIG: '1',
+    const result = await runToEnd([], {
+      env: { ...process.env, ...home.env, DISPLAY: display, TESSAPLAN_TEST_FAIL_CONFIG: '1' },
     });
     assert.equal(result.code, 101);
     const lines = result.stderr.split('\n').filter((line) => line !== '');

@@ -27,6 +27,9 @@ import {
   chord,
   click,
   editorReady,
+  isClean,
+  layerDigests,
+  layersReadBack,
   pageShown,
   stroke,
 } from './lib/editor.mjs';
@@ -38,13 +41,6 @@ after(() => {
   if (process.env.TESSAPLAN_E2E_KEEP !== '1') rmSync(work, { recursive: true, force: true });
 });
 
-/** Every layer's pixel digest, read back from the page's raster store. */
-function digests(session) {
-  return session.executeAsync(`const done = arguments[0];
-    (window.__tsplLayerDigests ? window.__tsplLayerDigests() : Promise.resolve({})).then(done, (e) => done({ error: String(e) }));`);
-}
-
-const clean = (session) => session.execute(`return !document.querySelector('.lt-dirty')`);
 const manifestOf = (file) => JSON.parse(readFileSync(file, 'utf8'));
 
 const saved = { file: join(work, 'Board', 'Board.tspl'), digests: null };
@@ -76,7 +72,7 @@ test('strokes on two pages are saved into a new folder and come back, pixel for 
 
       dialogs.answer([{ kind: 'save', answer: join(work, 'Board') }]);
       await chord(session, CONTROL, 's');
-      await until('the first save', async () => existsSync(saved.file) && (await clean(session)), 30_000);
+      await until('the first save', async () => existsSync(saved.file) && (await isClean(session)), 30_000);
       const first = manifestOf(saved.file);
       assert.equal(first.formatVersion, 4);
       const pictures = Object.values(first.layerFiles);
@@ -93,7 +89,7 @@ test('strokes on two pages are saved into a new folder and come back, pixel for 
       await chord(session, CONTROL, 's');
       await until(
         'the second save',
-        async () => existsSync(`${saved.file}.prev`) && (await clean(session)),
+        async () => existsSync(`${saved.file}.prev`) && (await isClean(session)),
         30_000,
       );
       const second = manifestOf(saved.file);
@@ -117,7 +113,7 @@ test('strokes on two pages are saved into a new folder and come back, pixel for 
         'a second save asks for no place',
       );
 
-      saved.digests = await digests(session);
+      saved.digests = await layerDigests(session);
       const layers = second.sheet.pages.reduce((n, page) => n + page.layers.length, 0);
       assert.equal(Object.keys(saved.digests).length, layers);
       assert.ok(Object.values(saved.digests).filter((d) => d.inked > 0).length === 2, 'two layers hold ink');
@@ -131,13 +127,13 @@ test('strokes on two pages are saved into a new folder and come back, pixel for 
     async ({ session, screenshot }) => {
       await editorReady(session);
       const layers = Object.keys(saved.digests).length;
-      await until(
+      await layersReadBack(
+        session,
         'the reopened project',
-        async () => Object.keys(await digests(session)).length === layers,
-        30_000,
+        (digests) => Object.keys(digests).length === layers,
       );
-      assert.deepEqual(await digests(session), saved.digests);
-      assert.ok(await clean(session), 'a reopened project is clean');
+      assert.deepEqual(await layerDigests(session), saved.digests);
+      assert.ok(await isClean(session), 'a reopened project is clean');
       await screenshot('storage-after-reopen');
     },
   );
@@ -166,13 +162,9 @@ test('a damaged manifest with a .prev beside it offers the .prev, which opens un
       assert.match(offer.message, /^The project file couldn't be read:\nError: /);
       assert.match(offer.message, /The previously saved state is still available\. Open that instead\?$/);
       const layers = Object.keys(saved.digests).length;
-      await until(
-        'the .prev project',
-        async () => Object.keys(await digests(session)).length === layers,
-        30_000,
-      );
-      assert.deepEqual(await digests(session), saved.digests, 'the .prev shows the last saved strokes');
-      assert.ok(!(await clean(session)), 'a project opened from its .prev is unsaved');
+      await layersReadBack(session, 'the .prev project', (digests) => Object.keys(digests).length === layers);
+      assert.deepEqual(await layerDigests(session), saved.digests, 'the .prev shows the last saved strokes');
+      assert.ok(!(await isClean(session)), 'a project opened from its .prev is unsaved');
     },
   );
 });
@@ -248,9 +240,9 @@ test('an old-format project is converted, saved over its own folder after asking
         30_000,
       );
       assert.match(dialogs.asked()[0].message, /^"Legacy" was made with an earlier version of Tessaplan\./);
-      await until('the converted project', async () => !(await clean(session)), 30_000);
+      await until('the converted project', async () => !(await isClean(session)), 30_000);
       await chord(session, CONTROL, 's');
-      await until('the saved project', async () => existsSync(target) && (await clean(session)), 30_000);
+      await until('the saved project', async () => existsSync(target) && (await isClean(session)), 30_000);
     },
   );
   const questions = dialogs.asked().map((q) => q.kind);

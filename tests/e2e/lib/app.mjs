@@ -244,6 +244,29 @@ function exitRecorder(dir) {
   };
 }
 
+/**
+ * Runs the program with `args` until it ends by itself, in its own process group; answers
+ * {code, signal, stdout, stderr}. Fails, after killing it, when it still runs after `timeoutMs`.
+ */
+export function runToEnd(args, { cwd, env } = {}, timeoutMs = 30_000) {
+  return new Promise((done, fail) => {
+    const child = spawn(BIN, args, { cwd, env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (c) => (stdout += c));
+    child.stderr.on('data', (c) => (stderr += c));
+    const timer = setTimeout(() => {
+      kill(child, 'SIGKILL');
+      fail(new Error(`${BIN} ${args.join(' ')} did not end within ${timeoutMs} ms`));
+    }, timeoutMs);
+    child.once('error', fail);
+    child.once('exit', (code, signal) => {
+      clearTimeout(timer);
+      done({ code, signal, stdout, stderr });
+    });
+  });
+}
+
 let launches = 0;
 
 // How long a program whose session was deleted gets to quit by itself; a bound for a loaded

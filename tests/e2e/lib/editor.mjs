@@ -4,7 +4,7 @@
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { freshHome, until, waitForPage } from './app.mjs';
+import { freshHome, until, waitForPage, withApp } from './app.mjs';
 
 // The page's pixel size at resolution 8, and the centres of picture cells as fractions of A4.
 export const PAGE_PX = { w: 4762, h: 6735 };
@@ -116,6 +116,12 @@ export function stagePixels(session, point, radius = 4) {
   );
 }
 
+/** True while the open project has unsaved changes (the dirty dot shows). */
+export const isDirty = (session) => session.execute(`return !!document.querySelector('.lt-dirty')`);
+
+/** True while the open project has no unsaved changes. */
+export const isClean = (session) => session.execute(`return !document.querySelector('.lt-dirty')`);
+
 /**
  * A short zigzag brush stroke about a page point (moved down by `dy` viewport pixels); waits
  * until it counts as an unsaved change and shows on the stage. Answers the stroke's centre.
@@ -127,13 +133,32 @@ export async function stroke(session, fraction, dy = 0) {
   const middle = points[2];
   const before = await stagePixels(session, middle);
   await pointerPath(session, points);
-  await until(
-    'the dirty dot',
-    async () => session.execute(`return !!document.querySelector('.lt-dirty')`),
-    20_000,
-  );
+  await until('the dirty dot', () => isDirty(session), 20_000);
   await until('the stroke on the stage', async () => (await stagePixels(session, middle)) !== before, 20_000);
   return centre;
+}
+
+/**
+ * Every layer's pixels in short ("page/layer" → hash and inked count), read back from the
+ * page's raster store. Fails when the page cannot read them back, so that two failed reads
+ * never compare equal.
+ */
+export async function layerDigests(session) {
+  const answer = await session.executeAsync(`const done = arguments[0];
+    if (typeof window.__tsplLayerDigests !== 'function') done({ failed: 'the page has no layer read-back' });
+    else window.__tsplLayerDigests().then((digests) => done({ digests }), (e) => done({ failed: String(e) }));`);
+  if (answer.failed !== undefined) throw new Error(`reading the layers back failed: ${answer.failed}`);
+  return answer.digests;
+}
+
+/**
+ * Waits until the open project's layers read back and `ready(digests)` holds (a project still
+ * opening may not read back yet); answers those digests.
+ */
+export async function layersReadBack(session, what, ready, timeoutMs = 60_000) {
+  let digests = {};
+  await until(what, async () => ready((digests = await layerDigests(session).catch(() => ({})))), timeoutMs);
+  return digests;
 }
 
 /** The slot (row from 0, across pages) of every cut of the open project. */
@@ -202,7 +227,7 @@ export async function selectRowAt(session, point) {
   );
 }
 
-/** Starts the program with scripted dialogs; answers the paths of the script and its log. */
+/** A fresh home whose program answers dialogs from a script; answers the paths of the script and its log. */
 export function dialogHome() {
   const home = freshHome();
   const script = join(home.root, 'dialogs.json');
@@ -214,6 +239,19 @@ export function dialogHome() {
     log,
     env: { TESSAPLAN_DIALOG_SCRIPT: script, TESSAPLAN_DIALOG_LOG: log, LANG: 'en_US.UTF-8' },
   };
+}
+
+/**
+ * Runs `body` on the program started in a fresh home with scripted dialogs (the script answers
+ * nothing until the test writes it), once the editor's sheet is ready. `body` gets the launched
+ * program's {session, screenshot, …} and the home's {home, script, log}.
+ */
+export async function withEditor(body) {
+  const { home, script, log, env } = dialogHome();
+  await withApp({ home, extraEnv: env }, async (app) => {
+    await editorReady(app.session);
+    await body({ ...app, home, script, log });
+  });
 }
 
 /** Sets a form control's value the way a user's choice or typing does, so React sees the change. */

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 
 import { freshHome, launch, scriptedDialogs, until } from './app.mjs';
-import { CONTROL, ROW1_PICTURE, chord, editorReady, stroke } from './editor.mjs';
+import { CONTROL, ROW1_PICTURE, chord, editorReady, layersReadBack, stroke } from './editor.mjs';
 
 export const sha = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
@@ -27,24 +27,10 @@ export function loggedSteps(stepsDir) {
     });
 }
 
-/** Every layer's pixels in short ("page/layer" → hash and inked count), read from the page. */
-export function layerDigests(session) {
-  return session.executeAsync(`const done = arguments[0];
-    (window.__tsplLayerDigests ? window.__tsplLayerDigests() : Promise.resolve({})).then(done, (e) => done({ error: String(e) }));`);
-}
-
 /** Waits until the opened project's `layers` layers read back; answers their digests. */
-export async function openedLayers(session, layers) {
-  let digests = {};
-  await until(
-    'the opened project',
-    async () => Object.keys((digests = await layerDigests(session))).length === layers,
-    60_000,
-  );
-  return digests;
+export function openedLayers(session, layers) {
+  return layersReadBack(session, 'the opened project', (digests) => Object.keys(digests).length === layers);
 }
-
-export const isClean = (session) => session.execute(`return !document.querySelector('.lt-dirty')`);
 
 /** Kills the program outright, as a crash would, and waits until it is gone. */
 export async function crash(app) {

@@ -9,8 +9,8 @@ import { cpSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { freshHome, launch, scriptedDialogs, sleep, until } from './app.mjs';
-import { CONTROL, ROW1_PICTURE, SHIFT, chord, editorReady, stroke } from './editor.mjs';
-import { crash, folderFiles, isClean, loggedSteps, openedLayers, pngIntact, sha } from './killPoints.mjs';
+import { CONTROL, ROW1_PICTURE, SHIFT, chord, editorReady, isClean, stroke } from './editor.mjs';
+import { crash, folderFiles, loggedSteps, openedLayers, pngIntact, sha } from './killPoints.mjs';
 import { writeProject } from './projectFiles.mjs';
 
 const NAME = 'Large';
