@@ -186,16 +186,19 @@ test('Update and restart runs the verified installer passively and the program s
     await until('the update notice', async () => (await noticeText(session)) !== null, 30_000);
     await screenshot('update-notice-before-install');
     const pid = program.pid();
-    const before = statSync(socket).ino;
+    // A file's identity: the file system may give a new file the inode number of one just
+    // removed (ext4 does), so the time it was made tells the restarted guard's socket apart.
+    const identity = () => {
+      const stat = statSync(socket, { throwIfNoEntry: false });
+      return stat ? `${stat.ino}@${stat.ctimeMs}` : null;
+    };
+    const old = identity();
+    assert.ok(old, 'the single-instance socket is there');
     await session.execute(`document.querySelector('.up-install').click()`);
     await until('the installer', () => existsSync(marker), 30_000);
     assert.equal(readFileSync(marker, 'utf8'), '--passive');
     // The same process starts the program again: the old guard's socket goes, a new one comes.
-    await until(
-      'a new single-instance socket',
-      () => existsSync(socket) && statSync(socket).ino !== before,
-      30_000,
-    );
+    await until('a new single-instance socket', () => ![null, old].includes(identity()), 30_000);
     await sleep(500);
     assert.ok(program.running(), 'the program runs again');
     assert.equal(program.pid(), pid);
