@@ -76,7 +76,7 @@ test('a start without a project shows the Hub centred over the editor, and a pro
     );
     assert.equal(
       await session.execute(
-        `return document.querySelector('.hub-row-buttons .xs-btn:not(.primary)')?.textContent ?? null`,
+        `return document.querySelector('.hub-row-buttons .tp-button:not(.primary)')?.textContent ?? null`,
       ),
       'Open Other File…',
       'no Cancel at start',
@@ -91,7 +91,7 @@ test('a start without a project shows the Hub centred over the editor, and a pro
     );
     await setFieldValue(session, '.hub-field input', 'Board');
     await screenshot('hub-before-create');
-    assert.ok(await clickText(session, '.xs-btn', 'Create'));
+    assert.ok(await clickText(session, '.tp-button', 'Create'));
 
     const file = join(location, 'Board', 'Board.tspl');
     await until('the new project on disk', () => existsSync(file));
@@ -219,7 +219,7 @@ test('Quit in the Hub asks natively when the editor does not answer and holds un
     );
     await hubReady(session);
     await new Promise((done) => setTimeout(done, 400));
-    assert.ok(await clickText(session, '.xs-btn', 'Quit Tessaplan'));
+    assert.ok(await clickText(session, '.tp-button', 'Quit Tessaplan'));
     await until('the native question', () => dialogs.asked().some((q) => q.kind === 'confirm'), 15_000);
     const asked = dialogs.asked().find((q) => q.kind === 'confirm');
     assert.match(asked.message, /not responding/);
@@ -260,7 +260,7 @@ test('a render failure shows the crash screen, which says whether the work was k
       assert.equal(await session.execute(`return document.querySelector('.crash-reload').disabled`), false);
       assert.ok(
         await session.execute(
-          `return [...document.querySelectorAll('.crash-box .xs-btn')].some((b) => b.textContent === 'Open the error log')`,
+          `return [...document.querySelectorAll('.crash-box .tp-button')].some((b) => b.textContent === 'Open the error log')`,
         ),
       );
       const kept = join(home.env.XDG_DATA_HOME, 'com.mirel.tessaplan', 'Auto Saves');

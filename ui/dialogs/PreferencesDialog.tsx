@@ -53,6 +53,7 @@ function CountRow({
     <div className="tp-form-row">
       <label htmlFor={id}>{label}</label>
       <select
+        className="tp-input"
         id={id}
         value={value}
         disabled={disabled}
@@ -141,6 +142,7 @@ export function PreferencesDialog({ initial, onSubmit, onClose }: PreferencesDia
         <div className="tp-form-row">
           <label htmlFor="tp-pref-lang">{t('prefs.language')}</label>
           <select
+            className="tp-input"
             id="tp-pref-lang"
             value={language}
             onChange={(event) =>
@@ -191,7 +193,12 @@ export function PreferencesDialog({ initial, onSubmit, onClose }: PreferencesDia
         />
         <div className="tp-form-row">
           <label htmlFor="tp-pref-ae">After Effects</label>
-          <select id="tp-pref-ae" value={aeYear} onChange={(event) => setAeYear(Number(event.target.value))}>
+          <select
+            className="tp-input"
+            id="tp-pref-ae"
+            value={aeYear}
+            onChange={(event) => setAeYear(Number(event.target.value))}
+          >
             {!yearEntries.includes(aeYear) && <option value={aeYear}>After Effects {aeYear}</option>}
             {yearEntries.map((year) => (
               <option key={year} value={year}>

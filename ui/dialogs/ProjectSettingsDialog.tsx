@@ -69,6 +69,7 @@ export function ProjectSettingsDialog({ mode, initial, onSubmit, onClose }: Proj
         <div className="tp-form-row">
           <label htmlFor="tp-set-name">{t('prefs.project.name')}</label>
           <input
+            className="tp-input"
             id="tp-set-name"
             ref={nameField}
             type="text"
@@ -80,6 +81,7 @@ export function ProjectSettingsDialog({ mode, initial, onSubmit, onClose }: Proj
           <label htmlFor="tp-set-fps">{t('prefs.project.frameRate')}</label>
           <div className="tp-fps">
             <select
+              className="tp-input"
               id="tp-set-fps"
               value={custom ? customEntry : String(fps)}
               onChange={(event) => {
@@ -104,7 +106,7 @@ export function ProjectSettingsDialog({ mode, initial, onSubmit, onClose }: Proj
                   ref={customField}
                   type="text"
                   inputMode="decimal"
-                  className="tp-fps-custom"
+                  className="tp-input tp-fps-custom"
                   aria-label={t('prefs.project.frameRate')}
                   aria-invalid={!fpsValid}
                   value={fpsText}
@@ -139,6 +141,7 @@ export function ProjectSettingsDialog({ mode, initial, onSubmit, onClose }: Proj
         <div className="tp-form-row">
           <label htmlFor="tp-set-creator">{t('prefs.project.creator')}</label>
           <input
+            className="tp-input"
             id="tp-set-creator"
             type="text"
             value={creator}
@@ -148,6 +151,7 @@ export function ProjectSettingsDialog({ mode, initial, onSubmit, onClose }: Proj
         <div className="tp-form-row">
           <label htmlFor="tp-set-machine">{t('prefs.project.machine')}</label>
           <input
+            className="tp-input"
             id="tp-set-machine"
             type="text"
             value={machine}

@@ -37,6 +37,7 @@ export function ShortcutsDialog({ onClose }: { onClose: () => void }) {
     >
       <div className="tp-search">
         <input
+          className="tp-input"
           ref={field}
           type="text"
           placeholder={t('shortcuts.search')}

@@ -147,8 +147,13 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
   };
 
   return (
-    <div className="animatic-backdrop" role="dialog" aria-modal="true" aria-label={t('export.dlgTitle')}>
-      <form className="animatic-window" onSubmit={submit} noValidate>
+    <div
+      className="animatic-backdrop tp-modal-layer"
+      role="dialog"
+      aria-modal="true"
+      aria-label={t('export.dlgTitle')}
+    >
+      <form className="animatic-window tp-modal tp-compact-controls" onSubmit={submit} noValidate>
         <div className="animatic-title">
           <span>{t('export.dlgTitle')}</span>
           <button
@@ -164,6 +169,7 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
         <div className="animatic-body">
           <Row label={t('export.format')}>
             <select
+              className="tp-input"
               aria-label={t('export.format')}
               value={form.format}
               onChange={(e) => update({ format: e.target.value as AnimaticForm['format'] })}
@@ -174,6 +180,7 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
           </Row>
           <Row label={t('export.range')}>
             <select
+              className="tp-input"
               aria-label={t('export.range')}
               value={form.range}
               onChange={(e) => update({ range: e.target.value as AnimaticForm['range'] })}
@@ -187,7 +194,7 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
           <Row label={t('export.dest')}>
             <input
               type="text"
-              className={v.dirValid ? 'animatic-wide' : 'animatic-wide invalid'}
+              className={v.dirValid ? 'tp-input animatic-wide' : 'tp-input animatic-wide invalid'}
               aria-label={t('export.dest')}
               placeholder={t('export.destPlaceholder')}
               value={form.dir}
@@ -197,7 +204,7 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
               }}
             />
             {isNativeHost() && (
-              <button type="button" onClick={() => void browse()}>
+              <button type="button" className="tp-button" onClick={() => void browse()}>
                 {t('export.browse')}
               </button>
             )}
@@ -205,7 +212,7 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
           <Row label={mp4 ? t('export.fileName') : t('export.folderName')}>
             <input
               type="text"
-              className={v.nameValid ? 'animatic-wide' : 'animatic-wide invalid'}
+              className={v.nameValid ? 'tp-input animatic-wide' : 'tp-input animatic-wide invalid'}
               aria-label={mp4 ? t('export.fileName') : t('export.folderName')}
               value={form.name}
               onChange={(e) => update({ name: e.target.value })}
@@ -214,6 +221,7 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
           </Row>
           <Row label={t('export.resolution')}>
             <select
+              className="tp-input"
               aria-label={t('export.resolution')}
               value={form.widthCustom ? custom : form.widthText}
               onChange={(e) => chooseWidth(e.target.value)}
@@ -232,7 +240,7 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
                   <input
                     type="text"
                     inputMode="numeric"
-                    className={v.widthValid ? 'animatic-number' : 'animatic-number invalid'}
+                    className={v.widthValid ? 'tp-input animatic-number' : 'tp-input animatic-number invalid'}
                     aria-label={t('export.widthAria')}
                     value={form.widthText}
                     onChange={(e) => update({ widthText: e.target.value })}
@@ -248,6 +256,7 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
           {mp4 && (
             <Row label={t('export.frameRate')}>
               <select
+                className="tp-input"
                 aria-label={t('export.frameRate')}
                 value={form.fpsCustom ? custom : form.fpsText}
                 onChange={(e) => chooseFps(e.target.value)}
@@ -265,7 +274,7 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
                   <input
                     type="text"
                     inputMode="decimal"
-                    className={v.fpsValid ? 'animatic-number' : 'animatic-number invalid'}
+                    className={v.fpsValid ? 'tp-input animatic-number' : 'tp-input animatic-number invalid'}
                     aria-label={t('export.frameRate')}
                     value={form.fpsText}
                     onChange={(e) => update({ fpsText: e.target.value })}
@@ -278,6 +287,7 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
           {mp4 && (
             <Row label={t('export.bitrate')}>
               <select
+                className="tp-input"
                 aria-label={t('export.bitrate')}
                 value={form.bitrateCustom ? custom : form.bitrateText}
                 onChange={(e) => chooseBitrate(e.target.value)}
@@ -296,7 +306,9 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
                   <input
                     type="text"
                     inputMode="decimal"
-                    className={v.bitrateValid ? 'animatic-number' : 'animatic-number invalid'}
+                    className={
+                      v.bitrateValid ? 'tp-input animatic-number' : 'tp-input animatic-number invalid'
+                    }
                     aria-label={t('export.bitrateAria')}
                     value={form.bitrateText}
                     onChange={(e) => update({ bitrateText: e.target.value })}
@@ -328,10 +340,10 @@ export function AnimaticExportDialog(props: AnimaticExportDialogProps) {
           </div>
         </div>
         <div className="animatic-foot">
-          <button type="button" onClick={onClose}>
+          <button type="button" className="tp-button" onClick={onClose}>
             {t('export.cancel')}
           </button>
-          <button type="submit" className="primary" disabled={!v.settings}>
+          <button type="submit" className="tp-button primary" disabled={!v.settings}>
             {t('export.start')}
           </button>
         </div>

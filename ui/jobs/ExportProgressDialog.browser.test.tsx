@@ -8,6 +8,7 @@ import type { JobContext, JobView } from './jobRunner';
 import { browserJobRunner } from './useJobRunner';
 import { useSyncExternalStore } from 'react';
 import '../style/theme.css';
+import '../style/controls.css';
 
 let bridge: FakeBridge | null = null;
 afterEach(() => {

@@ -87,8 +87,8 @@ export function ExportProgressDialog({ view, onCancel, onClose }: ExportProgress
   const fillWidth = view.ratio === null ? (running ? undefined : '0%') : `${view.ratio * 100}%`;
 
   return (
-    <div className="job-backdrop" role="dialog" aria-modal="true" aria-label={view.title}>
-      <div className="job-window" data-status={view.status}>
+    <div className="job-backdrop tp-modal-layer" role="dialog" aria-modal="true" aria-label={view.title}>
+      <div className="job-window tp-modal tp-compact-controls" data-status={view.status}>
         <div className="job-title">
           <span>{view.title}</span>
           <span className={`job-badge ${view.status}`}>{exportText(jobStatusKeys[view.status])}</span>
@@ -141,6 +141,7 @@ export function ExportProgressDialog({ view, onCancel, onClose }: ExportProgress
           )}
           {running ? (
             <button
+              className="tp-button"
               type="button"
               disabled={stopping}
               onClick={() => {
@@ -153,16 +154,16 @@ export function ExportProgressDialog({ view, onCancel, onClose }: ExportProgress
           ) : (
             <>
               {native && view.status === 'done' && view.outputPath !== null && (
-                <button type="button" onClick={() => reveal(view.outputPath!)}>
+                <button className="tp-button" type="button" onClick={() => reveal(view.outputPath!)}>
                   {exportText('revealOutput')}
                 </button>
               )}
               {native && view.logPath !== null && (
-                <button type="button" onClick={() => reveal(view.logPath!)}>
+                <button className="tp-button" type="button" onClick={() => reveal(view.logPath!)}>
                   {exportText('openLog')}
                 </button>
               )}
-              <button type="button" ref={closeRef} onClick={onClose}>
+              <button className="tp-button" type="button" ref={closeRef} onClick={onClose}>
                 {exportText('close')}
               </button>
             </>

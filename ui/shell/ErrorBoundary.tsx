@@ -61,7 +61,7 @@ export class ErrorBoundary extends Component<{ children: ReactNode }, ErrorBound
     if (error === null) return this.props.children;
     return (
       <div className="crash-screen" role="alert">
-        <div className="crash-box">
+        <div className="crash-box tp-tall-controls">
           <h1>{t('app.crash.title')}</h1>
           <p data-rescue={rescue} className={rescue === 'notSaved' ? 'bad' : undefined}>
             {t(`app.crash.${rescue}`)}
@@ -74,7 +74,7 @@ export class ErrorBoundary extends Component<{ children: ReactNode }, ErrorBound
             {isNativeHost() && (
               <button
                 type="button"
-                className="xs-btn"
+                className="tp-button"
                 onClick={() => revealErrorLog().catch(() => undefined)}
               >
                 {t('app.crash.openLog')}
@@ -82,7 +82,7 @@ export class ErrorBoundary extends Component<{ children: ReactNode }, ErrorBound
             )}
             <button
               type="button"
-              className="xs-btn primary crash-reload"
+              className="tp-button primary crash-reload"
               disabled={rescue === 'saving'}
               onClick={() => window.location.reload()}
             >

@@ -4,6 +4,7 @@ import { cleanup, render, screen } from '@testing-library/react';
 import { setLanguage, t } from '../i18n/language';
 import { UpdateNotice } from './UpdateNotice';
 import '../style/theme.css';
+import '../style/controls.css';
 
 afterEach(cleanup);
 

@@ -41,7 +41,7 @@ export function HubNotices({ t }: { t: TextFunction }) {
     <div className="hub-notice" role="status">
       <span>{message ?? (allOutdated ? t('hub.aeOutdated', { names }) : t('hub.aeFound', { names }))}</span>
       {listed.length > 0 && (
-        <button type="button" className="xs-btn" disabled={running} onClick={install}>
+        <button type="button" className="tp-button" disabled={running} onClick={install}>
           {running ? t('hub.aeInstalling') : allOutdated ? t('hub.aeUpdate') : t('hub.aeInstall')}
         </button>
       )}

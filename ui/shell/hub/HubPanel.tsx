@@ -160,7 +160,7 @@ export function HubPanel(props: HubPanelProps) {
   };
 
   return (
-    <div className="hub">
+    <div className="hub tp-tall-controls">
       <header
         className="hub-title"
         onPointerDown={(event) => {
@@ -184,7 +184,7 @@ export function HubPanel(props: HubPanelProps) {
           <button type="button" className="hub-link" onClick={props.onShowTerms}>
             {t('hub.terms')}
           </button>
-          <button type="button" className="xs-btn" onClick={props.onQuit}>
+          <button type="button" className="tp-button" onClick={props.onQuit}>
             {t('hub.quit')}
           </button>
         </span>
@@ -236,7 +236,7 @@ export function HubPanel(props: HubPanelProps) {
           <div className="hub-row-buttons">
             <button
               type="button"
-              className="xs-btn"
+              className="tp-button"
               disabled={busy}
               onClick={() => guarded(props.onOpenOther)}
             >
@@ -244,7 +244,7 @@ export function HubPanel(props: HubPanelProps) {
             </button>
             <button
               type="button"
-              className="xs-btn primary"
+              className="tp-button primary"
               disabled={busy || selected === null || missing.has(selected)}
               onClick={() => open(selected)}
             >
@@ -257,6 +257,7 @@ export function HubPanel(props: HubPanelProps) {
           <label className="hub-field">
             <span>{t('hub.name')}</span>
             <input
+              className="tp-input"
               type="text"
               value={name}
               aria-invalid={!nameValid}
@@ -266,7 +267,11 @@ export function HubPanel(props: HubPanelProps) {
           </label>
           <label className="hub-field">
             <span>{t('hub.frameRate')}</span>
-            <select value={String(fps)} onChange={(event) => setFps(Number(event.target.value))}>
+            <select
+              className="tp-input"
+              value={String(fps)}
+              onChange={(event) => setFps(Number(event.target.value))}
+            >
               {hubFrameRates.map((rate) => (
                 <option key={rate} value={String(rate)}>
                   {t('hub.fpsOption', { fps: rate })}
@@ -276,7 +281,11 @@ export function HubPanel(props: HubPanelProps) {
           </label>
           <label className="hub-field">
             <span>{t('hub.aspect')}</span>
-            <select value={aspectRatio} onChange={(event) => setAspectRatio(event.target.value)}>
+            <select
+              className="tp-input"
+              value={aspectRatio}
+              onChange={(event) => setAspectRatio(event.target.value)}
+            >
               {hubAspects.map(({ value, labelKey }) => (
                 <option key={value} value={value}>
                   {t(labelKey, { ratio: value })}
@@ -296,18 +305,19 @@ export function HubPanel(props: HubPanelProps) {
             </label>
             <div className="hub-location-row">
               <input
+                className="tp-input"
                 type="text"
                 aria-label={t('hub.useDefault')}
                 value={location}
                 disabled={!useDefault}
                 onChange={(event) => setLocation(event.target.value)}
               />
-              <button type="button" className="xs-btn" onClick={browse}>
+              <button type="button" className="tp-button" onClick={browse}>
                 {t('hub.browse')}
               </button>
               <button
                 type="button"
-                className="xs-btn icon"
+                className="tp-button icon"
                 title={t('hub.openDefaultDir')}
                 aria-label={t('hub.openDefaultDir')}
                 disabled={location === ''}
@@ -328,11 +338,11 @@ export function HubPanel(props: HubPanelProps) {
           </div>
           <div className="hub-row-buttons">
             {mode === 'menu' && (
-              <button type="button" className="xs-btn" onClick={props.onCancel}>
+              <button type="button" className="tp-button" onClick={props.onCancel}>
                 {t('common.cancel')}
               </button>
             )}
-            <button type="button" className="xs-btn primary" disabled={!canCreate} onClick={create}>
+            <button type="button" className="tp-button primary" disabled={!canCreate} onClick={create}>
               {t('hub.create')}
             </button>
           </div>
