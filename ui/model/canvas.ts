@@ -52,28 +52,36 @@ export function areaHasPixels(
   return false;
 }
 
+/** A canvas of either kind, as the steps of a downsampling make them. */
+export type AnyCanvas = HTMLCanvasElement | OffscreenCanvas;
+
 /**
  * Scales an area of a source into an area of a target by repeated halving, so that large
  * reductions keep their detail; the last step clears the target area and draws into it.
+ * It uses nothing but its arguments and globals, so workers run the same code (`makeCanvas`
+ * makes the canvases of the steps there).
  */
-export function downsampleInto(
-  source: Drawable,
+export function downsampleWith(
+  makeCanvas: (w: number, h: number) => AnyCanvas,
+  source: CanvasImageSource,
   src: { x: number; y: number; w: number; h: number },
-  target: CanvasRenderingContext2D,
+  target: CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D,
   dst: { x: number; y: number; w: number; h: number },
 ): void {
-  let current: Drawable = source;
+  let current: CanvasImageSource = source;
   let { x, y, w, h } = src;
-  const temps: HTMLCanvasElement[] = [];
+  const temps: AnyCanvas[] = [];
   try {
     while (w >= 2 * dst.w && h >= 2 * dst.h) {
       const nw = Math.max(dst.w, Math.ceil(w / 2));
       const nh = Math.max(dst.h, Math.ceil(h / 2));
-      const temp = createCanvas(nw, nh);
-      const tctx = context2d(temp);
+      const temp = makeCanvas(nw, nh);
+      temps.push(temp);
+      const tctx = temp.getContext('2d', { willReadFrequently: true }) as
+        CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D | null;
+      if (!tctx) throw new Error('2d context unavailable');
       tctx.imageSmoothingQuality = 'high';
       tctx.drawImage(current, x, y, w, h, 0, 0, nw, nh);
-      temps.push(temp);
       current = temp;
       x = 0;
       y = 0;
@@ -83,6 +91,19 @@ export function downsampleInto(
     target.clearRect(dst.x, dst.y, dst.w, dst.h);
     target.drawImage(current, x, y, w, h, dst.x, dst.y, dst.w, dst.h);
   } finally {
-    for (const t of temps) releaseCanvas(t);
+    for (const t of temps) {
+      t.width = 0;
+      t.height = 0;
+    }
   }
+}
+
+/** `downsampleWith` on the page's own canvases. */
+export function downsampleInto(
+  source: Drawable,
+  src: { x: number; y: number; w: number; h: number },
+  target: CanvasRenderingContext2D,
+  dst: { x: number; y: number; w: number; h: number },
+): void {
+  downsampleWith(createCanvas, source, src, target, dst);
 }

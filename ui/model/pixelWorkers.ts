@@ -3,7 +3,14 @@
 // costs about as much as decoding it, so both happen in workers: the main thread only
 // copies pixels in and out, in bands short enough to let frames through between them.
 
-import { canvasToPngBlob, context2d } from './canvas';
+import {
+  canvasToPngBlob,
+  context2d,
+  createCanvas,
+  downsampleInto,
+  downsampleWith,
+  releaseCanvas,
+} from './canvas';
 import type { Size } from './geometry';
 
 /** Workers decoding and encoding at once. */
@@ -64,8 +71,8 @@ export async function putPixelsInBands(canvas: HTMLCanvasElement, pixels: ImageD
 }
 
 type Request =
-  | { kind: 'bitmap'; id: number; image: Blob; size?: Size }
   | { kind: 'pixels'; id: number; image: Blob }
+  | { kind: 'mip'; id: number; image: Blob; half: Size; mip: Size }
   | { kind: 'band'; id: number; w: number; h: number; y: number; rows: number; data: ArrayBuffer }
   | { kind: 'encode'; id: number }
   | { kind: 'drop'; id: number };
@@ -73,7 +80,6 @@ type Request =
 type Reply = {
   id: number;
   error?: string;
-  bitmap?: ImageBitmap;
   blob?: Blob;
   w?: number;
   h?: number;
@@ -83,7 +89,7 @@ type Reply = {
 // The body of a worker, sent to it as source text; it must use nothing but globals. It keeps
 // one canvas for the next picture (new memory of a page's size costs several times what
 // reused memory does), freed when the worker has been idle for a while.
-function pixelWorkerMain(idleMs: number): void {
+function pixelWorkerMain(idleMs: number, downsample: typeof downsampleWith): void {
   type Canvas = OffscreenCanvas;
   let kept: Canvas | null = null;
   let idle: ReturnType<typeof setTimeout> | undefined;
@@ -117,13 +123,7 @@ function pixelWorkerMain(idleMs: number): void {
   self.onmessage = async (event: MessageEvent<Request>) => {
     const m = event.data;
     try {
-      if (m.kind === 'bitmap') {
-        const options: ImageBitmapOptions = m.size
-          ? { resizeWidth: m.size.w, resizeHeight: m.size.h, resizeQuality: 'high' }
-          : {};
-        const bitmap = await createImageBitmap(m.image, options);
-        post({ id: m.id, bitmap }, [bitmap]);
-      } else if (m.kind === 'pixels') {
+      if (m.kind === 'pixels') {
         const bitmap = await createImageBitmap(m.image);
         const { width: w, height: h } = bitmap;
         const c = take(w, h);
@@ -136,6 +136,23 @@ function pixelWorkerMain(idleMs: number): void {
         } finally {
           bitmap.close();
           keep(c);
+        }
+      } else if (m.kind === 'mip') {
+        const { half, mip } = m;
+        const options: ImageBitmapOptions = {
+          resizeWidth: half.w,
+          resizeHeight: half.h,
+          resizeQuality: 'high',
+        };
+        const bitmap = await createImageBitmap(m.image, options);
+        try {
+          const target = ctxOf(new OffscreenCanvas(mip.w, mip.h));
+          const all = { x: 0, y: 0, w: bitmap.width, h: bitmap.height };
+          downsample((w, h) => new OffscreenCanvas(w, h), bitmap, all, target, { x: 0, y: 0, ...mip });
+          const data = target.getImageData(0, 0, mip.w, mip.h).data.buffer;
+          post({ id: m.id, w: mip.w, h: mip.h, data }, [data]);
+        } finally {
+          bitmap.close();
         }
       } else if (m.kind === 'band') {
         let c = encodes.get(m.id);
@@ -178,19 +195,6 @@ class PixelWorkers {
   private nextId = 0;
   private waiting = new Map<number, Waiting>();
 
-  /** A decoded picture at its own size, or scaled to `size` with high-quality smoothing. */
-  async decodeBitmap(image: Blob, size?: Size): Promise<ImageBitmap> {
-    try {
-      const reply = await this.call((id) => ({ kind: 'bitmap', id, image, size }));
-      if (reply.bitmap) return reply.bitmap;
-    } catch {
-      // A picture the worker could not decode is decoded here, which fails with the web view's own error.
-    }
-    return size
-      ? createImageBitmap(image, { resizeWidth: size.w, resizeHeight: size.h, resizeQuality: 'high' })
-      : createImageBitmap(image);
-  }
-
   /** A picture's straight RGBA pixels at its own size. */
   async decodePixels(image: Blob): Promise<ImageData> {
     try {
@@ -213,6 +217,34 @@ class PixelWorkers {
       return pixels;
     } finally {
       bitmap.close();
+    }
+  }
+
+  /**
+   * A picture's mip, `mip` in size: decoded scaled to `half`, then halved step by step, as
+   * `downsampleInto` makes mips of the page's canvases.
+   */
+  async decodeMip(image: Blob, half: Size, mip: Size): Promise<ImageData> {
+    try {
+      const reply = await this.call((id) => ({ kind: 'mip', id, image, half, mip }));
+      if (reply.data && reply.w && reply.h)
+        return new ImageData(new Uint8ClampedArray(reply.data), reply.w, reply.h);
+    } catch {
+      // Made here instead, which fails with the web view's own error.
+    }
+    const bitmap = await createImageBitmap(image, {
+      resizeWidth: half.w,
+      resizeHeight: half.h,
+      resizeQuality: 'high',
+    });
+    const target = createCanvas(mip.w, mip.h);
+    try {
+      const all = { x: 0, y: 0, w: bitmap.width, h: bitmap.height };
+      downsampleInto(bitmap, all, context2d(target), { x: 0, y: 0, ...mip });
+      return context2d(target).getImageData(0, 0, mip.w, mip.h);
+    } finally {
+      bitmap.close();
+      releaseCanvas(target);
     }
   }
 
@@ -272,9 +304,8 @@ class PixelWorkers {
     if (this.broken || typeof OffscreenCanvas === 'undefined') return null;
     if (!this.workers) {
       try {
-        const source = new Blob([`(${pixelWorkerMain.toString()})(${workerIdleMs});`], {
-          type: 'text/javascript',
-        });
+        const main = `(${pixelWorkerMain.toString()})(${workerIdleMs}, ${downsampleWith.toString()});`;
+        const source = new Blob([main], { type: 'text/javascript' });
         const url = URL.createObjectURL(source);
         this.workers = Array.from({ length: pixelWorkerCount }, () => this.start(url));
       } catch {
@@ -292,8 +323,8 @@ class PixelWorkers {
       const reply = event.data;
       const call = this.waiting.get(reply.id);
       this.waiting.delete(reply.id);
-      if (!call) reply.bitmap?.close();
-      else if (reply.error === undefined) call.resolve(reply);
+      if (!call) return;
+      if (reply.error === undefined) call.resolve(reply);
       else call.reject(new Error(reply.error));
     };
     // A worker that cannot start fails every call waiting on any worker; they are done here.

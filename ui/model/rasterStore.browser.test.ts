@@ -365,12 +365,12 @@ describe('page raster store: pages and layers', () => {
     ]);
     const store = new PageRasterStore(k1, {
       codec: {
-        decode: async (image, size) => {
+        decodeMip: async (image, _half, mip) => {
           const name = await image.text();
           await new Promise((r) => setTimeout(r, slowFirst.get(name) ?? 0));
-          const canvas = createCanvas(size?.w ?? k1.w, size?.h ?? k1.h);
+          const canvas = createCanvas(mip.w, mip.h);
           if (name === 'first') ink(canvas, 0, 0, canvas.width, canvas.height);
-          return createImageBitmap(canvas);
+          return context2d(canvas).getImageData(0, 0, mip.w, mip.h);
         },
       },
     });
@@ -408,7 +408,7 @@ describe('page raster store: pages and layers', () => {
 
   it('keeps a failed queued operation from stopping the ones after it', async () => {
     const store = new PageRasterStore(k1, {
-      codec: { decode: () => Promise.reject(new Error('bad image')) },
+      codec: { decodeMip: () => Promise.reject(new Error('bad image')) },
     });
     store.registerPage('A', ['a1']);
     const failed = store.importLayerBlob('A', 'a1', new Blob(['x']));

@@ -28,10 +28,10 @@ export type Damage = null | Rect | 'all';
 export interface RasterCodec {
   /** `version` changes whenever the canvas is drawn on, so a reading in steps can tell a mixed one. */
   encodePng(canvas: HTMLCanvasElement, version?: () => number): Promise<Blob>;
-  /** Decodes at the image's own size, or scaled to `size` with high-quality smoothing. */
-  decode(image: Blob, size?: Size): Promise<ImageBitmap>;
   /** Decodes to straight RGBA pixels at the image's own size. */
   decodePixels(image: Blob): Promise<ImageData>;
+  /** The image's mip: decoded scaled to `half`, then halved step by step down to `mip`. */
+  decodeMip(image: Blob, half: Size, mip: Size): Promise<ImageData>;
 }
 
 // Imported images decoded ahead of their turn in the queue.
@@ -134,8 +134,8 @@ export class PageRasterStore {
     this.spareIdleMs = options.spareIdleMs ?? defaultSpareIdleMs;
     this.codec = {
       encodePng: options.codec?.encodePng ?? ((canvas, version) => pixelWorkers.encodePng(canvas, version)),
-      decode: options.codec?.decode ?? ((image, size) => pixelWorkers.decodeBitmap(image, size)),
       decodePixels: options.codec?.decodePixels ?? ((image) => pixelWorkers.decodePixels(image)),
+      decodeMip: options.codec?.decodeMip ?? ((image, half, mip) => pixelWorkers.decodeMip(image, half, mip)),
     };
   }
 
@@ -331,16 +331,11 @@ export class PageRasterStore {
    * other imports; the store applies it in call order like its other operations.
    */
   importLayerBlob(pageId: string, layerId: string, image: Blob): Promise<void> {
-    const decoded = this.importTurn().then(() => this.codec.decode(image, this.halfSize));
+    const decoded = this.importTurn().then(() => this.codec.decodeMip(image, this.halfSize, this.mipSize));
     decoded.catch(() => undefined);
     return this.enqueue(async () => {
       try {
-        const half = await decoded;
-        try {
-          await this.applyImport(pageId, layerId, image, half);
-        } finally {
-          half.close();
-        }
+        await this.applyImport(pageId, layerId, image, await decoded);
       } finally {
         this.endImportTurn();
       }
@@ -361,13 +356,12 @@ export class PageRasterStore {
     return usage;
   }
 
-  // The mip comes from the half-size picture, as the rest of its halving chain would make
-  // it; a live layer needs the full-size picture as well.
-  private async applyImport(pageId: string, layerId: string, image: Blob, half: ImageBitmap): Promise<void> {
+  // The mip is made in a worker, from a picture decoded at half size as the rest of its
+  // halving chain would make it; a live layer needs the full-size picture as well.
+  private async applyImport(pageId: string, layerId: string, image: Blob, mip: ImageData): Promise<void> {
     const slot = this.slot(this.page(pageId), layerId);
-    const mipArea: Rect = { x: 0, y: 0, w: this.mipSize.w, h: this.mipSize.h };
     if (!slot.canvas) {
-      downsampleInto(half, { x: 0, y: 0, w: half.width, h: half.height }, context2d(slot.mip), mipArea);
+      context2d(slot.mip).putImageData(mip, 0, 0);
       slot.blob = image;
       this.bump(this.page(pageId), true, null);
       // A layer of a live page without its canvas (one just added back) would be shown from
@@ -381,7 +375,7 @@ export class PageRasterStore {
     const pixels = await this.codec.decodePixels(image);
     const page = this.page(pageId);
     const live = this.slot(page, layerId);
-    downsampleInto(half, { x: 0, y: 0, w: half.width, h: half.height }, context2d(live.mip), mipArea);
+    context2d(live.mip).putImageData(mip, 0, 0);
     if (live.canvas) {
       // In one piece: the canvas is shown and drawn on, so it never holds half of the picture.
       const ctx = context2d(live.canvas);
