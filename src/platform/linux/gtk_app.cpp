@@ -198,8 +198,11 @@ GtkApp::~GtkApp() {
     if (plugin.teardown) plugin.teardown(*this);
   // No view may keep the context alive while the engine is told to finish.
   quit(exit_code_);
-  // A quit must stay prompt even when the engine does not answer.
-  if (web_context_) release_web_engine(web_context_, std::chrono::milliseconds(1000));
+  // The wait ends as soon as the engine's network process is gone (a fraction of a second on
+  // a quiet machine); the bound only keeps a quit from hanging on an engine that does not
+  // answer. On a loaded machine the engine's last commit took longer than one second, and the
+  // settings, recent list and panel layout written just before were lost.
+  if (web_context_) release_web_engine(web_context_, std::chrono::milliseconds(5000));
 }
 
 int GtkApp::run() {

@@ -271,7 +271,7 @@ let launches = 0;
 
 // How long a program whose session was deleted gets to quit by itself; a bound for a loaded
 // machine, not a measure of speed.
-const PROGRAM_QUIT_MS = 10_000;
+const PROGRAM_QUIT_MS = 20_000;
 
 /**
  * Starts Xvfb, WebKitWebDriver and a session on the program. Answers
