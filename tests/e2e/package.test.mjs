@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 
-import { freshHome, scriptedDialogs, until, withApp } from './lib/app.mjs';
+import { freshHome, until, withApp } from './lib/app.mjs';
 import {
   CONTROL,
   ROW1_PICTURE,
@@ -21,6 +21,7 @@ import {
   layerDigests,
   layersReadBack,
   stroke,
+  withEditor,
 } from './lib/editor.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'tessaplan-package-'));
@@ -32,12 +33,8 @@ test('Package Project saves the change, writes the zip as a job, and the unpacke
   const file = join(work, 'Board', 'Board.tspl');
   const zip = join(work, 'Out', 'Board.zip');
   let drawn = null;
-  const home = freshHome(join(work, 'run1'));
-  const dialogs = scriptedDialogs(home.root);
-  await withApp(
-    { home, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } },
-    async ({ session, screenshot }) => {
-      await editorReady(session);
+  await withEditor(
+    async ({ session, screenshot, dialogs }) => {
       await stroke(session, ROW1_PICTURE);
       dialogs.answer([
         { kind: 'save', answer: join(work, 'Board') },
@@ -78,6 +75,7 @@ test('Package Project saves the change, writes the zip as a job, and the unpacke
       assert.ok(existsSync(zip) && !existsSync(`${zip}.part`), 'the zip is in place, no temporary file left');
       drawn = await layerDigests(session);
     },
+    { home: freshHome(join(work, 'run1')) },
   );
 
   const unpacked = join(work, 'Unpacked');

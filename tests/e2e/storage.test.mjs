@@ -32,6 +32,7 @@ import {
   layersReadBack,
   pageShown,
   stroke,
+  withEditor,
 } from './lib/editor.mjs';
 
 const HEX16_PICTURE = /^Pages\/[A-Za-z0-9_-]+\/[A-Za-z0-9_-]+-[0-9a-f]{16}\.png$/;
@@ -46,12 +47,8 @@ const manifestOf = (file) => JSON.parse(readFileSync(file, 'utf8'));
 const saved = { file: join(work, 'Board', 'Board.tspl'), digests: null };
 
 test('strokes on two pages are saved into a new folder and come back, pixel for pixel, after a restart', async () => {
-  const home = freshHome(join(work, 'run1'));
-  const dialogs = scriptedDialogs(home.root);
-  await withApp(
-    { home, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } },
-    async ({ session, screenshot }) => {
-      await editorReady(session);
+  await withEditor(
+    async ({ session, screenshot, dialogs }) => {
       await stroke(session, ROW1_PICTURE);
       await click(session, '[role="tab"]', 2);
       await until(
@@ -119,6 +116,7 @@ test('strokes on two pages are saved into a new folder and come back, pixel for 
       assert.ok(Object.values(saved.digests).filter((d) => d.inked > 0).length === 2, 'two layers hold ink');
       await screenshot('storage-before-quit');
     },
+    { home: freshHome(join(work, 'run1')) },
   );
 
   const again = freshHome(join(work, 'run2'));

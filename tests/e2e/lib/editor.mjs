@@ -1,10 +1,7 @@
 // Driving the editor's sheet through WebDriver: where a page point lies on the freshly
 // fitted stage, pointer gestures and key chords.
 
-import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-
-import { freshHome, until, waitForPage, withApp } from './app.mjs';
+import { freshHome, scriptedDialogs, until, waitForPage, withApp } from './app.mjs';
 
 // The page's pixel size at resolution 8, and the centres of picture cells as fractions of A4.
 export const PAGE_PX = { w: 4762, h: 6735 };
@@ -227,30 +224,18 @@ export async function selectRowAt(session, point) {
   );
 }
 
-/** A fresh home whose program answers dialogs from a script; answers the paths of the script and its log. */
-export function dialogHome() {
-  const home = freshHome();
-  const script = join(home.root, 'dialogs.json');
-  const log = join(home.root, 'dialogs.log');
-  writeFileSync(script, '[]');
-  return {
-    home,
-    script,
-    log,
-    env: { TESSAPLAN_DIALOG_SCRIPT: script, TESSAPLAN_DIALOG_LOG: log, LANG: 'en_US.UTF-8' },
-  };
-}
-
 /**
- * Runs `body` on the program started in a fresh home with scripted dialogs (the script answers
- * nothing until the test writes it), once the editor's sheet is ready. `body` gets the launched
- * program's {session, screenshot, …} and the home's {home, script, log}.
+ * Runs `body` on the program started in `home` (a fresh one by default) with its dialogs answered
+ * from a script (nothing is answered until the test says so) and English texts, once the editor's
+ * sheet is ready. `body` gets the launched program's {session, screenshot, …}, `home`, the
+ * scripted `dialogs` ({answer, asked}) and the paths of their `script` and `log`.
  */
-export async function withEditor(body) {
-  const { home, script, log, env } = dialogHome();
-  await withApp({ home, extraEnv: env }, async (app) => {
+export async function withEditor(body, { home = freshHome(), args = [] } = {}) {
+  const dialogs = scriptedDialogs(home.root);
+  const { TESSAPLAN_DIALOG_SCRIPT: script, TESSAPLAN_DIALOG_LOG: log } = dialogs.env;
+  await withApp({ home, args, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } }, async (app) => {
     await editorReady(app.session);
-    await body({ ...app, home, script, log });
+    await body({ ...app, home, dialogs, script, log });
   });
 }
 
