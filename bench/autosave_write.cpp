@@ -5,6 +5,7 @@
 // manifest is shaped as the page writes it (indented JSON with Japanese text), so that the
 // autosave holds it as a string full of escapes, as every real one does.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -112,10 +113,22 @@ std::string real_manifest() {
   return project.dump(2);
 }
 
-void report(const char* what, double seconds, double baseline, std::size_t bytes) {
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void report(const char* what, const std::vector<double>& seconds, const std::vector<double>& baseline,
+            std::size_t bytes) {
   const double mb = static_cast<double>(bytes) / 1e6;
-  std::printf("%-28s %8.3f s  %8.1f MB/s   plain %8.3f s  %8.1f MB/s   ratio %.2f\n", what, seconds,
-              mb / seconds, baseline, mb / baseline, seconds / baseline);
+  const double typical = median(seconds);
+  const double plain = median(baseline);
+  std::printf(
+      "%-28s %8.3f s (min %.3f) %8.1f MB/s   plain %8.3f s (min %.3f) %8.1f MB/s   ratio %.2f (min %.2f)\n",
+      what, typical, *std::min_element(seconds.begin(), seconds.end()), mb / typical, plain,
+      *std::min_element(baseline.begin(), baseline.end()), mb / plain, typical / plain,
+      *std::min_element(seconds.begin(), seconds.end()) /
+          *std::min_element(baseline.begin(), baseline.end()));
 }
 
 }  // namespace
@@ -141,29 +154,37 @@ int main() {
   const std::string head =
       R"({"kind":"tessaplan.autosave","version":1,"savedAt":"2025-03-01T10:15:00.000Z","projectFile":null})";
 
-  tp::autosave::AutosaveWriter writer;
-  const auto start = Clock::now();
-  const auto begun = tp::autosave::autosave_begin(writer, root / "Film", "Film", 10, head);
-  if (!begun.ok()) fail(begun.error());
-  for (const auto& [rel, bytes] : layers) {
-    const tp::Status put = tp::autosave::autosave_put_bytes(writer, rel, bytes);
-    if (!put.ok()) fail(put.error());
+  // Runs alternate between the autosave and its baselines, each into a fresh folder.
+  const int runs = std::getenv("BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("BENCH_RUNS"))) : 3;
+  std::vector<double> written, baseline, open_seconds, read_baseline;
+  std::size_t size = 0;
+  for (int run = 0; run < runs; ++run) {
+    const fs::path dir = root / ("run" + std::to_string(run));
+    tp::autosave::AutosaveWriter writer;
+    const auto start = Clock::now();
+    const auto begun = tp::autosave::autosave_begin(writer, dir / "Film", "Film", 10, head);
+    if (!begun.ok()) fail(begun.error());
+    for (const auto& [rel, bytes] : layers) {
+      const tp::Status put = tp::autosave::autosave_put_bytes(writer, rel, bytes);
+      if (!put.ok()) fail(put.error());
+    }
+    const auto finished = tp::autosave::autosave_end(writer, manifest);
+    if (!finished.ok()) fail(finished.error());
+    written.push_back(seconds_since(start));
+    size = fs::file_size(finished.value());
+    baseline.push_back(plain_write(dir / "plain.bin", size));
+
+    tp::autosave::AutosaveReader reader;
+    const auto open_start = Clock::now();
+    const auto opened = tp::autosave::autosave_open(reader, finished.value());
+    if (!opened.ok()) fail(opened.error());
+    open_seconds.push_back(seconds_since(open_start));
+    read_baseline.push_back(plain_read(dir / "plain.bin"));
+    fs::remove_all(dir);
   }
-  const auto finished = tp::autosave::autosave_end(writer, manifest);
-  if (!finished.ok()) fail(finished.error());
-  const double written = seconds_since(start);
-  const std::size_t size = fs::file_size(finished.value());
-  const double baseline = plain_write(root / "plain.bin", size);
 
-  tp::autosave::AutosaveReader reader;
-  const auto open_start = Clock::now();
-  const auto opened = tp::autosave::autosave_open(reader, finished.value());
-  if (!opened.ok()) fail(opened.error());
-  const double open_seconds = seconds_since(open_start);
-  const double read_baseline = plain_read(root / "plain.bin");
-
-  std::printf("autosave of %d layers: %.1f MB of pictures, %.1f MB of autosave file\n",
-              kPages * kLayersPerPage, static_cast<double>(raw) / 1e6, static_cast<double>(size) / 1e6);
+  std::printf("autosave of %d layers: %.1f MB of pictures, %.1f MB of autosave file; median of %d runs\n",
+              kPages * kLayersPerPage, static_cast<double>(raw) / 1e6, static_cast<double>(size) / 1e6, runs);
   report("write (begin, puts, end)", written, baseline, size);
   report("open for recovery", open_seconds, read_baseline, size);
   fs::remove_all(root);

@@ -1,6 +1,7 @@
 #include "src/autosave/autosave_writer.h"
 
 #include <algorithm>
+#include <variant>
 
 #include "src/autosave/autosave_files.h"
 #include "src/autosave/autosave_head.h"
@@ -31,13 +32,33 @@ void discard(AutosaveStream& stream) {
   stream.fs->remove(stream.temp_path);
 }
 
-std::error_code write_entry(AutosaveStream& stream, std::string_view rel_path, std::string_view base64_text) {
+// The Base64 text of an entry: as the page sent it, or the bytes to encode on the way out.
+using EntryText = std::variant<std::string_view, std::span<const std::uint8_t>>;
+
+std::error_code write_entry(AutosaveStream& stream, std::string_view rel_path, const EntryText& text) {
   std::string opening = stream.entries > 0 ? ",{\"relPath\":" : "{\"relPath\":";
   append_json_string(opening, rel_path);
   opening += ",\"base64\":\"";
   if (std::error_code ec = stream.file.write(opening)) return ec;
-  if (std::error_code ec = stream.file.write(base64_text)) return ec;
+  const auto* given = std::get_if<std::string_view>(&text);
+  if (std::error_code ec = given ? stream.file.write(*given)
+                                 : stream.file.write_base64(std::get<std::span<const std::uint8_t>>(text)))
+    return ec;
   return stream.file.write("\"}");
+}
+
+// Appends an entry whose path and text were checked; a failed write ends the stream.
+Status append_entry(AutosaveWriter& writer, std::string_view rel_path, const EntryText& text) {
+  std::lock_guard lock(writer.mutex);
+  if (!writer.stream) return Error{i18n::text("autosave.not_started")};
+  AutosaveStream& stream = *writer.stream;
+  if (std::error_code ec = write_entry(stream, rel_path, text)) {
+    discard(stream);
+    writer.stream.reset();
+    return write_failed(ec);
+  }
+  ++stream.entries;
+  return ok_status();
 }
 
 }  // namespace
@@ -75,22 +96,13 @@ Status append_autosave_entry(AutosaveWriter& writer, std::string_view rel_path,
   if (!storage::check_project_rel_path(rel_path)) return Error{i18n::text("file.invalid_path", {rel_path})};
   if (!base64::uses_alphabet_only(base64_text))
     return Error{i18n::text("file.decode_failed_at", {rel_path, "base64"})};
-
-  std::lock_guard lock(writer.mutex);
-  if (!writer.stream) return Error{i18n::text("autosave.not_started")};
-  AutosaveStream& stream = *writer.stream;
-  if (std::error_code ec = write_entry(stream, rel_path, base64_text)) {
-    discard(stream);
-    writer.stream.reset();
-    return write_failed(ec);
-  }
-  ++stream.entries;
-  return ok_status();
+  return append_entry(writer, rel_path, base64_text);
 }
 
 Status autosave_put_bytes(AutosaveWriter& writer, std::string_view rel_path,
                           std::span<const std::uint8_t> bytes) {
-  return append_autosave_entry(writer, rel_path, base64::encode(bytes));
+  if (!storage::check_project_rel_path(rel_path)) return Error{i18n::text("file.invalid_path", {rel_path})};
+  return append_entry(writer, rel_path, bytes);
 }
 
 Status autosave_put_ref(AutosaveWriter& writer, const std::filesystem::path& dir, std::string_view rel_path) {
@@ -103,7 +115,7 @@ Status autosave_put_ref(AutosaveWriter& writer, const std::filesystem::path& dir
   std::vector<std::uint8_t> bytes;
   if (std::error_code ec = read_whole_file(source, bytes))
     return Error{i18n::text("file.read_failed_at", {rel_path, ec.message()})};
-  return append_autosave_entry(writer, rel_path, base64::encode(bytes));
+  return autosave_put_bytes(writer, rel_path, bytes);
 }
 
 Outcome<std::string> autosave_end(AutosaveWriter& writer, std::string_view manifest) {

@@ -1,7 +1,10 @@
 #include "src/autosave/buffered_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+
+#include "src/core/base64.h"
 
 namespace tp::autosave {
 
@@ -44,6 +47,22 @@ std::error_code BufferedFile::write(std::string_view bytes) {
   if (bytes.size() >= kBufferSize) return write_out(bytes.data(), bytes.size());
   std::memcpy(buffer_->data(), bytes.data(), bytes.size());
   used_ = bytes.size();
+  return {};
+}
+
+std::error_code BufferedFile::write_base64(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    // Whole groups of three bytes while more follow, so that the pieces make one text.
+    const std::size_t room = (kBufferSize - used_) / 4 * 3;
+    if (room == 0) {
+      if (std::error_code ec = drain()) return ec;
+      continue;
+    }
+    const std::size_t take = std::min(room, bytes.size());
+    base64::encode_to(bytes.first(take), buffer_->data() + used_);
+    used_ += base64::encoded_size(take);
+    bytes = bytes.subspan(take);
+  }
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -14,7 +15,8 @@ namespace tp::autosave {
 
 class BufferedFile {
 public:
-  static constexpr std::size_t kBufferSize = 8192;
+  // Large enough that a picture's Base64 text goes out in few system calls.
+  static constexpr std::size_t kBufferSize = 1 << 20;
 
   // Creates or empties `path`; the error of the create call when that fails.
   static std::error_code create(const std::filesystem::path& path, storage::FileSystem& fs,
@@ -30,6 +32,8 @@ public:
 
   // Appends `bytes`; large pieces go straight to the file once the buffer is written out.
   std::error_code write(std::string_view bytes);
+  // Appends the padded Base64 text of `bytes`, encoded straight into the buffer.
+  std::error_code write_base64(std::span<const std::uint8_t> bytes);
   // Writes out the buffer, flushes the file to the disk and closes it.
   std::error_code finish();
   // Closes the file without writing out the buffer; failures are ignored.

@@ -1,6 +1,8 @@
 #include "src/core/base64.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace tp::base64 {
 
@@ -18,6 +20,18 @@ constexpr std::array<std::uint8_t, 256> make_decode_table() {
 }
 constexpr std::array<std::uint8_t, 256> kDecode = make_decode_table();
 
+// The two symbols of every 12-bit value, the first in the low byte, which comes first in
+// memory on the little-endian machines the program runs on.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::array<std::uint16_t, 4096> make_pair_table() {
+  std::array<std::uint16_t, 4096> table{};
+  for (std::size_t v = 0; v < table.size(); ++v)
+    table[v] = static_cast<std::uint16_t>(static_cast<unsigned char>(kAlphabet[v >> 6]) |
+                                          static_cast<unsigned char>(kAlphabet[v & 63]) << 8);
+  return table;
+}
+constexpr std::array<std::uint16_t, 4096> kPairs = make_pair_table();
+
 std::uint8_t value_of(char c) { return kDecode[static_cast<unsigned char>(c)]; }
 
 Error invalid_symbol(std::size_t offset, char c) {
@@ -27,28 +41,41 @@ Error invalid_symbol(std::size_t offset, char c) {
 
 }  // namespace
 
-std::string encode(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.resize((bytes.size() + 2) / 3 * 4);
-  std::size_t o = 0;
+void encode_to(std::span<const std::uint8_t> bytes, char* out) {
+  const std::uint8_t* in = bytes.data();
+  const std::size_t size = bytes.size();
   std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t n =
-        (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-    out[o++] = kAlphabet[(n >> 18) & 63];
-    out[o++] = kAlphabet[(n >> 12) & 63];
-    out[o++] = kAlphabet[(n >> 6) & 63];
-    out[o++] = kAlphabet[n & 63];
+  // Six bytes at a time give four pairs of symbols, stored as one word.
+  for (; i + 6 <= size; i += 6) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < 6; ++k) word = word << 8 | in[i + k];
+    word <<= 16;
+    const std::uint64_t symbols =
+        std::uint64_t{kPairs[(word >> 52) & 4095]} | std::uint64_t{kPairs[(word >> 40) & 4095]} << 16 |
+        std::uint64_t{kPairs[(word >> 28) & 4095]} << 32 | std::uint64_t{kPairs[(word >> 16) & 4095]} << 48;
+    std::memcpy(out, &symbols, sizeof symbols);
+    out += sizeof symbols;
   }
-  const std::size_t rest = bytes.size() - i;
+  for (; i + 3 <= size; i += 3) {
+    const std::uint32_t n = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
+    std::memcpy(out, &kPairs[n >> 12], 2);
+    std::memcpy(out + 2, &kPairs[n & 4095], 2);
+    out += 4;
+  }
+  const std::size_t rest = size - i;
   if (rest > 0) {
-    std::uint32_t n = std::uint32_t{bytes[i]} << 16;
-    if (rest == 2) n |= std::uint32_t{bytes[i + 1]} << 8;
-    out[o++] = kAlphabet[(n >> 18) & 63];
-    out[o++] = kAlphabet[(n >> 12) & 63];
-    out[o++] = rest == 2 ? kAlphabet[(n >> 6) & 63] : kPad;
-    out[o++] = kPad;
+    std::uint32_t n = std::uint32_t{in[i]} << 16;
+    if (rest == 2) n |= std::uint32_t{in[i + 1]} << 8;
+    out[0] = kAlphabet[(n >> 18) & 63];
+    out[1] = kAlphabet[(n >> 12) & 63];
+    out[2] = rest == 2 ? kAlphabet[(n >> 6) & 63] : kPad;
+    out[3] = kPad;
   }
+}
+
+std::string encode(std::span<const std::uint8_t> bytes) {
+  std::string out(encoded_size(bytes.size()), '\0');
+  encode_to(bytes, out.data());
   return out;
 }
 

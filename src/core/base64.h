@@ -16,6 +16,14 @@ namespace tp::base64 {
 // The padded standard encoding of `bytes`; empty for no bytes.
 std::string encode(std::span<const std::uint8_t> bytes);
 
+// The length of the padded encoding of `size` bytes.
+constexpr std::size_t encoded_size(std::size_t size) { return (size + 2) / 3 * 4; }
+
+// Writes the padded encoding of `bytes` to `out`, which has room for encoded_size(bytes.size())
+// characters. A long input may be encoded piece by piece into one text when every piece but
+// the last holds a multiple of 3 bytes.
+void encode_to(std::span<const std::uint8_t> bytes, char* out);
+
 // Decodes `text` strictly. Failures, with offsets counted from 0 and bytes as decimal
 // numbers: "Invalid symbol <byte>, offset <offset>.", "Invalid input length: <length>",
 // "Invalid last symbol <byte>, offset <offset>." and "Invalid padding".

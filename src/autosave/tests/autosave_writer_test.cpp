@@ -6,6 +6,7 @@
 #include "src/autosave/autosave_files.h"
 #include "src/autosave/autosave_writer.h"
 #include "src/autosave/tests/autosave_test_support.h"
+#include "src/core/base64.h"
 
 namespace tp::autosave {
 namespace {
@@ -51,6 +52,24 @@ TEST_F(AutosaveWriterTest, TheStreamLivesUnderItsTemporaryNameUntilItIsFinished)
                 R"({"relPath":"pages/b.png","base64":"Qg=="},{"relPath":"audio/c.wav","base64":""}],)"
                 R"("manifest":"m"})");
   EXPECT_EQ(autosave_end(writer, "m").error(), "The auto save was not started");
+}
+
+TEST_F(AutosaveWriterTest, APictureLargerThanTheBufferIsWrittenWhole) {
+  std::vector<std::uint8_t> picture(BufferedFile::kBufferSize * 5 / 2 + 7);
+  for (std::size_t i = 0; i < picture.size(); ++i)
+    picture[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  const std::string path = begin();
+  ASSERT_TRUE(put("pages/a.png", "A").ok());
+  ASSERT_TRUE(autosave_put_bytes(writer, "pages/big.png", picture).ok());
+  ASSERT_TRUE(put("pages/b.png", "B").ok());
+  ASSERT_TRUE(autosave_end(writer, "m").ok());
+  const auto files = nlohmann::json::parse(read_file(path))["files"];
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[1]["relPath"], "pages/big.png");
+  const auto decoded = base64::decode(files[1]["base64"].get<std::string>());
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  EXPECT_EQ(decoded.value(), picture);
+  EXPECT_EQ(files[2]["base64"], "Qg==");
 }
 
 TEST_F(AutosaveWriterTest, ABadHeadIsRefusedAndDropsTheOpenStream) {

@@ -25,6 +25,31 @@ TEST(Base64, EncodesWithPaddingAndDecodesBackEveryByteValue) {
   }
 }
 
+TEST(Base64, EncodesTheStandardVectorsWholeAndInPiecesOfWholeGroups) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"foobarfoobar!", "Zm9vYmFyZm9vYmFyIQ=="},
+      {"\xfb\xff\xbf\xfb\xff\xbf\xfb\xff", "+/+/+/+/+/8="},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(encode(bytes_of(bytes)), text) << text;
+
+  std::vector<std::uint8_t> bytes(1000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+  const std::string whole = encode(bytes);
+  for (const std::size_t piece : {3u, 6u, 9u, 300u, 999u}) {
+    std::string text(encoded_size(bytes.size()), '?');
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+      encode_to(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)), text.data() + at / 3 * 4);
+    EXPECT_EQ(text, whole) << piece;
+  }
+}
+
 TEST(Base64, DecodesCanonicalTexts) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"", ""}, {"QQ==", "A"}, {"QUI=", "AB"}, {"QUJD", "ABC"}, {"QUJDRA==", "ABCD"}, {"+/8=", "\xfb\xff"}};
