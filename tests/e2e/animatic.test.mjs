@@ -10,8 +10,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import { closeJob, jobState, openExportDialog, startExport, waitForJob } from './lib/animatic.mjs';
-import { freshHome, scriptedDialogs, sleep, until, withApp } from './lib/app.mjs';
-import { ROW1_PICTURE, ROW3_PICTURE, chord, editorReady, pointerPath, stagePoint } from './lib/editor.mjs';
+import { freshHome, sleep, until } from './lib/app.mjs';
+import { ROW1_PICTURE, ROW3_PICTURE, chord, pointerPath, stagePoint, withEditor } from './lib/editor.mjs';
 import { toneWav } from './lib/projectFiles.mjs';
 
 const FPS = 30;
@@ -97,15 +97,12 @@ function meanDifference(a, b) {
 
 test('an animatic of three timed cuts with sound exports as MP4 and as a PNG sequence', async () => {
   const home = freshHome();
-  const dialogs = scriptedDialogs(home.root);
   const out = join(home.root, 'out');
   mkdirSync(out);
   const wav = join(home.root, 'tone.wav');
   writeFileSync(wav, toneWav(5));
-  await withApp(
-    { home, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } },
+  await withEditor(
     async ({ session, screenshot }) => {
-      await editorReady(session);
       await sleep(500);
       await strokeRow(session, ROW1_PICTURE, 'left');
       await strokeRow(session, ROW2_PICTURE, 'middle');
@@ -206,5 +203,6 @@ test('an animatic of three timed cuts with sound exports as MP4 and as a PNG seq
       await closeJob(session);
       assert.ok(Math.abs(Number(probe(join(out, 'again.mp4')).format.duration) - TOTAL) <= 1 / FPS + 1e-3);
     },
+    { home },
   );
 });

@@ -26,6 +26,7 @@ import {
   setFieldValue,
   stagePoint,
   switchToView,
+  withEditor,
 } from './lib/editor.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'tessaplan-hub-'));
@@ -228,12 +229,8 @@ test('Quit in the Hub asks natively when the editor does not answer and holds un
 });
 
 test('a render failure shows the crash screen, which says whether the work was kept', async () => {
-  const home = freshHome(join(work, 'crash'));
-  const dialogs = scriptedDialogs(home.root);
-  await withApp(
-    { home, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } },
-    async ({ session, screenshot }) => {
-      await editorReady(session);
+  await withEditor(
+    async ({ session, screenshot, dialogs, home }) => {
       const at = await stagePoint(session, ROW1_PICTURE);
       await pointerPath(
         session,
@@ -284,6 +281,7 @@ test('a render failure shows the crash screen, which says whether the work was k
         30_000,
       );
     },
+    { home: freshHome(join(work, 'crash')) },
   );
 
   await withApp({ extraEnv: { LANG: 'en_US.UTF-8' } }, async ({ session, screenshot }) => {

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { freshHome, scriptedDialogs, sleep, until, waitForPage, withApp } from './lib/app.mjs';
+import { freshHome, sleep, until, waitForPage, withApp } from './lib/app.mjs';
 import {
   CONTROL,
   ROW1_PICTURE,
@@ -20,6 +20,7 @@ import {
   editorReady,
   pointerPath,
   stroke,
+  withEditor,
 } from './lib/editor.mjs';
 import { encodeTestSound, startSoundServer } from './lib/sound.mjs';
 
@@ -114,12 +115,8 @@ async function playAndHear(session, label) {
 
 test('sound files dropped on a saved project are copied, play, keep gain and mute, and a split undoes exactly', async () => {
   const files = names.map((name) => encodeTestSound(join(work, name)));
-  const home = freshHome(join(work, 'run1'));
-  const dialogs = scriptedDialogs(home.root);
-  await withApp(
-    { home, extraEnv: { ...dialogs.env, ...sound.env, LANG: 'en_US.UTF-8' } },
-    async ({ session, screenshot }) => {
-      await editorReady(session);
+  await withEditor(
+    async ({ session, screenshot, dialogs }) => {
       await stroke(session, ROW1_PICTURE);
       await stroke(session, ROW3_PICTURE);
       dialogs.answer([{ kind: 'save', answer: project.dir }]);
@@ -257,6 +254,7 @@ test('sound files dropped on a saved project are copied, play, keep gain and mut
         20_000,
       );
     },
+    { home: freshHome(join(work, 'run1')), extraEnv: sound.env },
   );
 
   // A home of its own for each language, its choice stored by a first start.

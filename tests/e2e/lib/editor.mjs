@@ -226,17 +226,21 @@ export async function selectRowAt(session, point) {
 
 /**
  * Runs `body` on the program started in `home` (a fresh one by default) with its dialogs answered
- * from a script (nothing is answered until the test says so) and English texts, once the editor's
- * sheet is ready. `body` gets the launched program's {session, screenshot, …}, `home`, the
- * scripted `dialogs` ({answer, asked}) and the paths of their `script` and `log`.
+ * from a script (nothing is answered until the test says so) and English texts (`extraEnv` adds
+ * to its environment), once the editor's sheet is ready. `body` gets the launched program's
+ * {session, screenshot, …}, `home`, the scripted `dialogs` ({answer, asked}) and the paths of
+ * their `script` and `log`.
  */
-export async function withEditor(body, { home = freshHome(), args = [] } = {}) {
+export async function withEditor(body, { home = freshHome(), args = [], extraEnv = {} } = {}) {
   const dialogs = scriptedDialogs(home.root);
   const { TESSAPLAN_DIALOG_SCRIPT: script, TESSAPLAN_DIALOG_LOG: log } = dialogs.env;
-  await withApp({ home, args, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8' } }, async (app) => {
-    await editorReady(app.session);
-    await body({ ...app, home, dialogs, script, log });
-  });
+  await withApp(
+    { home, args, extraEnv: { ...dialogs.env, LANG: 'en_US.UTF-8', ...extraEnv } },
+    async (app) => {
+      await editorReady(app.session);
+      await body({ ...app, home, dialogs, script, log });
+    },
+  );
 }
 
 /** Sets a form control's value the way a user's choice or typing does, so React sees the change. */
