@@ -23,7 +23,7 @@ const layers: readonly (readonly string[])[] = [
 
 // Fakes, kits and the test runner's set-up: test files and benchmarks may import them (and they
 // may import any folder), production files never.
-const support = new Set(['testing', 'tests', 'bench']);
+const support = new Set(['testing', 'bench']);
 
 // The document model runs without a page framework.
 const modelPackages = /^react(-dom|-i18next)?(\/|$)/;

@@ -4,7 +4,7 @@ import { defineConfig, type TestProjectInlineConfiguration } from 'vitest/config
 import type { Plugin } from 'vite';
 import { playwright } from '@vitest/browser-playwright';
 import react from '@vitejs/plugin-react';
-import { browserCommands } from './tests/browserCommands';
+import { browserCommands } from './testing/browserCommands';
 
 // Flags for Debian's Chromium on a closed network, run as root.
 const chromiumArgs = [
@@ -145,7 +145,7 @@ export default defineConfig({
           // Screenshots of failures and of the tests that keep them go to the repository's artifacts.
           include: ['**/*.browser.test.ts', '**/*.browser.test.tsx'],
           exclude: ['node_modules/**', 'dist/**'],
-          setupFiles: ['./tests/browserSetup.ts'],
+          setupFiles: ['./testing/browserSetup.ts'],
           testTimeout: browserTimeoutMs,
           hookTimeout: browserTimeoutMs,
           maxWorkers: browserWorkers,

@@ -1,6 +1,6 @@
 import { afterAll, describe, expect, it } from 'vitest';
 import { commands } from 'vitest/browser';
-import { heavyTestTimeoutMs } from '../tests/timeouts';
+import { heavyTestTimeoutMs } from '../testing/timeouts';
 import { base64ToBytes, bytesToBase64 } from '../host/bytes';
 import { asError, dropFfmpeg, ffmpegKept, loadFfmpeg, setEncoderLogSink } from './mp4Encoder';
 import { concatList, encoderArgs } from './mp4Plan';

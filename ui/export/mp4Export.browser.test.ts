@@ -1,6 +1,6 @@
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { commands } from 'vitest/browser';
-import { heavyTestTimeoutMs } from '../tests/timeouts';
+import { heavyTestTimeoutMs } from '../testing/timeouts';
 import { createJobRunner, type JobRunner, type JobView } from '../jobs/jobRunner';
 import { base64ToBytes, bytesToBase64 } from '../host/bytes';
 import { installFakeBridge, type FakeBridge, type RecordedCall } from '../testing/fakeBridge';

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { canvasToPngBlob, context2d, createCanvas } from './canvas';
 import { pagePixelSize } from './geometry';
 import { pixelWorkers } from './pixelWorkers';
-import { heavyTestTimeoutMs } from '../tests/timeouts';
+import { heavyTestTimeoutMs } from '../testing/timeouts';
 
 const page = pagePixelSize(8);
 const top = { x: 100, y: 20 };

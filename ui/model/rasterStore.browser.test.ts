@@ -3,7 +3,7 @@ import { canvasToPngBlob, context2d, createCanvas, downsampleInto } from './canv
 import { pagePixelSize } from './geometry';
 import { inkAlphaMip } from './ink';
 import { PageRasterStore } from './rasterStore';
-import { heavyTestTimeoutMs } from '../tests/timeouts';
+import { heavyTestTimeoutMs } from '../testing/timeouts';
 
 // Page 595 × 842, mip 75 × 106.
 const k1 = pagePixelSize(1);

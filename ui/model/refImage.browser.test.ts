@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { context2d, createCanvas, releaseCanvas } from './canvas';
 import { dataUrlMime, normalizeRefImage, prepareRefImage } from './refImage';
-import { heavyTestTimeoutMs } from '../tests/timeouts';
+import { heavyTestTimeoutMs } from '../testing/timeouts';
 
 function picture(w: number, h: number, mime: string): string {
   const c = createCanvas(w, h);
