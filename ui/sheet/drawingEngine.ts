@@ -434,7 +434,12 @@ export class DrawingEngine {
       const ctx = contextOf(t.canvas);
       if (taken && ctx) {
         restoreBlocks(ctx, taken.blocks);
-        this.store.markDirty(t.pageId, t.layerId, taken.rect);
+        this.store.markDirty(
+          t.pageId,
+          t.layerId,
+          taken.rect,
+          taken.blocks.map((b) => b.rect),
+        );
         this.addDamage(taken.rect);
       }
     }

@@ -122,6 +122,7 @@ export function blocksUndoEntry(
   label: string,
 ): UndoEntry {
   let after: ImageData[] | null = null;
+  const parts = taken.blocks.map((b) => b.rect);
   const layer = async () => context2d(await store.getLayerCanvas(pageId, layerId));
   return {
     label,
@@ -131,12 +132,12 @@ export function blocksUndoEntry(
       const ctx = await layer();
       after ??= taken.blocks.map(({ rect: r }) => ctx.getImageData(r.x, r.y, r.w, r.h));
       restoreBlocks(ctx, taken.blocks);
-      store.markDirty(pageId, layerId, taken.rect);
+      store.markDirty(pageId, layerId, taken.rect, parts);
     },
     redo: async () => {
       const ctx = await layer();
       taken.blocks.forEach((b, i) => ctx.putImageData(after![i], b.rect.x, b.rect.y));
-      store.markDirty(pageId, layerId, taken.rect);
+      store.markDirty(pageId, layerId, taken.rect, parts);
     },
   };
 }
