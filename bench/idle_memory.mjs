@@ -1,15 +1,23 @@
 // Memory of the program idle on an empty project (the editor with its empty sheet), against a
-// minimal WebKitGTK window on a plain page, both started alternately on one Xvfb display.
+// minimal WebKitGTK window on a plain page, both started alternately on one Xvfb display; and
+// the program idle after opening a project of 20 pages x 4 inked layers at K=8, as memory per
+// layer over the empty project's.
 // Each counts its whole process tree (the program or window and the engine's web and network
 // processes), once its screen has settled and then its memory has stopped moving: resident
 // set (RSS) and proportional set (PSS).
 
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
 import { sleep } from '../tests/e2e/lib/app.mjs';
+import { writeProject } from '../tests/e2e/lib/projectFiles.mjs';
 import { treeMemory } from './lib/processes.mjs';
 import { SHOWS, watchStart, withScreen } from './lib/screen.mjs';
 
 const [program, baseline] = [process.env.TESSAPLAN_BIN, process.env.MINIMAL_WEBVIEW_BIN];
 const RUNS = Number(process.env.BENCH_RUNS || 3);
+const [PAGES, LAYERS] = [20, 4];
 // Idle: the tree's RSS moved by less than this share over the last QUIET_MS.
 const QUIET_SHARE = 0.01;
 const QUIET_MS = 5_000;
@@ -39,13 +47,17 @@ async function idleMemory(child) {
   }
 }
 
+const work = mkdtempSync(join(tmpdir(), 'tessaplan-bench-memory-'));
 await withScreen(async ({ file, env }) => {
-  const runs = { program: [], baseline: [] };
+  const project = writeProject(join(work, 'Memory'), 'Memory', [0, 0, 0], { pages: PAGES, layers: LAYERS });
+  const runs = { program: [], baseline: [], opened: [] };
   for (let i = 0; i < RUNS; i += 1)
-    for (const which of ['program', 'baseline']) {
-      const binary = which === 'program' ? program : baseline;
+    for (const which of ['program', 'baseline', 'opened']) {
+      const binary = which === 'baseline' ? baseline : program;
+      const options = { onSettled: idleMemory, shows: SHOWS[which === 'baseline' ? 'baseline' : 'program'] };
       runs[which].push(
-        (await watchStart(binary, env, file, { onSettled: idleMemory, shows: SHOWS[which] })).settled,
+        (await watchStart(binary, env, file, { ...options, args: which === 'opened' ? [project] : [] }))
+          .settled,
       );
     }
   const figure = (which, key) => runs[which].map((list) => mib(total(list, key)));
@@ -57,9 +69,16 @@ await withScreen(async ({ file, env }) => {
         `minimal WebKitGTK window ${median(b).toFixed(0)} (${min(b).toFixed(0)}), ratio ${(median(p) / median(b)).toFixed(2)}`,
     );
   }
-  for (const which of ['program', 'baseline']) {
+  const perLayer = (key) =>
+    (median(figure('opened', key)) - median(figure('program', key))) / (PAGES * LAYERS);
+  console.log(
+    `  after opening ${PAGES} x ${LAYERS} layers at K=8: RSS ${median(figure('opened', 'rss')).toFixed(0)} MiB, ` +
+      `${perLayer('rss').toFixed(2)} MiB a layer over the empty project (goal <= 2.5); PSS ${perLayer('pss').toFixed(2)} MiB a layer`,
+  );
+  for (const which of ['program', 'baseline', 'opened']) {
     const last = runs[which].at(-1);
     const parts = last.map((p) => `${p.name} ${mib(p.rss).toFixed(0)}/${mib(p.pss).toFixed(0)}`).join(', ');
     console.log(`  ${which} by process, RSS/PSS: ${parts}`);
   }
 });
+rmSync(work, { recursive: true, force: true });

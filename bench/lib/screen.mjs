@@ -80,14 +80,14 @@ export const SHOWS = {
  * screen in `file`. Without `reference`, waits until the screen has not changed for
  * SETTLED_MS while `shows(screen)` holds (what the window must show by then) and answers that screen, and with `onSettled` also what `onSettled(child)`
  * answers then, as {screen, settled}; with `reference`, answers the times at which the
- * engine reported its first draw and the screen first matched it. The program is ended
- * before the answer.
+ * engine reported its first draw and the screen first matched it. `args` go on the command
+ * line. The program is ended before the answer.
  */
-export function watchStart(binary, env, file, { reference, onSettled, shows = () => true } = {}) {
+export function watchStart(binary, env, file, { reference, onSettled, shows = () => true, args = [] } = {}) {
   return new Promise((done, fail) => {
     const start = process.hrtime.bigint();
     const elapsed = () => Number(process.hrtime.bigint() - start) / 1e6;
-    const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'ignore'], detached: true });
+    const child = spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'ignore'], detached: true });
     let out = '';
     let engineMs = null;
     let finished = false;
