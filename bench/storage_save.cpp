@@ -1,6 +1,6 @@
 // Host side of saving a 20-page project with four layers per page (resolution 8, so each
 // layer picture is a few megabytes): a first save, then the save after one stroke, which
-// sends the stroked page's four layers, three of them unchanged. The baseline, measured in
+// sends the stroked layer alone (the page keeps the others' files). The baseline, measured in
 // the same run, is the least a durable save must do: a plain write of the same bytes, each
 // file flushed to the disk (the pictures and a manifest of the page's size). A save also
 // hashes every picture, writes each file under a temporary name first and keeps the old
@@ -168,12 +168,12 @@ int main() {
       layers.push_back(
           {"Pages/page" + std::to_string(p) + "/layer" + std::to_string(l) + ".png", picture(random)});
   const std::uint64_t bytes = total_bytes(layers);
-  // The stroke changes page 8's third layer; the page sends its four layers.
-  constexpr std::size_t kPageStart = kLayersPerPage * 7;
+  // The stroke changes page 8's third layer; the page sends that layer alone.
+  constexpr std::size_t kStroked = kLayersPerPage * 7 + 2;
   const tp::Bytes stroked = picture(random);
 
-  std::vector<double> plain_all, atomic_all, hashing, first_save, plain_changed, plain_sent, second_save;
-  std::uint64_t first_bytes = 0, changed_bytes = 0, sent_bytes = 0;
+  std::vector<double> plain_all, atomic_all, hashing, first_save, plain_changed, second_save;
+  std::uint64_t first_bytes = 0, changed_bytes = 0;
   for (int run = 0; run < runs; ++run) {
     const fs::path dir = root / ("run" + std::to_string(run));
     std::vector<Layer> project = layers;
@@ -187,18 +187,13 @@ int main() {
     atomic_all.push_back(durable_write(dir / "atomic", project));
     hashing.push_back(hash_all(project));
 
-    project[kPageStart + 2].bytes = stroked;
-    const std::vector<Layer> page(project.begin() + kPageStart,
-                                  project.begin() + kPageStart + kLayersPerPage);
-    second_save.push_back(save(dir / "Film", page, kPageStart, stored, json));
+    project[kStroked].bytes = stroked;
+    const std::vector<Layer> sent = {project[kStroked]};
+    second_save.push_back(save(dir / "Film", sent, kStroked, stored, json));
     // What must reach the disk: the changed picture and the manifest.
-    const std::vector<Layer> changed = {page[2], {"Film.tspl", bytes_of(json)}};
+    const std::vector<Layer> changed = {sent[0], {"Film.tspl", bytes_of(json)}};
     changed_bytes = total_bytes(changed);
     plain_changed.push_back(plain_synced_write(dir / "plain-changed", changed));
-    std::vector<Layer> sent = page;
-    sent.push_back(changed[1]);
-    sent_bytes = total_bytes(sent);
-    plain_sent.push_back(plain_synced_write(dir / "plain-sent", sent));
     fs::remove_all(dir);
   }
 
@@ -210,8 +205,6 @@ int main() {
   report("first save", first_bytes, first_save, plain_all);
   report("synced plain write: changed + manifest", changed_bytes, plain_changed, plain_changed);
   report("save after one stroke", changed_bytes, second_save, plain_changed);
-  std::printf("save after one stroke against the synced plain write of all it was sent (%.1f MB): %.2f x\n",
-              static_cast<double>(sent_bytes) / (1 << 20), median(second_save) / median(plain_sent));
   fs::remove_all(root);
   return 0;
 }

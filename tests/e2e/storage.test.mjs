@@ -133,6 +133,28 @@ test('strokes on two pages are saved into a new folder and come back, pixel for 
       assert.deepEqual(await layerDigests(session), saved.digests);
       assert.ok(await isClean(session), 'a reopened project is clean');
       await screenshot('storage-after-reopen');
+
+      // A stroke on the shown page's layer and a save: that layer alone gets a new picture.
+      // Undone and saved again, the layer is written back as it was, not left as stroked.
+      const opened = manifestOf(saved.file);
+      const saveNow = async (what) => {
+        await chord(session, CONTROL, 's');
+        await until(what, () => isClean(session), 30_000);
+        return manifestOf(saved.file).layerFiles;
+      };
+      await stroke(session, ROW3_PICTURE, 40);
+      const stroked = await saveNow('the save after a stroke');
+      const changed = Object.keys(stroked).filter((key) => stroked[key] !== opened.layerFiles[key]);
+      assert.equal(changed.length, 1, 'one layer has a new picture');
+      for (const key of Object.keys(opened.layerFiles).filter((k) => k !== changed[0]))
+        assert.equal(stroked[key], opened.layerFiles[key], `${key} kept its picture`);
+      await chord(session, CONTROL, 'z');
+      await until('the stroke undone', async () => !(await isClean(session)), 20_000);
+      const undone = await saveNow('the save after the undo');
+      assert.notEqual(undone[changed[0]], stroked[changed[0]], 'the undone layer is written again');
+      assert.deepEqual(await layerDigests(session), saved.digests);
+      for (const key of Object.keys(opened.layerFiles).filter((k) => k !== changed[0]))
+        assert.equal(undone[key], opened.layerFiles[key], `${key} still kept its picture`);
     },
   );
 });

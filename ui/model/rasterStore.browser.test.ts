@@ -429,6 +429,83 @@ describe('page raster store: pages and layers', () => {
     expect(calls).toBe(3);
     expect(store.getVersion()).toBe(3);
   });
+
+  it('changes a layer revision with every change of that layer only, never back to an earlier one', async () => {
+    const store = new PageRasterStore(k1, { maxLivePages: 1 });
+    await threePages(store);
+    const picture = createCanvas(k1.w, k1.h);
+    ink(picture, 10, 10, 5, 5);
+    const image = await canvasToPngBlob(picture);
+    const seen = new Set<number>();
+    const revisions = () => ['a1', 'a2'].map((layer) => store.layerRevision('A', layer));
+    // Each step and the layers whose revision it must change.
+    const steps: [string, () => Promise<unknown> | void, string[]][] = [
+      [
+        'a stroke',
+        async () => {
+          ink(await store.getLayerCanvas('A', 'a1'), 1, 1, 3, 3);
+          store.markDirty('A', 'a1', { x: 1, y: 1, w: 3, h: 3 });
+        },
+        ['a1'],
+      ],
+      [
+        'the page stored and woken',
+        async () => {
+          await store.getLayerCanvas('B', 'b1');
+          await store.getLayerCanvas('A', 'a1');
+        },
+        [],
+      ],
+      ['a picture put into a live layer', () => store.importLayerBlob('A', 'a2', image), ['a2']],
+      [
+        'another layer added and removed',
+        () => {
+          store.addLayer('A', 'a3');
+          store.removeLayer('A', 'a3');
+        },
+        [],
+      ],
+      [
+        'a picture put into a stored layer',
+        async () => {
+          await store.getLayerCanvas('B', 'b1');
+          await store.importLayerBlob('A', 'a1', image);
+        },
+        ['a1'],
+      ],
+      [
+        'a layer removed and added again under its id',
+        () => {
+          store.removeLayer('A', 'a2');
+          store.addLayer('A', 'a2');
+        },
+        ['a2'],
+      ],
+      [
+        'an empty change (an undo back to the state saved)',
+        () => store.markDirty('A', 'a1', { x: 0, y: 0, w: 0, h: 0 }),
+        ['a1'],
+      ],
+    ];
+    for (const r of revisions()) seen.add(r);
+    for (const [what, step, changes] of steps) {
+      const before = revisions();
+      await step();
+      const after = revisions();
+      const changed = ['a1', 'a2'].filter((_, i) => after[i] !== before[i]);
+      expect(changed, what).toEqual(changes);
+      for (const [i, layer] of ['a1', 'a2'].entries()) {
+        if (!changes.includes(layer)) continue;
+        expect(seen.has(after[i]), what).toBe(false);
+        seen.add(after[i]);
+      }
+    }
+    expect(store.layerRevision('A', 'gone')).toBe(-1);
+    expect(store.layerRevision('Z', 'a1')).toBe(-1);
+    store.removePage('A');
+    store.registerPage('A', ['a1']);
+    expect(seen.has(store.layerRevision('A', 'a1'))).toBe(false);
+  });
 });
 
 describe('page raster store: damage', () => {

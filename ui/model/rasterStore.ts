@@ -2,7 +2,7 @@
 // is about 122 MiB, so at most two pages are live (full-size canvases); the others keep
 // their layers as PNG images. Every layer also keeps a one-eighth mip that readers use
 // without waking its page. Revisions and a short damage log let renderers repaint only
-// what changed and savers write only pages whose content changed.
+// what changed and savers write only layers whose content changed.
 
 import { areaHasPixels, context2d, createCanvas, downsampleInto, releaseCanvas } from './canvas';
 import type { Rect, Size } from './geometry';
@@ -64,6 +64,8 @@ interface LayerSlot {
   /** Union of the live canvas's changed areas: no pixel outside it can be set. */
   touched: Rect | null;
   mip: HTMLCanvasElement;
+  /** Raised from the store's counter whenever the layer's content may have changed. */
+  revision: number;
 }
 
 interface StorePage {
@@ -122,6 +124,9 @@ export class PageRasterStore {
   private spareCanvases: HTMLCanvasElement[] = [];
   private readonly spareIdleMs: number;
   private spareTimer: ReturnType<typeof setTimeout> | undefined;
+  // One counter for the revisions of all layers, so that a layer removed and added again
+  // under the same id never repeats a revision its former self had.
+  private layerRevisions = 0;
 
   constructor(pagePx: Size, options: RasterStoreOptions = {}) {
     this.pagePx = { w: pagePx.w, h: pagePx.h };
@@ -246,6 +251,7 @@ export class PageRasterStore {
       h: Math.min(this.pagePx.h - top, Math.ceil(rect.y + rect.h) - top),
     };
     const empty = !(clipped.w > 0 && clipped.h > 0);
+    slot.revision = ++this.layerRevisions;
     if (slot.canvas) {
       slot.inked = true;
       if (empty) return;
@@ -280,6 +286,16 @@ export class PageRasterStore {
   /** The page's content revision (pixels or layers changed); -1 for an unknown page. */
   contentRevision(pageId: string): number {
     return this.pages.get(pageId)?.contentRevision ?? -1;
+  }
+
+  /**
+   * The layer's content revision, or -1 for an unknown layer. It changes with every edit,
+   * import or re-creation of that layer and with nothing else (not with other layers, the
+   * layer order, or the page being stored and woken), and never comes back to an earlier
+   * value, so a saver can tell which layers still match what it wrote.
+   */
+  layerRevision(pageId: string, layerId: string): number {
+    return this.pages.get(pageId)?.layers.get(layerId)?.revision ?? -1;
   }
 
   /** What changed on the page since a revision: nothing, one rectangle, or "all". */
@@ -360,6 +376,7 @@ export class PageRasterStore {
   // halving chain would make it; a live layer needs the full-size picture as well.
   private async applyImport(pageId: string, layerId: string, image: Blob, mip: ImageData): Promise<void> {
     const slot = this.slot(this.page(pageId), layerId);
+    slot.revision = ++this.layerRevisions;
     if (!slot.canvas) {
       context2d(slot.mip).putImageData(mip, 0, 0);
       slot.blob = image;
@@ -375,6 +392,7 @@ export class PageRasterStore {
     const pixels = await this.codec.decodePixels(image);
     const page = this.page(pageId);
     const live = this.slot(page, layerId);
+    live.revision = ++this.layerRevisions;
     context2d(live.mip).putImageData(mip, 0, 0);
     if (live.canvas) {
       // In one piece: the canvas is shown and drawn on, so it never holds half of the picture.
@@ -429,6 +447,7 @@ export class PageRasterStore {
       edits: 0,
       touched: null,
       mip: createCanvas(this.mipSize.w, this.mipSize.h),
+      revision: ++this.layerRevisions,
     };
   }
 

@@ -175,7 +175,7 @@ describe('the autosave schedule', () => {
   test('a failure raised on the page is shown as "Error: " and its message', async () => {
     const { state, autosave } = editor();
     state.store = {
-      contentRevision: () => 1,
+      layerRevision: () => 1,
       exportLayerBlob: () => Promise.reject(new Error('canvas lost')),
     };
     expect(await autosave.runAutosave(true)).toBeNull();

@@ -11,12 +11,12 @@ import { layerFileCacheOf, saveProject, seedLayerCache, type LayerSource } from 
 let host: FakeHost | undefined;
 afterEach(() => host?.bridge.remove());
 
-// A raster store stand-in: a revision per page and the PNG bytes of each inked layer.
+// A raster store stand-in: a revision per layer and the PNG bytes of each inked layer.
 class FakeStore implements LayerSource {
   revs = new Map<string, number>();
   ink = new Map<string, Uint8Array<ArrayBuffer>>();
-  contentRevision(pageId: string): number {
-    return this.revs.get(pageId) ?? -1;
+  layerRevision(pageId: string, layerId: string): number {
+    return this.revs.get(layerKey(pageId, layerId)) ?? 0;
   }
   async exportLayerBlob(pageId: string, layerId: string): Promise<Blob | null> {
     const bytes = this.ink.get(layerKey(pageId, layerId));
@@ -24,7 +24,7 @@ class FakeStore implements LayerSource {
   }
   draw(pageId: string, layerId: string, value: number): void {
     this.ink.set(layerKey(pageId, layerId), Uint8Array.of(value, value + 1));
-    this.revs.set(pageId, (this.revs.get(pageId) ?? 0) + 1);
+    this.revs.set(layerKey(pageId, layerId), this.layerRevision(pageId, layerId) + 1);
   }
 }
 
@@ -133,22 +133,75 @@ describe('save call sequences', () => {
     expect(host.manifest).toBe(first);
   });
 
-  test('drawing on one layer resends every layer of that page and nothing of the others', async () => {
+  test('drawing on one layer resends only that layer; the others keep their files', async () => {
     const dir = folder();
     host = installFakeHost({ dir: dir });
     const store = inkedStore();
     await saveProject(`${dir}/Film.tspl`, project(), store);
+    const before = readLayerFiles(host.manifest!)!;
     store.draw('p1', 'b', 7);
     host.bridge.calls.length = 0;
     await saveProject(`${dir}/Film.tspl`, project(), store);
     expect(host.log()).toEqual([
       'save_begin',
       'save_put_bytes Refs/Layout.png',
-      'save_put_bytes Pages/p1/a.png',
       'save_put_bytes Pages/p1/b.png',
       'save_commit',
       'prune_dir',
     ]);
+    const after = readLayerFiles(host.manifest!)!;
+    expect(after.get(layerKey('p1', 'a'))).toBe(before.get(layerKey('p1', 'a')));
+    expect(after.get(layerKey('p2', 'c'))).toBe(before.get(layerKey('p2', 'c')));
+    expect(Array.from(host.files.get(after.get(layerKey('p1', 'b'))!)!)).toEqual([7, 8]);
+  });
+
+  test('a layer drawn on while the save takes its picture is sent again by the next save', async () => {
+    const dir = folder();
+    host = installFakeHost({ dir: dir });
+    const store = inkedStore();
+    const taking = store.exportLayerBlob.bind(store);
+    let strokeDuringSave = true;
+    store.exportLayerBlob = async (pageId, layerId) => {
+      const image = await taking(pageId, layerId);
+      if (strokeDuringSave && pageId === 'p2') {
+        strokeDuringSave = false;
+        store.draw('p2', 'c', 9);
+      }
+      return image;
+    };
+    await saveProject(`${dir}/Film.tspl`, project(), store);
+    host.bridge.calls.length = 0;
+    await saveProject(`${dir}/Film.tspl`, project(), store);
+    expect(host.log().filter((line) => line.startsWith('save_put_bytes Pages/'))).toEqual([
+      'save_put_bytes Pages/p2/c.png',
+    ]);
+    const saved = host.files.get(readLayerFiles(host.manifest!)!.get(layerKey('p2', 'c'))!)!;
+    expect(Array.from(saved)).toEqual([9, 10]);
+  });
+
+  test('a removed layer leaves the manifest and the kept files; reordering sends nothing', async () => {
+    const dir = folder();
+    host = installFakeHost({ dir: dir });
+    const store = inkedStore();
+    await saveProject(`${dir}/Film.tspl`, project(), store);
+    const changed = project();
+    changed.sheet.pages[0].layers = [changed.sheet.pages[0].layers[1]];
+    host.bridge.calls.length = 0;
+    await saveProject(`${dir}/Film.tspl`, changed, store);
+    const commit = host.bridge.calls.find((c) => c.command === 'save_commit')!.args as { keep: string[] };
+    expect([...readLayerFiles(host.manifest!)!.keys()]).toEqual([layerKey('p1', 'b'), layerKey('p2', 'c')]);
+    expect(commit.keep.filter((rel) => rel.startsWith('Pages/'))).toHaveLength(2);
+    const reordered = project();
+    reordered.sheet.pages[0].layers.reverse();
+    host.bridge.calls.length = 0;
+    await saveProject(`${dir}/Film.tspl`, reordered, store);
+    // The layer a was dropped from the cache with the save that left it out: it is sent again.
+    expect(host.log().filter((line) => line.startsWith('save_put_bytes Pages/'))).toEqual([
+      'save_put_bytes Pages/p1/a.png',
+    ]);
+    host.bridge.calls.length = 0;
+    await saveProject(`${dir}/Film.tspl`, reordered, store);
+    expect(host.log().filter((line) => line.startsWith('save_put_bytes Pages/'))).toEqual([]);
   });
 
   test('a layer file deleted from outside: the commit reports it missing, the retry sends every layer and succeeds', async () => {
@@ -188,6 +241,11 @@ describe('save call sequences', () => {
     );
     expect(host.log()).toEqual(['save_begin', 'save_put_bytes Refs/Layout.png']);
     expect(layerFileCacheOf(store)).toBe(cache);
+    host.bridge.calls.length = 0;
+    await saveProject(`${dir}/Film.tspl`, project(), store);
+    expect(host.log().filter((line) => line.startsWith('save_put_bytes Pages/'))).toEqual([
+      'save_put_bytes Pages/p2/c.png',
+    ]);
   });
 
   test('a failed prune reports the save as failed although the manifest is written', async () => {

@@ -1,5 +1,5 @@
 // One save of a project into its folder, as a sequence of host calls: begin, the reference
-// pictures, the layer pictures of changed pages, the sound files the folder lacks, the
+// pictures, the changed layer pictures, the sound files the folder lacks, the
 // manifest with the files to keep, and the clean-up of the sound folder. Every call is
 // awaited before the next, which the host's save session relies on.
 
@@ -21,7 +21,7 @@ export const missingMarker = '[missing]';
 export const untitledBase = 'Untitled';
 
 /** What a save reads of the page raster store. */
-export type LayerSource = Pick<PageRasterStore, 'contentRevision' | 'exportLayerBlob'>;
+export type LayerSource = Pick<PageRasterStore, 'layerRevision' | 'exportLayerBlob'>;
 
 /** One file sent to the host during a save. */
 export interface SaveFile {
@@ -32,7 +32,11 @@ export interface SaveFile {
 /** Sends one file; answers the project-relative path the host stored it under. */
 export type PutFile = (file: SaveFile) => Promise<string>;
 
-/** What a save remembers of one layer: the page revision it saw and the file it left (null: no ink). */
+/**
+ * What a save remembers of one layer: the layer revision it read before taking the picture,
+ * and the file it left (null: no ink). A revision is never reused, so a match means the
+ * layer has not changed since.
+ */
 export interface CachedLayer {
   rev: number;
   rel: string | null;
@@ -60,13 +64,13 @@ export interface OpenedFolder {
   layerRel(pageId: string, layerId: string): string | null;
 }
 
-/** After opening a project folder: its layer files count as saved, so the first save sends only changed pages. */
+/** After opening a project folder: its layer files count as saved, so the first save sends only changed layers. */
 export function seedLayerCache(store: LayerSource, loaded: OpenedFolder, project: Project): void {
   if (loaded.dir === null || loaded.fromAutosave) return;
   const layers = new Map<string, CachedLayer>();
   for (const page of project.sheet.pages) {
-    const rev = store.contentRevision(page.id);
     for (const layer of page.layers) {
+      const rev = store.layerRevision(page.id, layer.id);
       layers.set(layerKey(page.id, layer.id), { rev, rel: loaded.layerRel(page.id, layer.id) });
     }
   }
@@ -85,8 +89,8 @@ export interface WrittenLayers {
 }
 
 /**
- * Sends the layer pictures of every page whose content changed since the cache saw it; the
- * layers of other pages keep their cached files. With `putRef`, every cached file is passed to
+ * Sends the picture of every layer that changed since the cache saw it; the other layers keep
+ * their cached files. With `putRef`, every cached file is passed to
  * it, and a failure there sends that layer after all.
  */
 export async function writeLayerFiles(
@@ -99,9 +103,11 @@ export async function writeLayerFiles(
   const layerFiles = new Map<string, string>();
   const next = new Map<string, CachedLayer>();
   for (const page of project.sheet.pages) {
-    const rev = store.contentRevision(page.id);
     for (const layer of page.layers) {
       const key = layerKey(page.id, layer.id);
+      // Read before the picture is taken: an edit made meanwhile leaves the layer looking
+      // changed to the next save, never unchanged.
+      const rev = store.layerRevision(page.id, layer.id);
       const cached = cache?.get(key);
       let rel: string | null | undefined;
       if (cached && cached.rev === rev) {

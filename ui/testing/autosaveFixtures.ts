@@ -5,21 +5,21 @@ import type { AudioTrack } from '../model/timelineRecords';
 import { layerKey } from '../projects/manifest';
 import type { LayerSource } from '../projects/saveProject';
 
-/** A raster store stand-in: a content revision per page and the PNG bytes of each inked layer. */
+/** A raster store stand-in: a revision per layer and the PNG bytes of each inked layer. */
 export class FakeLayerStore implements LayerSource {
   revs = new Map<string, number>();
   ink = new Map<string, Uint8Array<ArrayBuffer>>();
-  contentRevision(pageId: string): number {
-    return this.revs.get(pageId) ?? 0;
+  layerRevision(pageId: string, layerId: string): number {
+    return this.revs.get(layerKey(pageId, layerId)) ?? 0;
   }
   async exportLayerBlob(pageId: string, layerId: string): Promise<Blob | null> {
     const bytes = this.ink.get(layerKey(pageId, layerId));
     return bytes ? new Blob([bytes]) : null;
   }
-  /** Puts two bytes of "ink" into a layer and raises its page's revision. */
+  /** Puts two bytes of "ink" into a layer and raises its revision. */
   draw(pageId: string, layerId: string, value: number): void {
     this.ink.set(layerKey(pageId, layerId), Uint8Array.of(value, value + 1));
-    this.revs.set(pageId, this.contentRevision(pageId) + 1);
+    this.revs.set(layerKey(pageId, layerId), this.layerRevision(pageId, layerId) + 1);
   }
 }
 

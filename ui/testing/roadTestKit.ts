@@ -26,12 +26,15 @@ export const fakeDecoder: AudioDecoder = async (bytes) => {
   } as AudioBuffer;
 };
 
-/** A raster store stand-in: a revision per page and the PNG bytes of each inked layer. */
+/** A raster store stand-in: revisions per page and per layer, and the PNG bytes of each inked layer. */
 export class BytesStore {
   revs = new Map<string, number>();
   ink = new Map<string, Uint8Array<ArrayBuffer>>();
   contentRevision(pageId: string): number {
     return this.revs.get(pageId) ?? 0;
+  }
+  layerRevision(pageId: string, layerId: string): number {
+    return this.revs.get(layerKey(pageId, layerId)) ?? 0;
   }
   async exportLayerBlob(pageId: string, layerId: string): Promise<Blob | null> {
     const bytes = this.ink.get(layerKey(pageId, layerId));
@@ -41,11 +44,13 @@ export class BytesStore {
     const bytes = new Uint8Array(await image.arrayBuffer());
     if (bytes[0] === 0xff) throw new Error('not a PNG picture');
     this.ink.set(layerKey(pageId, layerId), bytes);
+    this.revs.set(layerKey(pageId, layerId), this.layerRevision(pageId, layerId) + 1);
   }
   /** Ink on one layer, as a stroke would leave it. */
   draw(pageId: string, layerId: string, value: number): void {
     this.ink.set(layerKey(pageId, layerId), Uint8Array.of(value, value + 1, value + 2));
     this.revs.set(pageId, this.contentRevision(pageId) + 1);
+    this.revs.set(layerKey(pageId, layerId), this.layerRevision(pageId, layerId) + 1);
   }
 }
 
