@@ -2,6 +2,8 @@
 // encodes pictures on the thread that asks, and drawing a decoded picture into a canvas
 // costs about as much as decoding it, so both happen in workers: the main thread only
 // copies pixels in and out, in bands short enough to let frames through between them.
+// Pictures are decoded by our own decoder where it can (straight into pixel buffers handed
+// back after use, so a page switch asks for no new memory), else by the web view's.
 
 import {
   canvasToPngBlob,
@@ -12,6 +14,7 @@ import {
   releaseCanvas,
 } from './canvas';
 import type { Size } from './geometry';
+import { decodePngInto, engineLevels } from './pngDecode';
 
 /** Workers decoding and encoding at once. */
 export const pixelWorkerCount = 4;
@@ -22,7 +25,8 @@ const bandBytes = 4 << 20;
 const sliceMs = 8;
 // Reads of a canvas that changed while it was read in bands, before it is read in one piece.
 const tornReadAttempts = 2;
-// A worker frees the canvas it keeps for the next picture after this long without work.
+// A worker frees the canvas it keeps for the next picture after this long without work, and
+// pixel buffers handed back are freed after this long without a decode.
 const workerIdleMs = 5000;
 
 /** Rows of a band of a picture `width` pixels wide. */
@@ -71,7 +75,7 @@ export async function putPixelsInBands(canvas: HTMLCanvasElement, pixels: ImageD
 }
 
 type Request =
-  | { kind: 'pixels'; id: number; image: Blob }
+  | { kind: 'pixels'; id: number; image: Blob; reuse: ArrayBuffer | null }
   | { kind: 'mip'; id: number; image: Blob; half: Size; mip: Size }
   | { kind: 'band'; id: number; w: number; h: number; y: number; rows: number; data: ArrayBuffer }
   | { kind: 'encode'; id: number }
@@ -89,8 +93,14 @@ type Reply = {
 // The body of a worker, sent to it as source text; it must use nothing but globals. It keeps
 // one canvas for the next picture (new memory of a page's size costs several times what
 // reused memory does), freed when the worker has been idle for a while.
-function pixelWorkerMain(idleMs: number, downsample: typeof downsampleWith): void {
+function pixelWorkerMain(
+  idleMs: number,
+  downsample: typeof downsampleWith,
+  decodePng: typeof decodePngInto,
+  levelsOfEngine: typeof engineLevels,
+): void {
   type Canvas = OffscreenCanvas;
+  let levels: Promise<Uint8Array | null> | null = null;
   let kept: Canvas | null = null;
   let idle: ReturnType<typeof setTimeout> | undefined;
   const encodes = new Map<number, Canvas | string>();
@@ -124,6 +134,14 @@ function pixelWorkerMain(idleMs: number, downsample: typeof downsampleWith): voi
     const m = event.data;
     try {
       if (m.kind === 'pixels') {
+        // Whatever the own decoder cannot decode, or fails at, the web view's decodes.
+        levels ??= levelsOfEngine().catch(() => null);
+        const seen = await levels;
+        const own = seen && (await decodePng(m.image, m.reuse, seen).catch(() => null));
+        if (own) {
+          post({ id: m.id, w: own.w, h: own.h, data: own.data }, [own.data]);
+          return;
+        }
         const bitmap = await createImageBitmap(m.image);
         const { width: w, height: h } = bitmap;
         const c = take(w, h);
@@ -194,13 +212,23 @@ class PixelWorkers {
   private turn = 0;
   private nextId = 0;
   private waiting = new Map<number, Waiting>();
+  private spareBuffers: ArrayBuffer[] = [];
+  // Buffers of pixels a worker decoded, which nothing else holds: only these are reused.
+  private given = new WeakSet<ArrayBuffer>();
+  private spareTimer: ReturnType<typeof setTimeout> | undefined;
 
-  /** A picture's straight RGBA pixels at its own size. */
+  /**
+   * A picture's straight RGBA pixels at its own size. Hand them to `recycle` once they have
+   * been used, and the next decode fills the same memory.
+   */
   async decodePixels(image: Blob): Promise<ImageData> {
     try {
-      const reply = await this.call((id) => ({ kind: 'pixels', id, image }));
-      if (reply.data && reply.w && reply.h)
+      const reuse = this.spareBuffers.pop() ?? null;
+      const reply = await this.call((id) => ({ kind: 'pixels', id, image, reuse }), reuse ? [reuse] : []);
+      if (reply.data && reply.w && reply.h) {
+        this.given.add(reply.data);
         return new ImageData(new Uint8ClampedArray(reply.data), reply.w, reply.h);
+      }
     } catch {
       // Decoded here instead, which fails with the web view's own error.
     }
@@ -218,6 +246,16 @@ class PixelWorkers {
     } finally {
       bitmap.close();
     }
+  }
+
+  /** Takes back pixels `decodePixels` gave, which nobody may use any more. */
+  recycle(pixels: ImageData): void {
+    const buffer = pixels.data.buffer;
+    if (!(buffer instanceof ArrayBuffer) || !this.given.has(buffer)) return;
+    this.given.delete(buffer);
+    if (this.spareBuffers.length < pixelWorkerCount) this.spareBuffers.push(buffer);
+    clearTimeout(this.spareTimer);
+    this.spareTimer = setTimeout(() => (this.spareBuffers = []), workerIdleMs);
   }
 
   /**
@@ -288,15 +326,15 @@ class PixelWorkers {
     }
   }
 
-  private call(request: (id: number) => Request): Promise<Reply> {
+  private call(request: (id: number) => Request, transfer: Transferable[] = []): Promise<Reply> {
     const worker = this.pick();
     if (!worker) return Promise.reject(new Error('no workers'));
-    return this.send(worker, request(this.nextId++));
+    return this.send(worker, request(this.nextId++), transfer);
   }
 
-  private send(worker: Worker, request: Request): Promise<Reply> {
+  private send(worker: Worker, request: Request, transfer: Transferable[] = []): Promise<Reply> {
     const done = new Promise<Reply>((resolve, reject) => this.waiting.set(request.id, { resolve, reject }));
-    worker.postMessage(request);
+    worker.postMessage(request, transfer);
     return done;
   }
 
@@ -304,7 +342,7 @@ class PixelWorkers {
     if (this.broken || typeof OffscreenCanvas === 'undefined') return null;
     if (!this.workers) {
       try {
-        const main = `(${pixelWorkerMain.toString()})(${workerIdleMs}, ${downsampleWith.toString()});`;
+        const main = `(${pixelWorkerMain.toString()})(${workerIdleMs}, ${downsampleWith.toString()}, ${decodePngInto.toString()}, ${engineLevels.toString()});`;
         const source = new Blob([main], { type: 'text/javascript' });
         const url = URL.createObjectURL(source);
         this.workers = Array.from({ length: pixelWorkerCount }, () => this.start(url));

@@ -30,6 +30,8 @@ export interface RasterCodec {
   encodePng(canvas: HTMLCanvasElement, version?: () => number): Promise<Blob>;
   /** Decodes to straight RGBA pixels at the image's own size. */
   decodePixels(image: Blob): Promise<ImageData>;
+  /** Takes back decoded pixels once they have been put, for a later decode to fill again. */
+  recycle(pixels: ImageData): void;
   /** The image's mip: decoded scaled to `half`, then halved step by step down to `mip`. */
   decodeMip(image: Blob, half: Size, mip: Size): Promise<ImageData>;
 }
@@ -140,6 +142,7 @@ export class PageRasterStore {
     this.codec = {
       encodePng: options.codec?.encodePng ?? ((canvas, version) => pixelWorkers.encodePng(canvas, version)),
       decodePixels: options.codec?.decodePixels ?? ((image) => pixelWorkers.decodePixels(image)),
+      recycle: options.codec?.recycle ?? ((pixels) => pixelWorkers.recycle(pixels)),
       decodeMip: options.codec?.decodeMip ?? ((image, half, mip) => pixelWorkers.decodeMip(image, half, mip)),
     };
   }
@@ -399,6 +402,7 @@ export class PageRasterStore {
       const ctx = context2d(live.canvas);
       if (pixels.width < full.w || pixels.height < full.h) ctx.clearRect(0, 0, full.w, full.h);
       ctx.putImageData(pixels, 0, 0);
+      this.codec.recycle(pixels);
       live.inked = true;
       live.touched = full;
       live.blob = null;
@@ -556,8 +560,11 @@ export class PageRasterStore {
       const pixels = await decodes[i];
       // The layer may be filled or removed while its image is decoded or copied.
       const stale = () => page.layers.get(layerId) !== slot || !!slot.canvas || slot.blob !== stored[i];
-      if (stale()) continue;
-      const canvas = await this.filledCanvas(pixels);
+      if (stale()) {
+        if (pixels) this.codec.recycle(pixels);
+        continue;
+      }
+      const canvas = await this.filledCanvas(pixels).finally(() => pixels && this.codec.recycle(pixels));
       if (stale()) {
         this.spareCanvas(canvas);
         continue;
