@@ -3,6 +3,7 @@
 
 import { provideEditorServices, type EditorRootApi } from '../editor/editorServices';
 import { testHooksEnabled } from '../host/host';
+import { context2d } from '../model/canvas';
 import { layerDigests, type LayerDigest } from '../model/layerDigests';
 import { slotOfCut } from '../model/records';
 
@@ -13,6 +14,10 @@ declare global {
   var __tsplCutSlots: (() => number[]) | undefined;
   // Whether every layer of page `index` has its full-size canvas (benchmarks: page is sharp).
   var __tsplPageLive: ((index: number) => boolean) | undefined;
+  // The exact RGBA pixels of a live layer's canvas in a rectangle, or null when it is not live.
+  var __tsplLayerPixels:
+    | ((page: number, layer: number, x: number, y: number, w: number, h: number) => number[] | null)
+    | undefined;
 }
 
 /** Installs the editor's test globals when the host is a test build; they read the root once it is mounted. */
@@ -39,5 +44,13 @@ export function installEditorTestHooks(): void {
     const { project, session } = seen.state();
     const page = project.sheet.pages[index];
     return !!page && page.layers.every((layer) => session.store.peekLayerCanvas(page.id, layer.id) !== null);
+  };
+  globalThis.__tsplLayerPixels = (pageIndex, layerIndex, x, y, w, h) => {
+    if (seen === null) return null;
+    const { project, session } = seen.state();
+    const page = project.sheet.pages[pageIndex];
+    const layer = page?.layers[layerIndex];
+    const canvas = page && layer ? session.store.peekLayerCanvas(page.id, layer.id) : null;
+    return canvas ? Array.from(context2d(canvas).getImageData(x, y, w, h).data) : null;
   };
 }

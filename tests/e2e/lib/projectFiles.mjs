@@ -35,19 +35,47 @@ export function inkedLayerPng(seed, ink) {
     for (let y = top; y < top + 24; y += 1) raw.fill(1, y * (w + 1) + 1 + 400, y * (w + 1) + 1 + 2600);
   }
   for (let y = 0; y < h; y += 1) raw[y * (w + 1) + 1 + ((y + seed * 97) % w)] = 1;
+  return pngFile(w, h, 3, raw, [
+    chunk('PLTE', Buffer.from([0, 0, 0, ...ink])),
+    chunk('tRNS', Buffer.from([0, 255])),
+  ]);
+}
+
+/** An 8-bit PNG of colour type `colour` from its filtered scanlines `raw`, with `extra` chunks before the data. */
+function pngFile(w, h, colour, raw, extra = []) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(w, 0);
   header.writeUInt32BE(h, 4);
   header[8] = 8;
-  header[9] = 3;
+  header[9] = colour;
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', header),
-    chunk('PLTE', Buffer.from([0, 0, 0, ...ink])),
-    chunk('tRNS', Buffer.from([0, 255])),
+    ...extra,
     chunk('IDAT', deflateSync(raw, { level: 1 })),
     chunk('IEND', Buffer.alloc(0)),
   ]);
+}
+
+/**
+ * A page-size RGBA PNG, clear but for `area`, where colours and alpha vary from pixel to pixel
+ * over every alpha level: the partly transparent ink of soft brushes.
+ */
+export function softLayerPng(area) {
+  const { w, h } = PAGE_PX;
+  const stride = 1 + w * 4;
+  const raw = Buffer.alloc(stride * h);
+  for (let y = area.y; y < area.y + area.h; y += 1) {
+    for (let x = area.x; x < area.x + area.w; x += 1) {
+      const n = Math.imul(x + 1, 0x9e3779b1) ^ Math.imul(y + 1, 0x85ebca6b);
+      const at = y * stride + 1 + x * 4;
+      raw[at] = n & 0xff;
+      raw[at + 1] = (n >>> 8) & 0xff;
+      raw[at + 2] = (n >>> 16) & 0xff;
+      raw[at + 3] = (x - area.x + (y - area.y) * 7) & 0xff;
+    }
+  }
+  return pngFile(w, h, 6, raw);
 }
 
 /** A WAV file of `seconds` of a quiet 440 Hz tone, 48 kHz mono 16-bit. */
@@ -75,13 +103,14 @@ export function toneWav(seconds = 1) {
 /**
  * Writes a project of `pages` pages with `layers` inked layers each; with `cuts`, every row of
  * every page gets a cut of `cutFrames` frames; with `sound`, a WAV file of that name becomes
- * its sound track. Answers the manifest's path.
+ * its sound track; with `picture(page, layer)`, a layer's PNG bytes come from it instead. Answers
+ * the manifest's path.
  */
 export function writeProject(
   dir,
   name,
   ink,
-  { pages = 20, layers = 4, cuts = false, cutFrames = 24, sound = null } = {},
+  { pages = 20, layers = 4, cuts = false, cutFrames = 24, sound = null, picture = null } = {},
 ) {
   const pageList = [];
   const layerFiles = {};
@@ -91,7 +120,7 @@ export function writeProject(
     mkdirSync(join(dir, 'Pages', pageId), { recursive: true });
     for (let l = 0; l < layers; l += 1) {
       const layerId = `layer-${l + 1}`;
-      const bytes = inkedLayerPng(p * layers + l, ink);
+      const bytes = picture?.(p, l) ?? inkedLayerPng(p * layers + l, ink);
       const hex = createHash('sha256').update(bytes).digest('hex').slice(0, 16);
       const rel = `Pages/${pageId}/${layerId}-${hex}.png`;
       writeFileSync(join(dir, rel), bytes);
