@@ -1,12 +1,85 @@
 #include "src/autosave/buffered_file.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "src/core/base64.h"
 
 namespace tp::autosave {
+
+namespace {
+
+// Writes out one piece at a time on its own thread. The memory of a piece handed over stays
+// untouched until `wait` answers; the thread ends with the object, after its last piece.
+class PieceWriter {
+public:
+  using Write = std::error_code (*)(BufferedFile&, const char*, std::size_t);
+
+  PieceWriter(BufferedFile& file, Write write) : file_(file), write_(write), thread_([this] { run(); }) {}
+  PieceWriter(const PieceWriter&) = delete;
+  PieceWriter& operator=(const PieceWriter&) = delete;
+  ~PieceWriter() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  // Waits until the piece handed over last is written; answers its error.
+  std::error_code wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !piece_; });
+    return std::exchange(error_, {});
+  }
+
+  // Hands over a piece; the one before must have been waited for.
+  void start(const char* data, std::size_t size) {
+    {
+      std::lock_guard lock(mutex_);
+      piece_ = Piece{data, size};
+    }
+    changed_.notify_all();
+  }
+
+private:
+  struct Piece {
+    const char* data;
+    std::size_t size;
+  };
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return piece_ || stopping_; });
+      if (!piece_) return;
+      const Piece piece = *piece_;
+      lock.unlock();
+      const std::error_code ec = write_(file_, piece.data, piece.size);
+      lock.lock();
+      error_ = ec;
+      piece_.reset();
+      changed_.notify_all();
+    }
+  }
+
+  BufferedFile& file_;
+  const Write write_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<Piece> piece_;
+  std::error_code error_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: it starts once everything it uses is made
+};
+
+}  // namespace
 
 std::error_code BufferedFile::create(const std::filesystem::path& path, storage::FileSystem& fs,
                                      BufferedFile& out) {
@@ -22,7 +95,7 @@ std::error_code BufferedFile::create(const std::filesystem::path& path, storage:
 
 BufferedFile::BufferedFile(BufferedFile&& other) noexcept
     : fs_(other.fs_), fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)),
-      used_(other.used_) {}
+      spare_(std::move(other.spare_)), used_(other.used_) {}
 
 BufferedFile& BufferedFile::operator=(BufferedFile&& other) noexcept {
   if (this != &other) {
@@ -30,6 +103,7 @@ BufferedFile& BufferedFile::operator=(BufferedFile&& other) noexcept {
     fs_ = other.fs_;
     fd_ = std::exchange(other.fd_, -1);
     buffer_ = std::move(other.buffer_);
+    spare_ = std::move(other.spare_);
     used_ = other.used_;
   }
   return *this;
@@ -51,11 +125,26 @@ std::error_code BufferedFile::write(std::string_view bytes) {
 }
 
 std::error_code BufferedFile::write_base64(std::span<const std::uint8_t> bytes) {
+  // A text shorter than a few buffers stays on this thread: a helper would cost more.
+  std::optional<PieceWriter> writer;
+  if (base64::encoded_size(bytes.size()) >= 2 * kBufferSize) {
+    if (!spare_) spare_ = std::make_unique<std::array<char, kBufferSize>>();
+    writer.emplace(*this, [](BufferedFile& file, const char* data, std::size_t size) {
+      return file.write_out(data, size);
+    });
+  }
   while (!bytes.empty()) {
     // Whole groups of three bytes while more follow, so that the pieces make one text.
     const std::size_t room = (kBufferSize - used_) / 4 * 3;
     if (room == 0) {
-      if (std::error_code ec = drain()) return ec;
+      if (writer) {
+        // The spare buffer is free once its piece is written; it becomes the one filled.
+        if (std::error_code ec = writer->wait()) return ec;
+        std::swap(buffer_, spare_);
+        writer->start(spare_->data(), std::exchange(used_, 0));
+      } else if (std::error_code ec = drain()) {
+        return ec;
+      }
       continue;
     }
     const std::size_t take = std::min(room, bytes.size());
@@ -63,7 +152,7 @@ std::error_code BufferedFile::write_base64(std::span<const std::uint8_t> bytes) 
     used_ += base64::encoded_size(take);
     bytes = bytes.subspan(take);
   }
-  return {};
+  return writer ? writer->wait() : std::error_code{};
 }
 
 std::error_code BufferedFile::finish() {

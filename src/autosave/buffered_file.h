@@ -32,7 +32,9 @@ public:
 
   // Appends `bytes`; large pieces go straight to the file once the buffer is written out.
   std::error_code write(std::string_view bytes);
-  // Appends the padded Base64 text of `bytes`, encoded straight into the buffer.
+  // Appends the padded Base64 text of `bytes`, encoded straight into the buffer. A text of
+  // several buffers is encoded into one while a helper thread writes out the other, so the
+  // encoding costs little more than the writing; the bytes in the file are the same.
   std::error_code write_base64(std::span<const std::uint8_t> bytes);
   // Writes out the buffer, flushes the file to the disk and closes it.
   std::error_code finish();
@@ -46,6 +48,8 @@ private:
   storage::FileSystem* fs_ = nullptr;
   int fd_ = -1;
   std::unique_ptr<std::array<char, kBufferSize>> buffer_;
+  // The second buffer of a long Base64 text, made on first use.
+  std::unique_ptr<std::array<char, kBufferSize>> spare_;
   std::size_t used_ = 0;
 };
 

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace tp::base64 {
 
 namespace {
@@ -39,12 +43,56 @@ Error invalid_symbol(std::size_t offset, char c) {
                std::to_string(offset) + "."};
 }
 
+#if defined(__x86_64__)
+// Twelve bytes at a time into sixteen symbols with byte shuffles, on processors that have them
+// (nearly all); answers how many bytes it encoded, a multiple of 3. Each step reads sixteen
+// bytes, so the last four to twelve are left to the plain loops.
+__attribute__((target("ssse3"))) std::size_t encode_wide(const std::uint8_t* in, std::size_t size,
+                                                         char* out) {
+  // Every group of three bytes into a 32-bit lane, ordered so that its four 6-bit values can
+  // be shifted into the four bytes of the lane.
+  const __m128i spread = _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+  // What to add to a 6-bit value for its symbol, by range: 0-25 "A", 26-51 "a", 52-61 "0",
+  // 62 "+", 63 "/".
+  const __m128i offsets = _mm_setr_epi8(71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0);
+  std::size_t i = 0;
+  for (; i + 16 <= size; i += 12) {
+    const __m128i lanes = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), spread);
+    const __m128i high =
+        _mm_mulhi_epu16(_mm_and_si128(lanes, _mm_set1_epi32(0x0fc0fc00)), _mm_set1_epi32(0x04000040));
+    const __m128i low =
+        _mm_mullo_epi16(_mm_and_si128(lanes, _mm_set1_epi32(0x003f03f0)), _mm_set1_epi32(0x01000010));
+    const __m128i values = _mm_or_si128(high, low);
+    // The offset's index: 13 for 0-25, 0 for 26-51, 1-12 for 52-63.
+    __m128i range = _mm_subs_epu8(values, _mm_set1_epi8(51));
+    range = _mm_or_si128(range, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13)));
+    const __m128i symbols = _mm_add_epi8(values, _mm_shuffle_epi8(offsets, range));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i / 3 * 4), symbols);
+  }
+  return i;
+}
+
+bool has_wide_steps() {
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return wide;
+}
+#endif
+
 }  // namespace
 
 void encode_to(std::span<const std::uint8_t> bytes, char* out) {
   const std::uint8_t* in = bytes.data();
   const std::size_t size = bytes.size();
   std::size_t i = 0;
+#if defined(__x86_64__)
+  if (has_wide_steps()) {
+    i = encode_wide(in, size, out);
+    out += i / 3 * 4;
+  }
+#endif
   // Six bytes at a time give four pairs of symbols, stored as one word.
   for (; i + 6 <= size; i += 6) {
     std::uint64_t word = 0;

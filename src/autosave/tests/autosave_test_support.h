@@ -58,7 +58,7 @@ public:
 
   std::error_code write(int fd, const std::uint8_t* data, std::size_t size, std::size_t& written) override {
     ++writes;
-    if (call_ == Call::write) {
+    if (call_ == Call::write && writes > writes_before_failure) {
       written = 0;
       return error_;
     }
@@ -76,6 +76,8 @@ public:
 
   int writes = 0;
   int renames = 0;
+  // Writes that succeed before the failing call fails.
+  int writes_before_failure = 0;
 
 private:
   Call call_;

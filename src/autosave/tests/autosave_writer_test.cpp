@@ -165,6 +165,19 @@ TEST_F(AutosaveWriterTest, AFailedWriteEndsTheStreamAndDeletesItsTemporaryFile) 
   EXPECT_EQ(put("pages/a.png", "A").error(), "The auto save was not started");
 }
 
+TEST_F(AutosaveWriterTest, AWriteFailingInTheMiddleOfALongPictureEndsTheStream) {
+  FailingFileSystem full(Call::write, std::errc::no_space_on_device);
+  full.writes_before_failure = 2;
+  const std::string path = begin(full);
+  // Written out piece by piece on a helper thread while the next piece is encoded.
+  const Status result = put("pages/big.png", std::string(BufferedFile::kBufferSize * 6, 'x'));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), write_failed(std::errc::no_space_on_device));
+  EXPECT_EQ(full.writes, 3) << "nothing is written after the failure";
+  EXPECT_FALSE(fs::exists(temp_of(path)));
+  EXPECT_EQ(put("pages/a.png", "A").error(), "The auto save was not started");
+}
+
 TEST_F(AutosaveWriterTest, FailuresAtTheEndKeepTheReusedOldestAutosave) {
   const std::pair<Call, std::errc> failures[] = {
       {Call::write, std::errc::no_space_on_device},

@@ -50,6 +50,29 @@ TEST(Base64, EncodesTheStandardVectorsWholeAndInPiecesOfWholeGroups) {
   }
 }
 
+TEST(Base64, EveryLengthEncodesAsSymbolBySymbol) {
+  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::uint8_t> bytes(200);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 2654435761u >> 11);
+  // Bytes whose text is the whole alphabet in order.
+  for (std::uint32_t g = 0; g < 16; ++g) {
+    const std::uint32_t group = 4 * g << 18 | (4 * g + 1) << 12 | (4 * g + 2) << 6 | (4 * g + 3);
+    for (std::uint32_t k = 0; k < 3; ++k)
+      bytes[100 + 3 * g + k] = static_cast<std::uint8_t>(group >> (16 - 8 * k));
+  }
+  for (std::size_t length = 0; length <= bytes.size(); ++length) {
+    std::string expected;
+    for (std::size_t at = 0; at < length; at += 3) {
+      const std::size_t n = std::min<std::size_t>(3, length - at);
+      std::uint32_t group = 0;
+      for (std::size_t k = 0; k < 3; ++k) group = group << 8 | (k < n ? bytes[at + k] : 0);
+      for (std::size_t k = 0; k < 4; ++k) expected += k <= n ? alphabet[group >> (18 - 6 * k) & 63] : '=';
+    }
+    EXPECT_EQ(encode(std::span(bytes).first(length)), expected) << length;
+  }
+  EXPECT_EQ(encode(std::span(bytes).subspan(100, 48)), alphabet);
+}
+
 TEST(Base64, DecodesCanonicalTexts) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"", ""}, {"QQ==", "A"}, {"QUI=", "AB"}, {"QUJD", "ABC"}, {"QUJDRA==", "ABCD"}, {"+/8=", "\xfb\xff"}};
