@@ -4,15 +4,20 @@
 // layer over the empty project's.
 // Each counts its whole process tree (the program or window and the engine's web and network
 // processes), once its screen has settled and then its memory has stopped moving: resident
-// set (RSS) and proportional set (PSS).
+// set (RSS) and proportional set (PSS). The opened project is counted again a while later,
+// when the engine has collected its garbage at least once, and its web process's anonymous
+// memory is split by where it lies (page-size buffers, allocator heaps, the rest), beside
+// what the page's raster store says it holds (a test hook): the live page's full-size
+// canvases must stay, so the memory a layer adds is also given without them.
 
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { sleep } from '../tests/e2e/lib/app.mjs';
 import { writeProject } from '../tests/e2e/lib/projectFiles.mjs';
-import { treeMemory } from './lib/processes.mjs';
+import { launch } from '../tests/e2e/lib/app.mjs';
+import { memoryParts, processTree, treeMemory } from './lib/processes.mjs';
 import { SHOWS, watchStart, withScreen } from './lib/screen.mjs';
 
 const [program, baseline] = [process.env.TESSAPLAN_BIN, process.env.MINIMAL_WEBVIEW_BIN];
@@ -23,6 +28,11 @@ const QUIET_SHARE = 0.01;
 const QUIET_MS = 5_000;
 // A bound for a loaded machine, not a measure of speed.
 const IDLE_LIMIT_MS = 60_000;
+// The engine collects garbage on its own timers, some tens of seconds after the last work.
+const LATE_MS = Number(process.env.BENCH_LATE_MS || 60_000);
+// One full-size layer canvas at K=8 (4762 x 6735 RGBA), in bytes.
+const PAGE_BYTES = 4762 * 6735 * 4;
+const MIP_BYTES = Math.ceil(4762 / 8) * Math.ceil(6735 / 8) * 4;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const min = (values) => Math.min(...values);
@@ -48,8 +58,8 @@ async function idleMemory(child) {
 }
 
 const work = mkdtempSync(join(tmpdir(), 'tessaplan-bench-memory-'));
+const project = writeProject(join(work, 'Memory'), 'Memory', [0, 0, 0], { pages: PAGES, layers: LAYERS });
 await withScreen(async ({ file, env }) => {
-  const project = writeProject(join(work, 'Memory'), 'Memory', [0, 0, 0], { pages: PAGES, layers: LAYERS });
   const runs = { program: [], baseline: [], opened: [] };
   for (let i = 0; i < RUNS; i += 1)
     for (const which of ['program', 'baseline', 'opened']) {
@@ -71,9 +81,12 @@ await withScreen(async ({ file, env }) => {
   }
   const perLayer = (key) =>
     (median(figure('opened', key)) - median(figure('program', key))) / (PAGES * LAYERS);
+  const liveMiB = (LAYERS * PAGE_BYTES) / 2 ** 20;
   console.log(
     `  after opening ${PAGES} x ${LAYERS} layers at K=8: RSS ${median(figure('opened', 'rss')).toFixed(0)} MiB, ` +
-      `${perLayer('rss').toFixed(2)} MiB a layer over the empty project (goal <= 2.5); PSS ${perLayer('pss').toFixed(2)} MiB a layer`,
+      `${perLayer('rss').toFixed(2)} MiB a layer over the empty project (goal <= 2.5); PSS ${perLayer('pss').toFixed(2)} MiB a layer; ` +
+      `without the live page's ${LAYERS} full-size canvases (${liveMiB.toFixed(0)} MiB): ` +
+      `RSS ${(perLayer('rss') - liveMiB / (PAGES * LAYERS)).toFixed(2)} MiB a layer`,
   );
   for (const which of ['program', 'baseline', 'opened']) {
     const last = runs[which].at(-1);
@@ -81,4 +94,53 @@ await withScreen(async ({ file, env }) => {
     console.log(`  ${which} by process, RSS/PSS: ${parts}`);
   }
 });
+
+// Where the opened project's memory lies, once idle and again LATE_MS later: the program
+// started through WebDriver (as the end-to-end tests start it) for the store's test hook.
+const webProcess = (root) =>
+  processTree(root).find((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces');
+    } catch {
+      return false;
+    }
+  });
+const app = await launch({ args: [project] });
+try {
+  const ready = async () =>
+    app.session
+      .execute(
+        `const m = window.__tsplRasterMemory && window.__tsplRasterMemory();
+         return !!m && m.mipBytes >= ${PAGES * LAYERS * MIP_BYTES} && window.__tsplPageLive(0);`,
+      )
+      .catch(() => false);
+  const start = Date.now();
+  while (!(await ready())) {
+    if (Date.now() - start > IDLE_LIMIT_MS * 2)
+      throw new Error('the opened project never showed its first page');
+    await sleep(250);
+  }
+  const look = async (when) => {
+    const list = await idleMemory({ pid: app.program.pid() });
+    const web = webProcess(app.program.pid());
+    const parts = web && memoryParts(web, PAGE_BYTES);
+    const store = await app.session.execute('return window.__tsplRasterMemory()');
+    const m = (bytes) => (bytes / 2 ** 20).toFixed(0);
+    console.log(
+      `  opened, ${when}: tree RSS ${mib(total(list, 'rss')).toFixed(0)} MiB; web process anonymous MiB: ` +
+        (parts
+          ? `page-size mappings ${mib(parts.large).toFixed(0)}, main allocator heap ${mib(parts.heap).toFixed(0)}, ` +
+            `other threads' allocator heaps ${mib(parts.arenas).toFixed(0)}, rest ${mib(parts.other).toFixed(0)}; ` +
+            `file ${mib(parts.file).toFixed(0)}`
+          : 'not found') +
+        `; the store holds: live canvases ${m(store.liveCanvasBytes)}, spare ${m(store.spareCanvasBytes)}, ` +
+        `mips ${m(store.mipBytes)}, stored pictures ${m(store.imageBytes)} MiB`,
+    );
+  };
+  await look('idle');
+  await sleep(LATE_MS);
+  await look(`${LATE_MS / 1000} s later`);
+} finally {
+  await app.stop();
+}
 rmSync(work, { recursive: true, force: true });

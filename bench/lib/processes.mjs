@@ -44,3 +44,38 @@ export function treeMemory(root) {
   }
   return out;
 }
+
+// glibc gives each thread that allocates its own heap, reserved 64 MiB-aligned.
+const ARENA_ALIGN = 64 * 1024 * 1024;
+
+/**
+ * The anonymous memory of one process (resident KiB) by where it lies: `large` in mappings of
+ * at least `largeBytes` each (page-size canvases and pixel buffers, which the allocator maps
+ * one by one), `heap` in the main thread's allocator heap, `arenas` in other threads' allocator
+ * heaps, `other` elsewhere (the script engine's heap among it); and `file`, resident file pages.
+ */
+export function memoryParts(pid, largeBytes) {
+  const parts = { large: 0, heap: 0, arenas: 0, other: 0, file: 0 };
+  let smaps;
+  try {
+    smaps = readFileSync(`/proc/${pid}/smaps`, 'utf8');
+  } catch {
+    return null;
+  }
+  for (const block of smaps.split(/\n(?=[0-9a-f]+-[0-9a-f]+ )/)) {
+    const head = block.slice(0, block.indexOf('\n'));
+    const [start, end] = head
+      .split(' ')[0]
+      .split('-')
+      .map((hex) => parseInt(hex, 16));
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(block)?.[1] || 0);
+    const [rss, anon] = [field('Rss'), field('Anonymous')];
+    parts.file += rss - anon;
+    if (anon === 0) continue;
+    if (head.endsWith('[heap]')) parts.heap += anon;
+    else if (start % ARENA_ALIGN === 0 && /rw-p 00000000 00:00 0\s*$/.test(head)) parts.arenas += anon;
+    else if (end - start >= largeBytes) parts.large += anon;
+    else parts.other += anon;
+  }
+  return parts;
+}

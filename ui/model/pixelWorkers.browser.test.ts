@@ -1,7 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { canvasToPngBlob, context2d, createCanvas } from './canvas';
 import { pagePixelSize } from './geometry';
-import { pixelWorkers } from './pixelWorkers';
+import { pixelWorkerCount, pixelWorkers } from './pixelWorkers';
 import { heavyTestTimeoutMs } from '../testing/timeouts';
 
 const page = pagePixelSize(8);
@@ -90,6 +90,26 @@ describe('picture workers', () => {
     ])
       expect(Math.abs(got - want)).toBeLessThanOrEqual(2);
   });
+
+  it(
+    'keeps a few recycled pixel buffers for the next decodes and frees the rest, and those once decoding pauses',
+    async () => {
+      const source = createCanvas(30, 20);
+      context2d(source).fillRect(0, 0, 10, 10);
+      const image = await canvasToPngBlob(source);
+      const decoded = await Promise.all(
+        Array.from({ length: pixelWorkerCount + 1 }, () => pixelWorkers.decodePixels(image)),
+      );
+      const bytes = () => decoded.map((pixels) => pixels.data.byteLength);
+      for (const pixels of decoded) pixelWorkers.recycle(pixels);
+      expect(bytes().filter((n) => n === 0).length).toBe(1);
+      await vi.waitFor(() => expect(bytes()).toEqual(decoded.map(() => 0)), {
+        timeout: heavyTestTimeoutMs / 2,
+        interval: 100,
+      });
+    },
+    heavyTestTimeoutMs,
+  );
 
   it('fails to decode what is not a picture', async () => {
     await expect(

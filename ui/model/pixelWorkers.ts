@@ -34,6 +34,16 @@ export function bandRows(width: number): number {
   return Math.max(1, Math.floor(bandBytes / (Math.max(1, width) * 4)));
 }
 
+/**
+ * Gives a buffer's memory back now instead of at the engine's next garbage collection, which
+ * an idle page may not see for minutes: a page's pixels are over a hundred megabytes. The
+ * buffer is unusable afterwards.
+ */
+export function freeBuffer(buffer: ArrayBufferLike): void {
+  const b = buffer as ArrayBuffer & { transfer?: (length: number) => ArrayBuffer; detached?: boolean };
+  if (b instanceof ArrayBuffer && !b.detached && typeof b.transfer === 'function') b.transfer(0);
+}
+
 /** Lets the page draw a frame and handle input before the next slice of work. */
 export function yieldToPage(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
@@ -130,6 +140,12 @@ function pixelWorkerMain(
     return ctx;
   };
   const post = (reply: Reply, transfer: Transferable[] = []) => self.postMessage(reply, { transfer });
+  // Gives a page-size buffer's memory back now, not at the worker's next garbage collection.
+  const drop = (buffer: ArrayBuffer | null) => {
+    const b = buffer as
+      (ArrayBuffer & { transfer?: (length: number) => ArrayBuffer; detached?: boolean }) | null;
+    if (b && !b.detached) b.transfer?.(0);
+  };
   self.onmessage = async (event: MessageEvent<Request>) => {
     const m = event.data;
     try {
@@ -142,6 +158,7 @@ function pixelWorkerMain(
           post({ id: m.id, w: own.w, h: own.h, data: own.data }, [own.data]);
           return;
         }
+        drop(m.reuse);
         const bitmap = await createImageBitmap(m.image);
         const { width: w, height: h } = bitmap;
         const c = take(w, h);
@@ -163,14 +180,16 @@ function pixelWorkerMain(
           resizeQuality: 'high',
         };
         const bitmap = await createImageBitmap(m.image, options);
+        const canvas = new OffscreenCanvas(mip.w, mip.h);
         try {
-          const target = ctxOf(new OffscreenCanvas(mip.w, mip.h));
+          const target = ctxOf(canvas);
           const all = { x: 0, y: 0, w: bitmap.width, h: bitmap.height };
           downsample((w, h) => new OffscreenCanvas(w, h), bitmap, all, target, { x: 0, y: 0, ...mip });
           const data = target.getImageData(0, 0, mip.w, mip.h).data.buffer;
           post({ id: m.id, w: mip.w, h: mip.h, data }, [data]);
         } finally {
           bitmap.close();
+          free(canvas);
         }
       } else if (m.kind === 'band') {
         let c = encodes.get(m.id);
@@ -180,6 +199,8 @@ function pixelWorkerMain(
         }
         if (typeof c !== 'string')
           ctxOf(c).putImageData(new ImageData(new Uint8ClampedArray(m.data), m.w, m.rows), 0, m.y);
+        // A layer's bands add up to a page's size.
+        drop(m.data);
       } else {
         const c = encodes.get(m.id);
         encodes.delete(m.id);
@@ -248,14 +269,24 @@ class PixelWorkers {
     }
   }
 
-  /** Takes back pixels `decodePixels` gave, which nobody may use any more. */
+  /**
+   * Takes back pixels `decodePixels` gave, which nobody may use any more. A few are kept for
+   * the next decodes to fill; the others, and those kept once decoding has paused, give their
+   * memory back at once rather than at the engine's next garbage collection.
+   */
   recycle(pixels: ImageData): void {
     const buffer = pixels.data.buffer;
-    if (!(buffer instanceof ArrayBuffer) || !this.given.has(buffer)) return;
-    this.given.delete(buffer);
-    if (this.spareBuffers.length < pixelWorkerCount) this.spareBuffers.push(buffer);
+    if (!(buffer instanceof ArrayBuffer)) return;
+    const ours = this.given.delete(buffer);
+    if (!ours || this.spareBuffers.length >= pixelWorkerCount) {
+      freeBuffer(buffer);
+      return;
+    }
+    this.spareBuffers.push(buffer);
     clearTimeout(this.spareTimer);
-    this.spareTimer = setTimeout(() => (this.spareBuffers = []), workerIdleMs);
+    this.spareTimer = setTimeout(() => {
+      for (const spare of this.spareBuffers.splice(0)) freeBuffer(spare);
+    }, workerIdleMs);
   }
 
   /**

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { canvasToPngBlob, context2d, createCanvas, downsampleInto } from './canvas';
 import { pagePixelSize } from './geometry';
 import { inkAlphaMip } from './ink';
+import { pixelWorkers } from './pixelWorkers';
 import { PageRasterStore } from './rasterStore';
 import { heavyTestTimeoutMs } from '../testing/timeouts';
 
@@ -312,6 +313,33 @@ describe('page raster store: pages and layers', () => {
     expect(await store.exportLayerBlob('A', 'a1')).toBe(image);
     expect(alphaAt(store.getMip('A', 'a1'), 15, 25)).toBe(255);
     expect(pixelDigest(await store.getLayerCanvas('A', 'a1'))).toBe(pixelDigest(source));
+  });
+
+  it('hands decoded pixels back once they are in a canvas, frees mip pixels at once, and keeps the picture', async () => {
+    // An idle page may not collect garbage for minutes, and a page's pixels are over 100 MB.
+    const [pixels, mips, recycled]: ImageData[][] = [[], [], []];
+    const store = new PageRasterStore(k1, {
+      codec: {
+        decodePixels: async (image) => pixels[pixels.push(await pixelWorkers.decodePixels(image)) - 1],
+        decodeMip: async (image, half, mip) =>
+          mips[mips.push(await pixelWorkers.decodeMip(image, half, mip)) - 1],
+        recycle: (decoded) => recycled.push(decoded),
+      },
+    });
+    store.registerPage('A', ['a1', 'a2']);
+    const source = createCanvas(k1.w, k1.h);
+    ink(source, 80, 160, 80, 80);
+    const image = await canvasToPngBlob(source);
+    await store.importLayerBlob('A', 'a1', image);
+    const woken = await store.getLayerCanvas('A', 'a1');
+    // Into a live page: the mip and the full-size picture at once.
+    await store.importLayerBlob('A', 'a2', image);
+    expect([pixels.length, mips.length]).toEqual([2, 2]);
+    expect(recycled).toEqual(pixels);
+    for (const mip of mips) expect(mip.data.byteLength).toBe(0);
+    expect(pixelDigest(woken)).toBe(pixelDigest(source));
+    expect(pixelDigest(await store.getLayerCanvas('A', 'a2'))).toBe(pixelDigest(source));
+    for (const layer of ['a1', 'a2']) expect(alphaAt(store.getMip('A', layer), 15, 25)).toBe(255);
   });
 
   it('makes an imported mip within one step of alpha of the halving chain, with the same ink pixels', async () => {

@@ -6,7 +6,7 @@
 
 import { areaHasPixels, context2d, createCanvas, downsampleInto, releaseCanvas } from './canvas';
 import type { Rect, Size } from './geometry';
-import { pixelWorkerCount, pixelWorkers, putPixelsInBands } from './pixelWorkers';
+import { freeBuffer, pixelWorkerCount, pixelWorkers, putPixelsInBands } from './pixelWorkers';
 
 /** One logged change of a page: the revision it produced and its rectangle (null: all). */
 export interface DamageEntry {
@@ -32,7 +32,7 @@ export interface RasterCodec {
   decodePixels(image: Blob): Promise<ImageData>;
   /** Takes back decoded pixels once they have been put, for a later decode to fill again. */
   recycle(pixels: ImageData): void;
-  /** The image's mip: decoded scaled to `half`, then halved step by step down to `mip`. */
+  /** The image's mip: decoded scaled to `half`, then halved step by step down to `mip`; the store frees its pixels once put. */
   decodeMip(image: Blob, half: Size, mip: Size): Promise<ImageData>;
 }
 
@@ -382,6 +382,7 @@ export class PageRasterStore {
     slot.revision = ++this.layerRevisions;
     if (!slot.canvas) {
       context2d(slot.mip).putImageData(mip, 0, 0);
+      freeBuffer(mip.data.buffer);
       slot.blob = image;
       this.bump(this.page(pageId), true, null);
       // A layer of a live page without its canvas (one just added back) would be shown from
@@ -397,6 +398,7 @@ export class PageRasterStore {
     const live = this.slot(page, layerId);
     live.revision = ++this.layerRevisions;
     context2d(live.mip).putImageData(mip, 0, 0);
+    freeBuffer(mip.data.buffer);
     if (live.canvas) {
       // In one piece: the canvas is shown and drawn on, so it never holds half of the picture.
       const ctx = context2d(live.canvas);
@@ -410,6 +412,7 @@ export class PageRasterStore {
       live.edits += 1;
     } else {
       live.blob = image;
+      this.codec.recycle(pixels);
     }
     this.bump(page, true, null);
   }

@@ -5,6 +5,7 @@ import { provideEditorServices, type EditorRootApi } from '../editor/editorServi
 import { testHooksEnabled } from '../host/host';
 import { context2d } from '../model/canvas';
 import { layerDigests, type LayerDigest } from '../model/layerDigests';
+import type { RasterMemory } from '../model/rasterStore';
 import { slotOfCut } from '../model/records';
 
 declare global {
@@ -18,6 +19,8 @@ declare global {
   var __tsplLayerPixels:
     | ((page: number, layer: number, x: number, y: number, w: number, h: number) => number[] | null)
     | undefined;
+  // The bytes the page rasters hold by kind (benchmarks: where the memory goes).
+  var __tsplRasterMemory: (() => RasterMemory | null) | undefined;
 }
 
 /** Installs the editor's test globals when the host is a test build; they read the root once it is mounted. */
@@ -53,4 +56,5 @@ export function installEditorTestHooks(): void {
     const canvas = page && layer ? session.store.peekLayerCanvas(page.id, layer.id) : null;
     return canvas ? Array.from(context2d(canvas).getImageData(x, y, w, h).data) : null;
   };
+  globalThis.__tsplRasterMemory = () => (seen === null ? null : seen.state().session.store.memoryUsage());
 }
