@@ -1,6 +1,9 @@
 // Saving after one stroke in the real program, as a user meets it: a stroke, an autosave (which
 // encodes the stroked layer), then Save. The save needs only that layer, unchanged since the
 // autosave encoded it. Printed against a plain write+fsync of the picture the save wrote.
+// The frame gaps are also measured with the autosave started once the stroke's own follow-up
+// work (the page's thumbnail, the ink of each row) is done, as a timed autosave mostly meets
+// it, and over as long a time on the idle page.
 
 import {
   closeSync,
@@ -61,11 +64,14 @@ try {
     const saves = [];
     const autosaves = [];
     const gaps = [];
+    const settledGaps = [];
+    const idleGaps = [];
     const plains = [];
-    for (let i = 0; i < RUNS; i += 1) {
-      await stroke(session, ROW1_PICTURE, 20 + 25 * i);
-      // The longest gap between frames while the autosave encodes tells how long the page froze.
-      const autosave = await session.executeAsync(`const done = arguments[0];
+    // The longest gap between frames while the autosave runs (or, idle, for `idleMs`) tells how
+    // long the page froze.
+    const autosaveGap = (idleMs) =>
+      session.executeAsync(
+        `const [idleMs, done] = arguments;
           const start = performance.now();
           const frames = [start];
           let running = true;
@@ -77,7 +83,14 @@ try {
             const gap = Math.max(...frames.slice(1).map((t, k) => t - frames[k]));
             done(typeof result === 'number' ? { ms: result, gap } : result);
           };
-          window.__tsplAutosaveNow().then(() => end(performance.now() - start), (e) => end('failed: ' + e));`);
+          if (idleMs) setTimeout(() => end(performance.now() - start), idleMs);
+          else window.__tsplAutosaveNow().then(() => end(performance.now() - start), (e) => end('failed: ' + e));`,
+        idleMs,
+      );
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 1500));
+    for (let i = 0; i < RUNS; i += 1) {
+      await stroke(session, ROW1_PICTURE, 20 + 25 * i);
+      const autosave = await autosaveGap(0);
       if (typeof autosave !== 'object' || autosave === null) throw new Error(String(autosave));
       autosaves.push(autosave.ms);
       gaps.push(autosave.gap);
@@ -86,6 +99,14 @@ try {
       await until('the save', clean, 300_000);
       saves.push(Number(process.hrtime.bigint() - start) / 1e6);
       plains.push(plainWriteMs(newestPicture(dir), join(work, `plain-${i}.png`)));
+
+      await stroke(session, ROW1_PICTURE, 30 + 25 * i);
+      await settle();
+      const settled = await autosaveGap(0);
+      if (typeof settled !== 'object' || settled === null) throw new Error(String(settled));
+      settledGaps.push(settled.gap);
+      await settle();
+      idleGaps.push((await autosaveGap(settled.ms)).gap);
     }
     const [save, plain] = [median(saves), median(plains)];
     console.log(
@@ -99,6 +120,11 @@ try {
       `  longest frame gap during that autosave: median ${median(gaps).toFixed(0)} ms = ${(median(gaps) / (1000 / 60)).toFixed(1)} frames, ` +
         `worst ${Math.max(...gaps).toFixed(0)} ms (runs: ${gaps.map((g) => g.toFixed(0)).join(', ')})`,
     );
+    const frames = (values) =>
+      `median ${median(values).toFixed(0)} ms = ${(median(values) / (1000 / 60)).toFixed(1)} frames, ` +
+      `worst ${Math.max(...values).toFixed(0)} ms (runs: ${values.map((g) => g.toFixed(0)).join(', ')})`;
+    console.log(`  longest frame gap, autosave 1.5 s after the stroke: ${frames(settledGaps)}`);
+    console.log(`  longest frame gap of the idle page over as long: ${frames(idleGaps)}`);
   });
 } finally {
   rmSync(work, { recursive: true, force: true });

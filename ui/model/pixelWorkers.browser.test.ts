@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { canvasToPngBlob, context2d, createCanvas } from './canvas';
 import { pagePixelSize } from './geometry';
-import { pixelWorkerCount, pixelWorkers } from './pixelWorkers';
+import { framePacer, pixelWorkerCount, pixelWorkers } from './pixelWorkers';
 import { heavyTestTimeoutMs } from '../testing/timeouts';
 
 const page = pagePixelSize(8);
@@ -49,8 +49,8 @@ describe('picture workers', () => {
     async () => {
       const ink = movingInk();
       const encoding = pixelWorkers.encodePng(ink.canvas, ink.version);
-      // Runs at the first pause between bands, when the top has been read and the bottom not.
-      setTimeout(ink.move, 0);
+      // Runs at the second frame of the reading, when the top has been read and the bottom not.
+      requestAnimationFrame(() => requestAnimationFrame(ink.move));
       expect(await inkedAt(await encoding)).toEqual({ top: false, bottom: true });
     },
     heavyTestTimeoutMs,
@@ -110,6 +110,49 @@ describe('picture workers', () => {
     },
     heavyTestTimeoutMs,
   );
+
+  it('paces slices of work after frames, and by plain yields while no frame comes', async () => {
+    const busy = (ms: number) => {
+      const end = performance.now() + ms;
+      while (performance.now() < end);
+    };
+    let frames = 0;
+    let counting = true;
+    const count = () => {
+      frames += 1;
+      if (counting) requestAnimationFrame(count);
+    };
+    requestAnimationFrame(count);
+    const turn = framePacer();
+    const seen: number[] = [];
+    for (let slice = 0; slice < 5; slice += 1) {
+      await turn();
+      seen.push(frames);
+      // More than a slice's time: the next turn waits for a frame.
+      busy(20);
+    }
+    counting = false;
+    for (let i = 1; i < seen.length; i += 1) expect(seen[i]).toBeGreaterThan(seen[i - 1]);
+
+    // A page that draws no frames: the pacer waits for one once, then goes on without.
+    const realFrame = window.requestAnimationFrame;
+    let asked = 0;
+    window.requestAnimationFrame = () => {
+      asked += 1;
+      return 0;
+    };
+    try {
+      const hidden = framePacer();
+      for (let slice = 0; slice < 5; slice += 1) {
+        await hidden();
+        busy(20);
+      }
+      // The first wait, and the watch for frames coming back.
+      expect(asked).toBe(2);
+    } finally {
+      window.requestAnimationFrame = realFrame;
+    }
+  });
 
   it('fails to decode what is not a picture', async () => {
     await expect(

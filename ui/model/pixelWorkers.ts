@@ -49,6 +49,61 @@ export function yieldToPage(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
+// Reading a canvas for an encoding goes in smaller bands, a few after each frame: it runs
+// while the user works (autosave), where a late frame is felt.
+const readBandBytes = 1 << 20;
+// How long a paced slice waits for a frame that does not come (a hidden page draws none).
+const frameWaitMs = 100;
+// Work that follows a frame ends this long after the frame began (its drawing counts), well
+// before the next frame is due.
+const frameWorkMs = 6;
+
+// Resolves just after the page's next frame with the time it began, or with null once no
+// frame has come for `frameWaitMs`.
+function afterNextFrame(): Promise<number | null> {
+  return new Promise((resolve) => {
+    let done = false;
+    const go = (frameStart: number | null) => {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      resolve(frameStart);
+    };
+    const timer = setTimeout(() => go(null), frameWaitMs);
+    // The frame is drawn after its callbacks; a task queued from one runs once it is.
+    requestAnimationFrame((start) => setTimeout(() => go(start), 0));
+  });
+}
+
+/**
+ * Paces work in slices that follow the page's frames: the function it answers resolves at once
+ * while the current slice has time left, else just after the next frame, and the new slice
+ * ends a few milliseconds after that frame began, well before the next is due. Yielding to the
+ * event loop alone is not enough: the web view ran several slices back to back without a frame
+ * between them. While frames do not come (a hidden page), slices follow plain yields instead.
+ */
+export function framePacer(): () => Promise<void> {
+  let sliceEnd = -Infinity;
+  let framesCome = true;
+  return async () => {
+    if (performance.now() < sliceEnd) return;
+    const frame = framesCome ? await afterNextFrame() : null;
+    if (frame !== null) {
+      sliceEnd = frame + frameWorkMs;
+      return;
+    }
+    if (framesCome) {
+      framesCome = false;
+      requestAnimationFrame(() => {
+        framesCome = true;
+      });
+    } else {
+      await yieldToPage();
+    }
+    sliceEnd = performance.now() + sliceMs;
+  };
+}
+
 /** A clock of slices: `due()` is true once the current slice has run its time. */
 export function sliceClock(): { due(): boolean; restart(): void } {
   let start = performance.now();
@@ -332,13 +387,11 @@ class PixelWorkers {
       const id = this.nextId++;
       const before = version?.();
       const ctx = context2d(canvas);
-      const rows = whole ? h : bandRows(w);
-      const clock = sliceClock();
+      const rows = whole ? h : Math.max(1, Math.floor(readBandBytes / (w * 4)));
+      // At least one band follows each frame, so the reading ends however long frames take.
+      const turn = framePacer();
       for (let y = 0; y < h; y += rows) {
-        if (!whole && clock.due()) {
-          await yieldToPage();
-          clock.restart();
-        }
+        if (!whole) await turn();
         const n = Math.min(rows, h - y);
         const data = ctx.getImageData(0, y, w, n).data.buffer;
         worker.postMessage({ kind: 'band', id, w, h, y, rows: n, data } satisfies Request, [data]);
