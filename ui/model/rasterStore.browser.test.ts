@@ -601,6 +601,84 @@ describe('page raster store: damage', () => {
   });
 });
 
+describe('page raster store: a mip that catches up over the next frames', () => {
+  // Tile runs of a long stroke over a 595 × 842 page, some crossing the page's edges.
+  const parts = [
+    { x: 0, y: 0, w: 256, h: 128 },
+    { x: 128, y: 128, w: 128, h: 128 },
+    { x: 256, y: 256, w: 384, h: 128 },
+    { x: 512, y: 384, w: 128, h: 128 },
+    { x: 384, y: 768, w: 256, h: 128 },
+  ];
+  const whole = { x: 0, y: 0, w: 640, h: 896 };
+  const mipPixels = (canvas: HTMLCanvasElement) => [...context2d(canvas).getImageData(0, 0, 75, 106).data];
+
+  // A layer with ink where the parts lie and elsewhere, and a mip that is red until redrawn.
+  async function inked(store: PageRasterStore): Promise<HTMLCanvasElement> {
+    store.registerPage('A', ['a1']);
+    store.registerPage('B', ['b1']);
+    const layer = await store.getLayerCanvas('A', 'a1');
+    const ctx = context2d(layer);
+    for (let i = 0; i < 14; i++) {
+      ctx.fillStyle = `rgba(${18 * i}, 70, ${250 - 18 * i}, ${0.25 + i / 20})`;
+      ctx.fillRect((i * 83) % 560, (i * 131) % 800, 3 + i * 7, 2 + i * 5);
+    }
+    const mctx = context2d(store.getMip('A', 'a1'));
+    mctx.fillStyle = '#ff0000';
+    mctx.fillRect(0, 0, 75, 106);
+    return layer;
+  }
+
+  it.each([
+    ['the frames after the change', async () => undefined],
+    ['a reader of the mip', async (store: PageRasterStore) => void store.getMip('A', 'a1')],
+    [
+      'another change of the layer',
+      async (store: PageRasterStore, layer: HTMLCanvasElement) => {
+        ink(layer, 300, 300, 40, 40, '#00ff00');
+        store.markDirty('A', 'a1', { x: 300, y: 300, w: 40, h: 40 });
+      },
+    ],
+    ['the page being stored', async (store: PageRasterStore) => void (await store.getLayerCanvas('B', 'b1'))],
+  ] as const)('ends exactly as a mip redrawn at once, caught up by %s', async (_name, meanwhile) => {
+    const atOnce = new PageRasterStore(k1, { maxLivePages: 1 });
+    const layerAtOnce = await inked(atOnce);
+    atOnce.markDirty('A', 'a1', whole, parts);
+    await meanwhile(atOnce, layerAtOnce);
+    const expected = mipPixels(atOnce.getMip('A', 'a1'));
+
+    const later = new PageRasterStore(k1, { maxLivePages: 1 });
+    const layer = await inked(later);
+    const r = later.revision('A');
+    const caught: typeof parts = [];
+    later.markDirty('A', 'a1', whole, parts, (part) => caught.push(part));
+    // Nothing is redrawn or shown anew in the frame of the change.
+    expect(caught).toEqual([]);
+    expect(later.damageSince('A', r)).toBeNull();
+    expect(mipPixels(later.shownMip('A', 'a1')).slice(0, 4)).toEqual([255, 0, 0, 255]);
+    await meanwhile(later, layer);
+    await expect.poll(() => caught.length, { timeout: 30_000 }).toBe(parts.length);
+    expect(caught).toEqual(parts);
+    expect(mipPixels(later.shownMip('A', 'a1'))).toEqual(expected);
+    expect(mipPixels(later.getMip('A', 'a1'))).toEqual(expected);
+  });
+
+  it('logs each part as damage when its mip is redrawn', async () => {
+    const store = new PageRasterStore(k1);
+    await inked(store);
+    const r = store.revision('A');
+    let done = 0;
+    store.markDirty('A', 'a1', whole, parts, () => done++);
+    await expect.poll(() => done, { timeout: 30_000 }).toBe(parts.length);
+    // The parts cut to the page.
+    expect(store.damageSince('A', r)).toEqual({ x: 0, y: 0, w: 595, h: 842 });
+    const latest = store.revision('A');
+    store.markDirty('A', 'a1', { x: 10, y: 10, w: 5, h: 5 }, [{ x: 10, y: 10, w: 5, h: 5 }], () => done++);
+    await expect.poll(() => done, { timeout: 30_000 }).toBe(parts.length + 1);
+    expect(store.damageSince('A', latest)).toEqual({ x: 10, y: 10, w: 5, h: 5 });
+  });
+});
+
 describe('page raster store at the default resolution', () => {
   it(
     'keeps a page of four layers pixel for pixel through eviction and waking',

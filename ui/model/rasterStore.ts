@@ -5,6 +5,7 @@
 // what changed and savers write only layers whose content changed.
 
 import { areaHasPixels, context2d, createCanvas, downsampleInto, releaseCanvas } from './canvas';
+import { MipCatchUp } from './mipCatchUp';
 import type { Rect, Size } from './geometry';
 import { freeBuffer, pixelWorkerCount, pixelWorkers, putPixelsInBands } from './pixelWorkers';
 
@@ -129,6 +130,11 @@ export class PageRasterStore {
   // One counter for the revisions of all layers, so that a layer removed and added again
   // under the same id never repeats a revision its former self had.
   private layerRevisions = 0;
+  // Mip parts of a change that are redrawn over the next frames; each shows up as it is.
+  private readonly mipCatchUp = new MipCatchUp<LayerSlot>((pageId, areas) => {
+    const page = this.pages.get(pageId);
+    if (page) this.bump(page, false, areas.reduce<Rect | null>(unionRect, null));
+  });
 
   constructor(pagePx: Size, options: RasterStoreOptions = {}) {
     this.pagePx = { w: pagePx.w, h: pagePx.h };
@@ -194,6 +200,8 @@ export class PageRasterStore {
   /** Drops a layer and its pixels. */
   removeLayer(pageId: string, layerId: string): void {
     const page = this.page(pageId);
+    const slot = page.layers.get(layerId);
+    if (slot) this.settleSlot(slot);
     page.layers.delete(layerId);
     page.layerOrder = page.layerOrder.filter((id) => id !== layerId);
     this.bump(page, true, null);
@@ -201,6 +209,7 @@ export class PageRasterStore {
 
   /** Drops a page and its pixels; an unknown page is ignored. */
   removePage(pageId: string): void {
+    this.settleMips(pageId);
     if (!this.pages.delete(pageId)) return;
     this.liveOrder = this.liveOrder.filter((id) => id !== pageId);
     this.notify();
@@ -240,11 +249,22 @@ export class PageRasterStore {
   /**
    * Tells the store that pixels of a live canvas changed within rect (page pixels); `parts`,
    * when given, are the only places inside it that changed (the tiles of a long stroke), and
-   * only they are drawn again into the mip.
+   * only they are drawn again into the mip. With `caught`, the parts' mip is redrawn over the
+   * next frames instead of now: each part is logged as damage when its mip is redrawn, and
+   * `caught(part)` runs then; until that, whoever shows the page keeps showing the change
+   * itself over the part (`shownMip` is behind there, `getMip` catches up first).
    */
-  markDirty(pageId: string, layerId: string, rect: Rect, parts?: readonly Rect[]): void {
+  markDirty(
+    pageId: string,
+    layerId: string,
+    rect: Rect,
+    parts?: readonly Rect[],
+    caught?: (part: Rect) => void,
+  ): void {
     const page = this.page(pageId);
     const slot = this.slot(page, layerId);
+    // Parts of earlier changes first, so the mip ends as if every change had been redrawn at once.
+    this.settleSlot(slot);
     const left = Math.max(0, Math.floor(rect.x));
     const top = Math.max(0, Math.floor(rect.y));
     const clipped: Rect = {
@@ -255,6 +275,8 @@ export class PageRasterStore {
     };
     const empty = !(clipped.w > 0 && clipped.h > 0);
     slot.revision = ++this.layerRevisions;
+    const later = !!caught && !empty && !!slot.canvas;
+    if (caught && !later) for (const part of parts ?? [clipped]) caught(part);
     if (slot.canvas) {
       slot.inked = true;
       if (empty) return;
@@ -266,17 +288,57 @@ export class PageRasterStore {
         const y0 = Math.max(part.y, clipped.y);
         const x1 = Math.min(part.x + part.w, clipped.x + clipped.w);
         const y1 = Math.min(part.y + part.h, clipped.y + clipped.h);
-        if (x1 > x0 && y1 > y0)
-          this.updateMip(slot, slot.canvas, { x: x0, y: y0, w: x1 - x0, h: y1 - y0 }, !!parts);
+        const piece = x1 > x0 && y1 > y0 ? { x: x0, y: y0, w: x1 - x0, h: y1 - y0 } : null;
+        if (!later) {
+          if (piece) this.updateMip(slot, slot.canvas, piece, !!parts);
+          continue;
+        }
+        const redraw = () => {
+          if (!piece || !slot.canvas) return null;
+          this.updateMip(slot, slot.canvas, piece, !!parts);
+          return piece;
+        };
+        this.mipCatchUp.add(slot, pageId, redraw, () => caught!(part));
       }
     }
-    this.bump(page, true, empty ? null : clipped);
+    if (!later) {
+      this.bump(page, true, empty ? null : clipped);
+      return;
+    }
+    // The content changed, but nothing shown did: each part is logged as it is redrawn.
+    page.contentRevision += 1;
+    this.notify();
+  }
+
+  /** Redraws now the mip parts of the page's layers (of every page, without one) still waiting. */
+  settleMips(pageId?: string): void {
+    const page = pageId === undefined ? null : this.pages.get(pageId);
+    if (pageId !== undefined && !page) return;
+    const slots = page ? new Set(page.layers.values()) : null;
+    this.mipCatchUp.settle(slots ? (slot) => slots.has(slot) : undefined);
+  }
+
+  private settleSlot(slot: LayerSlot): void {
+    this.mipCatchUp.settle((s) => s === slot);
+  }
+
+  /**
+   * The layer's mip as it stands, parts of a change still being redrawn included: for the
+   * screen, which keeps showing the change itself over those parts.
+   */
+  shownMip(pageId: string, layerId: string): HTMLCanvasElement {
+    const slot = this.pages.get(pageId)?.layers.get(layerId);
+    if (slot) return slot.mip;
+    return this.getMip(pageId, layerId);
   }
 
   /** The layer's mip, or a shared transparent mip for an unknown page or layer. */
   getMip(pageId: string, layerId: string): HTMLCanvasElement {
     const slot = this.pages.get(pageId)?.layers.get(layerId);
-    if (slot) return slot.mip;
+    if (slot) {
+      this.settleSlot(slot);
+      return slot.mip;
+    }
     this.blankMip ??= createCanvas(this.mipSize.w, this.mipSize.h);
     return this.blankMip;
   }
@@ -380,6 +442,7 @@ export class PageRasterStore {
   private async applyImport(pageId: string, layerId: string, image: Blob, mip: ImageData): Promise<void> {
     const slot = this.slot(this.page(pageId), layerId);
     slot.revision = ++this.layerRevisions;
+    this.settleSlot(slot);
     if (!slot.canvas) {
       context2d(slot.mip).putImageData(mip, 0, 0);
       freeBuffer(mip.data.buffer);
@@ -397,6 +460,7 @@ export class PageRasterStore {
     const page = this.page(pageId);
     const live = this.slot(page, layerId);
     live.revision = ++this.layerRevisions;
+    this.settleSlot(live);
     context2d(live.mip).putImageData(mip, 0, 0);
     freeBuffer(mip.data.buffer);
     if (live.canvas) {
@@ -515,6 +579,7 @@ export class PageRasterStore {
   // is confirmed on the full-size pixels, since faint sparse ink averages away in it.
   private liveLayerHasPixels(slot: LayerSlot, canvas: HTMLCanvasElement): boolean {
     if (!slot.inked || !slot.touched) return false;
+    this.settleSlot(slot);
     const mip = this.mipSize;
     if (areaHasPixels(context2d(slot.mip), 0, 0, mip.w, mip.h)) return true;
     const r = slot.touched;
@@ -642,6 +707,7 @@ export class PageRasterStore {
       if (page.contentRevision !== rev) continue;
       this.liveOrder = this.liveOrder.filter((id) => id !== pageId);
       live.forEach((slot, i) => {
+        this.settleSlot(slot);
         slot.blob = images[i];
         slot.blobCurrent = false;
         this.spareCanvas(slot.canvas);

@@ -7,7 +7,7 @@ import { pagePixelSize } from '../model/geometry';
 import { PageRasterStore } from '../model/rasterStore';
 import { createCut, createProject, type Project } from '../model/records';
 import { UndoManager } from '../model/undo';
-import { fitCamera } from './camera';
+import { fitCamera, mipScaleLimit } from './camera';
 import { DrawingEngine } from './drawingEngine';
 import { SheetStage, type SheetStageHandle, type SheetStageProps } from './SheetStage';
 import { footerHeight, scrollbarSize } from './StageFooter';
@@ -308,6 +308,50 @@ describe('sheet stage input', () => {
     expect(host.querySelector('b')).toBeNull();
     expect(undo.top?.label).toBe('text');
     expect(layerInk()).toBe(true);
+  });
+});
+
+describe('sheet stage after a stroke', () => {
+  it('keeps a released stroke on screen in every frame while the mips catch up with it', async () => {
+    const big = pagePixelSize(4);
+    project = createProject('Stage test', 30, '16:9', 4);
+    const p0 = project.sheet.pages[0];
+    store = new PageRasterStore(big);
+    store.registerPage(
+      p0.id,
+      p0.layers.map((l) => l.id),
+    );
+    engine = new DrawingEngine(store, undo, createCanvas(big.w, big.h));
+    layer = await store.getLayerCanvas(p0.id, p0.layers[0].id);
+    engine.setTarget(p0.id, p0.layers[0].id, layer);
+    await mount();
+    // The fitted view of this page shows the layers from their mips.
+    const cam = fitCamera(W - scrollbarSize, H - footerHeight, big.w, big.h);
+    expect(cam.scale).toBeLessThan(mipScaleLimit);
+    const r = host.querySelector('canvas')!.getBoundingClientRect();
+    const at = (q: { x: number; y: number }) =>
+      handle!.sampleColor(r.left + (q.x - cam.x) * cam.scale, r.top + (q.y - cam.y) * cam.scale);
+    // A zig-zag through well over a hundred tiles; the points sampled lie where it ends.
+    const pts = [...Array(80).keys()].map((i) => ({ x: 100 + i * 27, y: 400 + (i % 2) * 2600, pressure: 1 }));
+    const ends = pts.slice(-4, -1).map((q, i) => ({
+      x: (q.x + pts[pts.length - 3 + i].x) / 2,
+      y: (q.y + pts[pts.length - 3 + i].y) / 2,
+    }));
+    const paper = at(ends[0]);
+    engine.setTools({ brushType: 'pen', brushSize: 60 });
+    engine.strokeStart(pts[0], false, () => null);
+    for (const q of pts.slice(1)) engine.strokeMove(q, false);
+    await frames();
+    expect(ends.map(at).every((c) => c !== paper)).toBe(true);
+    engine.strokeEnd();
+    const shown: (string | null)[] = [];
+    while (engine.settlingPageId) {
+      await frames(1);
+      shown.push(...ends.map(at));
+    }
+    await frames();
+    shown.push(...ends.map(at));
+    expect(shown.filter((c) => c === paper)).toEqual([]);
   });
 });
 

@@ -37,6 +37,13 @@ function inkWidth(canvas: HTMLCanvasElement, y: number): number {
   return n;
 }
 
+const overlayClear = () => pixels(engine.overlay, 0, 0, page.w, page.h).every((v) => v === 0);
+
+// Waits until the mip has caught up with the last brush stroke and the overlay is clear of it.
+async function caughtUp() {
+  await expect.poll(() => engine.settlingPageId, { timeout: 30_000 }).toBeNull();
+}
+
 function stroke(points: { x: number; y: number; pressure: number }[]) {
   engine.strokeStart(points[0], false, noCell);
   for (const pt of points.slice(1)) engine.strokeMove(pt, false);
@@ -77,7 +84,7 @@ describe('brushes', () => {
     );
   });
 
-  it('leaves on the layer the tapered G-pen stroke alone, none of its preview', () => {
+  it('leaves on the layer the tapered G-pen stroke alone, none of its preview', async () => {
     engine.setTools({ brushType: 'gpen', brushSize: 18 });
     const pts = [...Array(60).keys()].map((i) =>
       p(80 + i * 7, 300 + Math.sin(i / 5) * 60, 0.3 + (i % 10) / 14),
@@ -97,7 +104,8 @@ describe('brushes', () => {
       ectx.fill();
     }
     expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(pixels(expected, 0, 0, page.w, page.h));
-    expect(pixels(engine.overlay, 0, 0, page.w, page.h).every((v) => v === 0)).toBe(true);
+    await caughtUp();
+    expect(overlayClear()).toBe(true);
   });
 
   it('lays the pencil grain on the page, the same under two different strokes', () => {
@@ -125,6 +133,27 @@ describe('brushes', () => {
     expect(b).toBeLessThan(0xcc);
     expect(Math.abs(alpha(layer, 450, 600) - 102)).toBeLessThanOrEqual(1);
   });
+
+  it.each([
+    ['the frames after it', () => caughtUp()],
+    ['another stroke', async () => engine.strokeStart(p(30, 700), false, noCell)],
+    ['a switch to another page', async () => engine.setTarget('B', 'l1', null)],
+  ] as const)(
+    'keeps a finished stroke on the overlay until the mip has caught up: by %s',
+    async (_name, next) => {
+      await setup(['A', 'B']);
+      engine.setTools({ brushType: 'pen', brushSize: 9 });
+      stroke([...Array(40).keys()].map((i) => p(20 + i * 13, 300 + ((i % 6) - 3) * 60)));
+      expect(engine.settlingPageId).toBe('A');
+      expect(overlayClear()).toBe(false);
+      await next();
+      expect(engine.settlingPageId).toBeNull();
+      expect(pixels(engine.overlay, 0, 100, page.w, 400).every((v) => v === 0)).toBe(true);
+      // The mip shows the stroke: the layer's alpha at a point of it, scaled down.
+      expect(alpha(layer, 20, 120)).toBeGreaterThan(0);
+      expect(alpha(store.shownMip('A', 'l1'), 2, 15)).toBeGreaterThan(0);
+    },
+  );
 
   it('keeps the tool, type and size of a stroke when they change during it', () => {
     engine.setTools({ brushType: 'pen' });
@@ -216,8 +245,9 @@ describe('eraser, undo and redo', () => {
     stroke([...pts]);
     const after = pixels(layer, 0, 0, page.w, page.h);
     expect(after).not.toEqual(before);
-    expect(pixels(engine.overlay, 0, 0, page.w, page.h).every((v) => v === 0)).toBe(true);
+    // Undone at once, while the mip may still be catching up with the stroke.
     await undo.undo();
+    expect(overlayClear()).toBe(true);
     expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(before);
     await undo.redo();
     expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(after);

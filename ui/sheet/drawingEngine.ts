@@ -58,7 +58,7 @@ export interface StrokeSettings {
 /** The store operations the engine uses. */
 export type EngineStore = Pick<
   PageRasterStore,
-  'markDirty' | 'getLayerCanvas' | 'peekLayerCanvas' | 'hasLayer' | 'contentRevision'
+  'markDirty' | 'getLayerCanvas' | 'peekLayerCanvas' | 'hasLayer' | 'contentRevision' | 'settleMips'
 >;
 
 // Where a stroke's pixels go: the canvas once it is known, and the ids it belongs to.
@@ -171,6 +171,9 @@ export class DrawingEngine {
   private shapeBox: ShapeBox | null = null;
   // Raised by every start and cancel, so a page that comes back late finds its stroke gone.
   private strokeSerial = 0;
+  // A finished brush stroke the overlay still shows, part by part, until the layer's mip has
+  // caught up with it there: the page and how many parts wait.
+  private settling: { pageId: string; left: number } | null = null;
 
   constructor(store: EngineStore, undo: Pick<UndoManager, 'push'>, overlay: HTMLCanvasElement) {
     this.store = store;
@@ -186,6 +189,15 @@ export class DrawingEngine {
   /** True from a stroke's start until it ends or is cancelled. */
   get isStroking(): boolean {
     return this.active;
+  }
+
+  /**
+   * The page whose last brush stroke the overlay still shows where that layer's mip has not
+   * caught up with it yet, or null. Over the mips it is shown as during the stroke; over the
+   * full-size layers, which hold it already, not.
+   */
+  get settlingPageId(): string | null {
+    return this.settling?.pageId ?? null;
   }
 
   /** The target's page id, or null. */
@@ -204,6 +216,7 @@ export class DrawingEngine {
    */
   setTarget(pageId: string, layerId: string, canvas: HTMLCanvasElement | null): void {
     this.cancelStroke();
+    this.settle();
     this.target = { pageId, layerId, canvas };
   }
 
@@ -215,6 +228,7 @@ export class DrawingEngine {
   /** Cancels a running stroke and forgets the target. */
   clearTarget(): void {
     this.cancelStroke();
+    this.settle();
     this.target = null;
   }
 
@@ -228,6 +242,8 @@ export class DrawingEngine {
   /** Begins a stroke at a page point (the fill tool fills the cell under it at once). */
   strokeStart(point: StrokePoint, _shift: boolean, cellAt: CellLookup): void {
     if (this.active) this.cancelStroke();
+    // The overlay is about to take a new stroke.
+    this.settle();
     const tools = this.tools.getState();
     const tool = tools.tool;
     if (!this.target || tool === 'text' || tool === 'select' || tool === 'zoom' || tool === 'rotate') return;
@@ -408,9 +424,13 @@ export class DrawingEngine {
         for (const st of gpenStamps(this.points, s.brushSize)) dot(octx, st.x, st.y, st.r);
       }
       for (const run of runs) compositeBrush(ctx, octx, this.overlay, run, run, s);
-      for (const run of runs) this.clearOverlay(run);
-      // Everything the stroke drew on the overlay lay in its tiles.
+      // Everything the stroke drew on the overlay lay in its tiles; they are cleared one by
+      // one as the mip catches up there, so the stroke stays on screen meanwhile.
       this.overlayDirty = null;
+      if (!this.record(t, s.tool, this.snapshot!, true)) for (const run of runs) this.clearOverlay(run);
+      this.snapshot = null;
+      this.reset();
+      return;
     } else if (s.tool === 'line' || s.tool === 'shape') {
       if (this.previewBounds) {
         this.snapshot!.extend(ctx, this.previewBounds);
@@ -579,21 +599,40 @@ export class DrawingEngine {
     );
   }
 
+  // Records the undo entry of a finished stroke and tells the store. With `onOverlay` the
+  // stroke's pixels are still on the overlay (a brush stroke): they are cleared part by part
+  // as the store redraws the mip there, and the answer says whether that was arranged.
   private record(
     t: { pageId: string; layerId: string; canvas: HTMLCanvasElement | null },
     label: string,
     snapshot: StrokeSnapshot,
-  ): void {
+    onOverlay = false,
+  ): boolean {
     const taken = snapshot.finalize();
-    if (!taken || !t.canvas) return;
+    if (!taken || !t.canvas) return false;
+    const parts = taken.blocks.map((b) => b.rect);
     this.undo.push(blocksUndoEntry(this.store, t.pageId, t.layerId, taken, label));
-    this.store.markDirty(
-      t.pageId,
-      t.layerId,
-      taken.rect,
-      taken.blocks.map((b) => b.rect),
-    );
-    this.addDamage(taken.rect);
+    if (!onOverlay) {
+      this.store.markDirty(t.pageId, t.layerId, taken.rect, parts);
+      this.addDamage(taken.rect);
+      return false;
+    }
+    const settling = { pageId: t.pageId, left: parts.length };
+    this.settling = settling;
+    this.store.markDirty(t.pageId, t.layerId, taken.rect, parts, (part) => {
+      this.clearOverlay(part);
+      settling.left -= 1;
+      if (settling.left > 0 || this.settling !== settling) return;
+      this.settling = null;
+      if (!this.active) this.overlayAlpha = 1;
+      this.changed();
+    });
+    return true;
+  }
+
+  // Brings the layer's mip up to the last stroke at once, clearing the overlay of it.
+  private settle(): void {
+    if (this.settling) this.store.settleMips(this.settling.pageId);
   }
 
   private finishEdit(t: EngineTarget, rect: Rect, before: ImageData, after: ImageData, label: string): void {
@@ -736,7 +775,7 @@ export class DrawingEngine {
     this.previewBounds = null;
     this.lastSeg = null;
     this.shapeBox = null;
-    this.overlayAlpha = 1;
+    if (!this.settling) this.overlayAlpha = 1;
     this.changed();
   }
 

@@ -15,7 +15,10 @@ export const pageThumbWidth = 48;
 const paper = '#fdfdfb';
 
 /** The raster-store methods the strip reads. */
-export type StripStore = Pick<PageRasterStore, 'subscribe' | 'getVersion' | 'getMip' | 'pagePx' | 'revision'>;
+export type StripStore = Pick<
+  PageRasterStore,
+  'subscribe' | 'getVersion' | 'shownMip' | 'pagePx' | 'revision'
+>;
 
 /** Quiet time after the last change of a page before its thumbnail is drawn again. */
 const thumbRedrawDelayMs = 150;
@@ -72,7 +75,7 @@ function PageThumb({ store, page, active, deletable, onSelect, onDelete }: PageT
         if (!layer.visible) continue;
         let kept = reduced.current.get(layer.id);
         if (!kept || kept.revision !== revision) {
-          const mip = store.getMip(page.id, layer.id);
+          const mip = store.shownMip(page.id, layer.id);
           const picture = kept?.picture ?? createCanvas(w, h);
           const pixels = maxAlphaDownscale(context2d(mip).getImageData(0, 0, mip.width, mip.height), w, h);
           context2d(picture).putImageData(new ImageData(pixels, w, h), 0, 0);

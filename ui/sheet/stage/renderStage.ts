@@ -73,6 +73,8 @@ export interface StageMemory {
   underlay: HTMLCanvasElement | null;
   /** Whether the underlay shows the last whole frame's sheet. */
   underlayShown: boolean;
+  /** The page and view a frame over the mips last drew through the cache, or null. */
+  cachedMipView: string | null;
 }
 
 /** What a frame did, for its owner's bookkeeping. */
@@ -95,6 +97,7 @@ export function newStageMemory(): StageMemory {
     motion: { text: '', t: 0 },
     underlay: null,
     underlayShown: false,
+    cachedMipView: null,
   };
 }
 
@@ -105,6 +108,7 @@ export function disposeStageMemory(memory: StageMemory): void {
   releaseCanvas(memory.underlay);
   memory.underlay = null;
   memory.underlayShown = false;
+  memory.cachedMipView = null;
 }
 
 /**
@@ -131,7 +135,12 @@ export function renderStage(frame: StageFrame, memory: StageMemory): FrameOutcom
   let result: RenderResult | null = null;
   if (visible) {
     const useMips = cam.scale < mipScaleLimit;
-    const useCache = !useMips || !!frame.stroke;
+    // Over the mips the layers are drawn straight onto the stage, but a stroke goes through
+    // the cache, which is kept until the view or the page changes: the frames after a stroke
+    // then repaint what changed, not the whole stage.
+    const mipView = `${frame.page.id}|${summary}`;
+    const useCache = !useMips || !!frame.stroke || memory.cachedMipView === mipView;
+    memory.cachedMipView = useMips && useCache ? mipView : null;
     const moving = summary !== memory.motion.text && frame.now - memory.motion.t < motionWindowMs;
     if (summary !== memory.motion.text) memory.motion = { text: summary, t: frame.now };
     const sources: RenderSource[] = [];

@@ -11,6 +11,7 @@ import {
   initialMinScale,
   maxScale,
   minScaleShare,
+  mipScaleLimit,
   normalizeDegrees,
   rotateAt,
   zoomAt,
@@ -263,10 +264,12 @@ export class StageController {
       layers.push({
         id: layer.id,
         live: store.peekLayerCanvas(page.id, layer.id),
-        mip: store.getMip(page.id, layer.id),
+        mip: store.shownMip(page.id, layer.id),
         opacity: layer.opacity,
       });
     }
+    // A finished stroke stays on the overlay where the mips have not caught up with it yet.
+    const settling = engine.settlingPageId === page.id && cam.scale < mipScaleLimit;
     this.strokeDamage = unionRect(this.strokeDamage, engine.takeDamage());
     const last = this.drawn;
     const storeDamage = last && last.pageId === page.id ? store.damageSince(page.id, last.rev) : 'all';
@@ -280,7 +283,8 @@ export class StageController {
       project: p.project,
       page,
       layers,
-      stroke: engine.isStroking ? { canvas: engine.overlay, f: 1, alpha: engine.overlayAlpha } : null,
+      stroke:
+        engine.isStroking || settling ? { canvas: engine.overlay, f: 1, alpha: engine.overlayAlpha } : null,
       damage: mergeDamage(storeDamage, this.strokeDamage),
       selectedRow: p.selectedRow,
       editing: p.editing,
