@@ -12,16 +12,12 @@ import { join } from 'node:path';
 import { until, withApp } from '../tests/e2e/lib/app.mjs';
 import { editorReady, pageShown } from '../tests/e2e/lib/editor.mjs';
 import { writeProject } from '../tests/e2e/lib/projectFiles.mjs';
+import { FRAME_MS, max, median, min } from './lib/figures.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS || 6);
 const PAGES = 4;
 const LAYERS = 4;
-const FRAME_MS = 1000 / 60;
 const decoder = join(process.env.MINIMAL_WEBVIEW_BIN, '..', 'bench_png_decode');
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const min = (values) => Math.min(...values);
-const max = (values) => Math.max(...values);
 
 // Clicks page `index` in the strip and records, frame by frame, until the page is sharp.
 const SWITCH = `const [index] = arguments;

@@ -33,6 +33,7 @@ bench() {
 bench ipc_throughput node bench/ipc_throughput.mjs
 bench small_call_wait node bench/small_call_wait.mjs
 bench first_paint node bench/first_paint.mjs
+bench open_pages node bench/open_pages.mjs
 bench idle_memory node bench/idle_memory.mjs
 bench page_switch node bench/page_switch.mjs
 bench pen_stroke node bench/pen_stroke.mjs

@@ -93,6 +93,7 @@ export function createEditor(options: EditorOptions): Editor {
     lastAutosaveAt: null,
     lastActivityAt: now(),
     saveRunning: false,
+    pagesLoading: null,
     panelOpen: true,
     selectedRow: null,
     cellEdit: null,
@@ -240,6 +241,7 @@ export function createEditor(options: EditorOptions): Editor {
         autosaveError: next.opened ? null : s.autosaveError,
         lastActivityAt: at,
         lastAutosaveAt: null,
+        pagesLoading: null,
       }));
       await options.host.setProjectFile(next.file);
     },

@@ -5,7 +5,7 @@
 import type { Project } from '../model/records';
 import type { SavePoint } from '../model/undo';
 import type { AudioTrack } from '../model/timelineRecords';
-import type { EditorState } from './editorState';
+import type { EditorState, PagesLoading } from './editorState';
 import type { EditSession } from './session';
 
 /** A project about to become current, with the session made for it. */
@@ -51,6 +51,8 @@ export interface EditorRootApi {
   rerender(): void;
   /** Shows the busy overlay with a label (which blocks the editor's pointer input), or hides it with null. */
   showBusy(label: string | null): void;
+  /** Shows how far the session's pages have loaded, or hides it with null; ignored once another session is current. */
+  showLoading(session: EditSession, loading: PagesLoading | null): void;
   t(key: string, values?: Record<string, unknown>): string;
 }
 

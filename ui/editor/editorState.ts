@@ -33,6 +33,12 @@ export interface CellEdit extends RowRef {
 /** The mode the Hub window is kept open in, or null for no Hub. */
 export type HubMode = 'startup' | 'menu' | null;
 
+/** How far the pages of an opened project have loaded. */
+export interface PagesLoading {
+  done: number;
+  total: number;
+}
+
 /** The body shown under the menu bar. */
 export type EditorView = 'sheet' | 'shotlist' | 'timeline';
 
@@ -58,6 +64,8 @@ export interface EditorStoreState extends EditorState {
   lastActivityAt: number;
   /** A save runs (from its first question to its last step); the autosave waits meanwhile. */
   saveRunning: boolean;
+  /** The pages of the opened project still loading after its first one, or null. */
+  pagesLoading: PagesLoading | null;
   panelOpen: boolean;
   selectedRow: RowRef | null;
   cellEdit: CellEdit | null;

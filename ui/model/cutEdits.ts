@@ -152,11 +152,16 @@ export interface InkPassContext {
   setUsedSlots(slots: number[]): void;
 }
 
-/** Recomputes the ink of every page and aligns the cuts with it. */
+/** Brings the ink of every page up to date and aligns the cuts with it. */
 export function refreshInkAndCuts(ctx: InkPassContext): void {
   const project = ctx.project();
-  for (const page of project.sheet.pages) ctx.cache.recomputePage(page.id, page.layers);
-  const next = syncCutsWithInk(project, (id) => ctx.cache.get(id), ctx.tombstones);
+  // A page whose pictures are still coming shows no ink yet: its rows count as unknown, so
+  // its cuts stay as they are.
+  const known = (id: string) => !ctx.cache.store.isPageExpected(id);
+  // Pages whose pixels and layers are as at the last pass keep their rows: a pass after one
+  // stroke, or after one page of an opening arrived, reads only the page that changed.
+  for (const page of project.sheet.pages) if (known(page.id)) ctx.cache.refreshPage(page.id, page.layers);
+  const next = syncCutsWithInk(project, (id) => (known(id) ? ctx.cache.get(id) : null), ctx.tombstones);
   if (next !== project) ctx.commit(next);
   ctx.setUsedSlots(usedSlots(ctx.cache, next));
 }

@@ -172,6 +172,21 @@ describe('automatic cut records from real pixels', () => {
     expect(t.project().cuts).toEqual([cut]);
   });
 
+  it('keeps the cuts of a page whose pictures are still coming, and counts its ink once it is in', async () => {
+    const t = inkPass(createProject('T', 24, '16:9', K));
+    const page = t.project().sheet.pages[0];
+    const cut: Cut = { id: 'c3', pageId: page.id, row: 3, status: 'WIP', origin: 'manual' };
+    t.setProject({ ...t.project(), cuts: [cut] });
+    t.store.expectPages([page.id]);
+    t.refresh();
+    expect(t.project().cuts).toEqual([cut]);
+
+    t.store.pageArrived(page.id);
+    t.refresh();
+    // Arrived blank: the row holds nothing, and the cut goes as for any emptied row.
+    expect(t.project().cuts).toEqual([]);
+  });
+
   it('makes no cut from hidden ink, but hidden ink keeps an existing cut', async () => {
     const base = createProject('T', 24, '16:9', K);
     const page0 = base.sheet.pages[0];

@@ -45,6 +45,11 @@ export interface InkCache {
   get(pageId: string): RowInk[] | null;
   /** Recomputes every row of the page from its layer records. */
   recomputePage(pageId: string, layers: readonly Layer[]): RowInk[];
+  /**
+   * The page's rows, recomputed only when its pixels, its live state or its layer records
+   * changed since the last refresh.
+   */
+  refreshPage(pageId: string, layers: readonly Layer[]): RowInk[];
   /** Recomputes one row. */
   recomputeRow(pageId: string, row: number, layers: readonly Layer[]): RowInk;
   /** Whether the given layers hold at least `threshold` pixels of ink in a cell. */
@@ -85,6 +90,8 @@ export function createInkCache(
   rows = rowsPerPage,
 ): InkCache {
   const cache = new Map<string, RowInk[]>();
+  // What each page's rows were last refreshed from: the store's page revision and the layer records.
+  const refreshedFrom = new Map<string, { revision: number; layers: readonly Layer[] }>();
 
   function hasInk(pageId: string, rect: Rect, layers: readonly Layer[], threshold: number): boolean {
     const visible = layers.filter((l) => l.visible);
@@ -143,6 +150,15 @@ export function createInkCache(
     get: (pageId) => cache.get(pageId) ?? null,
     recomputePage(pageId, layers) {
       for (let row = 0; row < rows; row++) recomputeRow(pageId, row, layers);
+      return cache.get(pageId)!;
+    },
+    refreshPage(pageId, layers) {
+      const revision = store.revision(pageId);
+      const from = refreshedFrom.get(pageId);
+      const known = cache.get(pageId);
+      if (known && from && from.revision === revision && from.layers === layers) return known;
+      for (let row = 0; row < rows; row++) recomputeRow(pageId, row, layers);
+      refreshedFrom.set(pageId, { revision, layers });
       return cache.get(pageId)!;
     },
     recomputeRow,

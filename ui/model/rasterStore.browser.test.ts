@@ -536,6 +536,51 @@ describe('page raster store: pages and layers', () => {
   });
 });
 
+describe('page raster store: pages still to come', () => {
+  it('holds readers of an expected page until it arrives, the most recently wanted first, and shows its mips meanwhile', async () => {
+    const store = new PageRasterStore(k1);
+    await threePages(store);
+    store.expectPages(['B', 'C']);
+    const order: string[] = [];
+    const canvasB = store.getLayerCanvas('B', 'b1').then((canvas) => (order.push('canvas B'), canvas));
+    const imageC = store.exportLayerBlob('C', 'c1').then((image) => (order.push('image C'), image));
+    // The first page reads at once.
+    await store.getLayerCanvas('A', 'a1');
+    expect(store.wantedPages()).toEqual(['C', 'B']);
+
+    const source = createCanvas(k1.w, k1.h);
+    ink(source, 50, 60, 200, 100);
+    const picture = await canvasToPngBlob(source);
+    await store.importLayerBlob('B', 'b1', picture);
+    await store.importLayerBlob('C', 'c1', picture);
+    expect(mipHasPixels(store, 'B', 'b1')).toBe(true);
+    expect(store.livePageIds()).toEqual(['A']);
+    expect(order).toEqual([]);
+
+    let all = false;
+    const allIn = store.allArrived().then(() => (all = true));
+    store.pageArrived('C');
+    expect(await imageC).toBe(picture);
+    expect(all).toBe(false);
+    store.pageArrived('B');
+    // Woken with the picture in, not blank with the picture put over a stroke later.
+    expect(pixelDigest(await canvasB)).toBe(pixelDigest(source));
+    await allIn;
+    expect(order).toEqual(['image C', 'canvas B']);
+  });
+
+  it('lets the readers of an expected page go on when the page is removed', async () => {
+    const store = new PageRasterStore(k1);
+    await threePages(store);
+    store.expectPages(['B']);
+    const reading = store.exportLayerBlob('B', 'b1');
+    store.removePage('B');
+    await expect(reading).rejects.toThrow('unknown page: B');
+    expect(store.isPageExpected('B')).toBe(false);
+    await store.allArrived();
+  });
+});
+
 describe('page raster store: damage', () => {
   it('answers the union of the last changes, none at the current revision, "all" past the log', async () => {
     const store = new PageRasterStore(k1);

@@ -80,6 +80,13 @@ interface StorePage {
   damage: DamageEntry[];
 }
 
+interface ExpectedPage {
+  arrived: Promise<void>;
+  resolve: () => void;
+  /** When a reader first waited for the page (0: none yet); a later wait counts more. */
+  wantedAt: number;
+}
+
 /** Memory held by a store, by kind, in bytes. */
 export interface RasterMemory {
   liveCanvasBytes: number;
@@ -135,6 +142,9 @@ export class PageRasterStore {
     const page = this.pages.get(pageId);
     if (page) this.bump(page, false, areas.reduce<Rect | null>(unionRect, null));
   });
+  // Pages whose pictures an opening has still to import, with the readers waiting for them.
+  private pagesComing = new Map<string, ExpectedPage>();
+  private waitStamp = 0;
 
   constructor(pagePx: Size, options: RasterStoreOptions = {}) {
     this.pagePx = { w: pagePx.w, h: pagePx.h };
@@ -211,6 +221,7 @@ export class PageRasterStore {
   removePage(pageId: string): void {
     this.settleMips(pageId);
     if (!this.pages.delete(pageId)) return;
+    this.pageArrived(pageId);
     this.liveOrder = this.liveOrder.filter((id) => id !== pageId);
     this.notify();
   }
@@ -389,8 +400,67 @@ export class PageRasterStore {
     return this.version;
   }
 
+  /**
+   * Marks pages whose pictures are still to be imported (a project opening page by page):
+   * reading their pixels (`getLayerCanvas`, `exportLayerBlob`) waits until `pageArrived`, so
+   * nothing draws into, saves or exports a layer before its picture is in. Their mips show
+   * what has arrived meanwhile.
+   */
+  expectPages(pageIds: readonly string[]): void {
+    for (const pageId of pageIds) {
+      if (this.pagesComing.has(pageId) || !this.pages.has(pageId)) continue;
+      let resolve = () => {};
+      const arrived = new Promise<void>((done) => (resolve = done));
+      this.pagesComing.set(pageId, { arrived, resolve, wantedAt: 0 });
+    }
+  }
+
+  /** The page's pictures are in, or will not come: its readers go on. */
+  pageArrived(pageId: string): void {
+    const page = this.pagesComing.get(pageId);
+    if (!page) return;
+    this.pagesComing.delete(pageId);
+    page.resolve();
+    // Whoever counts ink or draws pages learns that this one is whole now.
+    this.notify();
+  }
+
+  /** Whether the page's pictures are still expected. */
+  isPageExpected(pageId: string): boolean {
+    return this.pagesComing.has(pageId);
+  }
+
+  /** How many pages are still expected. */
+  expectedPageCount(): number {
+    return this.pagesComing.size;
+  }
+
+  /** The expected pages a reader waits for, the most recently wanted first. */
+  wantedPages(): string[] {
+    return [...this.pagesComing]
+      .filter(([, page]) => page.wantedAt > 0)
+      .sort(([, a], [, b]) => b.wantedAt - a.wantedAt)
+      .map(([id]) => id);
+  }
+
+  /** Settles once no page is expected any more. */
+  async allArrived(): Promise<void> {
+    while (this.pagesComing.size > 0)
+      await Promise.all([...this.pagesComing.values()].map((page) => page.arrived));
+  }
+
+  // Waits for an expected page; undefined when the page is not expected.
+  private arrival(pageId: string): Promise<void> | undefined {
+    const page = this.pagesComing.get(pageId);
+    if (!page) return undefined;
+    page.wantedAt = ++this.waitStamp;
+    return page.arrived;
+  }
+
   /** The live canvas of a layer, waking its page first when needed. */
   async getLayerCanvas(pageId: string, layerId: string): Promise<HTMLCanvasElement> {
+    const waiting = this.arrival(pageId);
+    if (waiting) await waiting;
     const slot = this.slot(this.page(pageId), layerId);
     if (slot.canvas && this.liveOrder[0] === pageId) return slot.canvas;
     return this.enqueue(async () => {
@@ -403,7 +473,8 @@ export class PageRasterStore {
 
   /** The layer as a PNG image, or null when it holds no pixel. */
   exportLayerBlob(pageId: string, layerId: string): Promise<Blob | null> {
-    return this.enqueue(() => this.layerImage(this.slot(this.page(pageId), layerId)));
+    const read = () => this.enqueue(() => this.layerImage(this.slot(this.page(pageId), layerId)));
+    return this.arrival(pageId)?.then(read) ?? read();
   }
 
   /**

@@ -293,6 +293,17 @@ describe('running row plans for the user', () => {
     expect(await colorAt(store, f.project(), 3, 0)).toBe(red);
   });
 
+  it('moves no row while pages are still loading, and says so', async () => {
+    const { project, store } = sheet([1, 1]);
+    const f = runnerFixture(project, store);
+    f.ctx.pagesLoading = () => store.expectedPageCount() > 0;
+    store.expectPages([project.sheet.pages[1].id]);
+    expect(await f.runner.insertEmptyRow(2)).toBe(false);
+    expect(f.messages).toEqual(['app.pagesStillLoading|']);
+    expect(f.busy).toEqual([]);
+    expect(f.undo.top).toBeNull();
+  });
+
   it('does nothing for an empty plan or a drop on the same row', async () => {
     const { project, store } = sheet([1]);
     const f = runnerFixture(project, store);

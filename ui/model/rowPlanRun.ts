@@ -52,6 +52,11 @@ export interface RowPlanContext {
    * one the user cannot see is never taken for an empty row.
    */
   ink?: Pick<InkCache, 'recomputePage'>;
+  /**
+   * True while pages of the project are still loading: which rows they use is not known
+   * yet, so no row is moved until they are in.
+   */
+  pagesLoading?(): boolean;
 }
 
 /** The highest slot holding a cut or ink on any layer, recounted now; -1 when there is none. */
@@ -129,6 +134,10 @@ export function createRowPlanRunner(ctx: RowPlanContext): RowPlanRunner {
 
   async function runRowPlan(given: RowPlan | (() => RowPlan), label: string, focusSlot?: number) {
     if (running) return false;
+    if (ctx.pagesLoading?.()) {
+      await ctx.showMessage(ctx.t('app.pagesStillLoading')).catch(() => undefined);
+      return false;
+    }
     if (typeof given !== 'function' && isEmptyPlan(given)) return false;
     running = true;
     ctx.setBusy(true);

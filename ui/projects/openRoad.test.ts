@@ -5,7 +5,7 @@ import { autosaveKind } from './autosaveWriter';
 import { installFakeHost } from '../testing/fakeHost';
 import { layerKey, serializeManifest } from './manifest';
 import { fileErrorText } from './manifestReader';
-import { openProject, unreadableInOrder, unreadableValues } from './openRoad';
+import { openProject, pagesLoaded, unreadableInOrder, unreadableValues } from './openRoad';
 import { loadRecent } from './recentProjects';
 import {
   memoryStorage,
@@ -108,8 +108,11 @@ const messages = (fake: FakeBridge) =>
 const opened = (root: TestRoot) => root.switches[0];
 const inkOf = (root: TestRoot) => [...(root.current.session.store as unknown as BytesStore).ink.keys()];
 
-function open(root: TestRoot, path: string | null) {
-  return openProject(root, path, { newSession: () => testSession() });
+/** Opens and waits until the pages after the first are in too. */
+async function open(root: TestRoot, path: string | null) {
+  const done = await openProject(root, path, { newSession: () => testSession() });
+  await pagesLoaded(root.current.session);
+  return done;
 }
 
 const film = '/w/Film/Film.tspl';
@@ -180,13 +183,57 @@ describe('opening a project folder', () => {
 });
 
 describe('the editor while a project opens', () => {
-  test('the pictures load under the busy overlay, with their progress', async () => {
+  test('the first page loads under the busy overlay; the others after the switch, with the pages counted', async () => {
     installDisk({ files: goodFolder() });
     const root = testRoot(twoPageProject('Old'));
-    expect(await open(root, film)).toBe(true);
+    const session = testSession();
+    const expected: boolean[] = [];
+    root.switchProject = async (next) => {
+      expected.push(session.store.isPageExpected('p1'), session.store.isPageExpected('p2'));
+      root.switches.push(next);
+      root.current = { ...root.current, project: next.project, session: next.session, file: next.file };
+    };
+    expect(await openProject(root, film, { newSession: () => session })).toBe(true);
+    // Current with its first page in; the second still to come, so nothing reads it meanwhile.
+    expect(expected).toEqual([false, true]);
     expect(root.busy[0]).toBe('app.busy.opening {"name":"Film"}');
     expect(root.busy.at(-2)).toBe('app.busy.opening {"name":"Film"} 100%');
     expect(root.busy.at(-1)).toBeNull();
+    await pagesLoaded(session);
+    expect(session.store.isPageExpected('p2')).toBe(false);
+    expect([...session.store.ink.keys()].sort()).toEqual(['p1/a', 'p2/c']);
+    expect(root.loading).toEqual([{ done: 1, total: 2 }, { done: 2, total: 2 }, null]);
+  });
+
+  test('a page waited for loads before those ahead of it; leaving the project stops the load and lets its readers go', async () => {
+    const layer = (id: string) => ({ id, name: id, visible: true, opacity: 100 });
+    const ids = ['p1', 'p2', 'p3', 'p4', 'p5'];
+    const project: Project = {
+      ...twoPageProject(),
+      sheet: { template: 'jp5', pages: ids.map((id, index) => ({ id, index, layers: [layer(`${id}a`)] })) },
+    };
+    const layerFiles = new Map(ids.map((id) => [layerKey(id, `${id}a`), `Pages/${id}/a.png`]));
+    const files: Disk['files'] = {
+      [film]: serializeManifest({ ...project, cuts: [] }, { layerFiles, refs: new Map() }).json,
+      ...Object.fromEntries(ids.map((id, i) => [`/w/Film/Pages/${id}/a.png`, png(i)])),
+    };
+    const fake = installDisk({ files });
+    const root = testRoot(twoPageProject('Old'));
+    const session = testSession();
+    // The user went to page 4 while page 1 was read; once it is in, another project is opened.
+    session.store.wantedPages = () => (session.store.isPageExpected('p4') ? ['p4'] : []);
+    const imported: string[] = [];
+    const importBlob = session.store.importLayerBlob.bind(session.store);
+    session.store.importLayerBlob = (pageId, layerId, image) => {
+      imported.push(pageId);
+      if (pageId === 'p4') root.current = { ...root.current, session: testSession() };
+      return importBlob(pageId, layerId, image);
+    };
+    expect(await openProject(root, film, { newSession: () => session })).toBe(true);
+    await pagesLoaded(session);
+    expect(imported).toEqual(['p1', 'p4']);
+    expect(ids.filter((id) => session.store.isPageExpected(id))).toEqual([]);
+    expect(messages(fake)).toEqual([]);
   });
 
   test.each([
@@ -303,7 +350,7 @@ describe('the old format and unreadable files', () => {
     expect(loadRecent()).toEqual([]);
   });
 
-  test('files that exist but cannot be read are asked about; Cancel keeps the current project', async () => {
+  test('unreadable files of the first page are asked about (Cancel keeps the current project); those of later pages are told after', async () => {
     const files = { ...goodFolder(), '/w/Film/Pages/p2/c-00000000000000cc.png': Uint8Array.of(0xff) };
     for (const answer of [true, false]) {
       const fake = installDisk({
@@ -313,12 +360,13 @@ describe('the old format and unreadable files', () => {
       });
       const root = testRoot(twoPageProject());
       expect(await open(root, film)).toBe(answer);
-      const list = ['Pages/p1/a-00000000000000aa.png', 'Pages/p2/c-00000000000000cc.png'];
-      expect(questions(fake)).toEqual([
-        `app.unreadableFiles ${JSON.stringify({ n: 2, list: list.join('\n') })}`,
-      ]);
+      const [first, later] = ['Pages/p1/a-00000000000000aa.png', 'Pages/p2/c-00000000000000cc.png'];
+      expect(questions(fake)).toEqual([`app.unreadableFiles ${JSON.stringify({ n: 1, list: first })}`]);
       expect(root.switches.length).toBe(answer ? 1 : 0);
-      if (answer) expect(root.current.session.unreadable).toEqual(list);
+      expect(messages(fake)).toEqual(
+        answer ? [`app.unreadableLater ${JSON.stringify({ n: 1, list: later })}`] : [],
+      );
+      if (answer) expect(root.current.session.unreadable).toEqual([first, later]);
       fake.remove();
     }
   });
@@ -326,10 +374,12 @@ describe('the old format and unreadable files', () => {
   test('a picture named in the table but gone from the folder opens blank and is listed', async () => {
     const files = goodFolder();
     delete files['/w/Film/Pages/p2/c-00000000000000cc.png'];
-    const fake = installDisk({ files, confirms: [true] });
+    const fake = installDisk({ files });
     const root = testRoot(twoPageProject());
     expect(await open(root, film)).toBe(true);
-    expect(questions(fake)[0]).toMatch(/^app\.unreadableFiles \{"n":1,/);
+    expect(messages(fake)).toEqual([
+      `app.unreadableLater ${JSON.stringify({ n: 1, list: 'Pages/p2/c-00000000000000cc.png' })}`,
+    ]);
     expect(inkOf(root)).toEqual(['p1/a']);
   });
 

@@ -1,10 +1,10 @@
 // Opening a project: the manifest and its folder listing read from the host, every layer picture
 // put into a new session's raster store, and the questions on the way (a newer autosave, a
 // damaged manifest with its ".prev" copy, the old format, unreadable files). The old project
-// stays current until the new one is complete.
+// stays current until the new one's first page is in; its other pages load after the switch.
 
 import type { PageRasterStore } from '../model/rasterStore';
-import type { Project } from '../model/records';
+import type { Page, Project } from '../model/records';
 import { bytesToBase64, invokeForBytes } from '../host/bytes';
 import type { EditorRootApi } from '../editor/editorServices';
 import { busyProgressLabel, formatClockTime } from '../editor/editorState';
@@ -122,7 +122,10 @@ export async function pickProjectFile(): Promise<string | null> {
 }
 
 /** What opening puts a picture into. */
-export type LayerSink = Pick<PageRasterStore, 'importLayerBlob' | 'contentRevision'>;
+export type LayerSink = Pick<
+  PageRasterStore,
+  'importLayerBlob' | 'contentRevision' | 'hasLayer' | 'pageArrived' | 'wantedPages'
+>;
 
 // Layer files read ahead of the one being put into the store.
 const layerReadsAhead = 6;
@@ -141,6 +144,7 @@ async function readLayerBytes(
 }
 
 // Puts a layer's picture into the store; a picture that cannot be used is noted as unreadable.
+// A layer deleted while its picture was on the way is no failure: nothing waits for it.
 async function putLayerBytes(
   store: LayerSink,
   loaded: LoadedProject,
@@ -148,41 +152,77 @@ async function putLayerBytes(
   layerId: string,
   bytes: Uint8Array | null,
 ): Promise<void> {
-  if (bytes === null) return;
+  if (bytes === null || !store.hasLayer(pageId, layerId)) return;
   try {
     await store.importLayerBlob(pageId, layerId, new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
   } catch {
-    noteOnce(loaded.unreadable, loaded.layerRel(pageId, layerId) ?? layerId);
+    if (store.hasLayer(pageId, layerId))
+      noteOnce(loaded.unreadable, loaded.layerRel(pageId, layerId) ?? layerId);
   }
 }
 
+/** How `loadLayerFiles` goes through the pages. */
+export interface LayerLoadOptions {
+  /** Called with the share of the layers done after each one. */
+  progress?: (fraction: number) => void;
+  /** Called once every layer of a page is in the store (or could not be read). */
+  pageDone?: (pageId: string) => void;
+  /** Checked before each layer: true stops the load (the pages left are not done). */
+  stopped?: () => boolean;
+}
+
 /**
- * Puts every layer picture of the project into the store, in page and layer order. Files are
- * read a few layers ahead and handed over without waiting for the previous picture, so
- * reading, decoding and building mips overlap; the store still applies them in order.
+ * Puts every layer picture of the pages into the store, page by page, in layer order; a page
+ * a reader of the store waits for goes next. Files are read a few layers ahead and handed
+ * over without waiting for the previous picture, so reading, decoding and building mips
+ * overlap; the store still applies them in order.
  */
 export async function loadLayerFiles(
   store: LayerSink,
   loaded: LoadedProject,
-  project: Project,
-  progress?: (fraction: number) => void,
+  pages: readonly Page[],
+  options: LayerLoadOptions = {},
 ): Promise<void> {
-  const layers = project.sheet.pages.flatMap((page) =>
-    page.layers.map((layer) => ({ pageId: page.id, layerId: layer.id })),
-  );
+  const total = pages.reduce((sum, page) => sum + page.layers.length, 0);
+  const left = [...pages];
+  const order: { pageId: string; layerId: string }[] = [];
+  const remaining = new Map<string, number>();
   let done = 0;
-  const settled = () => progress?.(++done / layers.length);
+  const pageDone = (pageId: string) => {
+    remaining.delete(pageId);
+    options.pageDone?.(pageId);
+  };
+  // Lays out the next page's layers once those before are taken.
+  const extend = () => {
+    const wanted = store.wantedPages().find((id) => left.some((page) => page.id === id));
+    const at = wanted === undefined ? 0 : left.findIndex((page) => page.id === wanted);
+    const [page] = left.splice(at, 1);
+    if (page.layers.length === 0) pageDone(page.id);
+    else remaining.set(page.id, page.layers.length);
+    for (const layer of page.layers) order.push({ pageId: page.id, layerId: layer.id });
+  };
+  const settled = (pageId: string) => {
+    options.progress?.(++done / total);
+    const count = (remaining.get(pageId) ?? 1) - 1;
+    if (count > 0) remaining.set(pageId, count);
+    else pageDone(pageId);
+  };
   const reads: Promise<Uint8Array | null>[] = [];
   const read = (i: number) => {
-    if (i >= layers.length || i < reads.length) return;
-    reads[i] = readLayerBytes(loaded, layers[i].pageId, layers[i].layerId);
+    while (order.length <= i && left.length > 0) extend();
+    if (i >= order.length || i < reads.length) return;
+    reads[i] = readLayerBytes(loaded, order[i].pageId, order[i].layerId);
     // A failed read ahead is met when its turn comes; until then it is no unhandled failure.
     reads[i].catch(() => undefined);
   };
   const puts: Promise<void>[] = [];
-  for (const [i, { pageId, layerId }] of layers.entries()) {
-    for (let k = i; k <= i + layerReadsAhead; k += 1) read(k);
-    puts.push(putLayerBytes(store, loaded, pageId, layerId, await reads[i]).finally(settled));
+  for (let i = 0; ; i += 1) {
+    if (options.stopped?.()) break;
+    read(i);
+    if (i >= order.length) break;
+    for (let k = i + 1; k <= i + layerReadsAhead; k += 1) read(k);
+    const { pageId, layerId } = order[i];
+    puts.push(putLayerBytes(store, loaded, pageId, layerId, await reads[i]).finally(() => settled(pageId)));
     // Bytes handed over wait in the store; keep only a few of them waiting.
     if (i >= layerReadsAhead) await puts[i - layerReadsAhead];
   }
@@ -297,10 +337,81 @@ export interface OpenRoadOptions {
   newSession?: (project: Project) => EditSession;
 }
 
+// The loads of the pages after the first, by the session they load into.
+const pageLoads = new WeakMap<EditSession, Promise<void>>();
+
+/** Settles once the session's pages have all been loaded, or their load stopped. */
+export function pagesLoaded(session: EditSession): Promise<void> {
+  return pageLoads.get(session) ?? Promise.resolve();
+}
+
+/** What loading the pages after the first needs of the opening. */
+interface PagesLeft {
+  loaded: LoadedProject;
+  pages: readonly Page[];
+  /** The layer files count as saved once their page is in. */
+  seed: boolean;
+  /** The files that could not be read are protected by the project's saves. */
+  protect: boolean;
+  /** Unreadable files the opening told of already. */
+  asked: ReadonlySet<string>;
+  /** Pages of the project in all, the first one (in already) included. */
+  total: number;
+}
+
+/**
+ * Loads the pages after the first into the store of a session that is current already. Each
+ * page lets its readers go on (the drawing target, a save, an export) once its pictures are
+ * in; a page someone waits for goes next. The load stops when the session stops being
+ * current, and lets every reader of the pages left go on, so nothing waits for it forever.
+ */
+async function loadPagesLeft(root: EditorRootApi, session: EditSession, left: PagesLeft): Promise<void> {
+  const { loaded, pages } = left;
+  const store = session.store;
+  const current = () => root.state().session === session;
+  const notice = (unreadable: string[]) => {
+    if (left.protect) session.unreadable = unreadable;
+  };
+  let done = left.total - pages.length;
+  root.showLoading(session, { done, total: left.total });
+  try {
+    await loadLayerFiles(store, loaded, pages, {
+      pageDone: (pageId) => {
+        root.showLoading(session, { done: ++done, total: left.total });
+        const page = pages.find((p) => p.id === pageId);
+        if (left.seed && page) seedLayerCache(store, loaded, loaded.project, [page]);
+        notice(unreadableInOrder(loaded, loaded.project));
+        store.pageArrived(pageId);
+      },
+      stopped: () => !current(),
+    });
+  } catch (error) {
+    logError('loading the pages failed', error);
+  } finally {
+    // Pages not loaded count as unreadable: a save keeps their files rather than blank pictures.
+    const notLoaded = pages.filter((page) => store.isPageExpected(page.id));
+    for (const page of notLoaded) {
+      for (const layer of page.layers) {
+        const rel = loaded.layerRel(page.id, layer.id);
+        if (rel !== null) noteOnce(loaded.unreadable, rel);
+      }
+    }
+    if (notLoaded.length > 0) notice(unreadableInOrder(loaded, loaded.project));
+    for (const page of pages) store.pageArrived(page.id);
+    await loaded.release().catch((error: unknown) => logError('open: release', error));
+    root.showLoading(session, null);
+  }
+  const later = unreadableInOrder(loaded, loaded.project).filter((rel) => !left.asked.has(rel));
+  if (current() && later.length > 0) {
+    await showMessage(root.t('app.unreadableLater', unreadableValues(later)), true).catch(() => undefined);
+  }
+}
+
 /**
  * Opens a project (the path, or one the user picks) and makes it current; true when it did.
  * Unsaved changes have been asked about already. A failure is logged and shown, and the
- * previous project stays current.
+ * previous project stays current. The project becomes current as soon as its first page is
+ * in; the other pages load after, with their progress shown.
  */
 export async function openProject(
   root: EditorRootApi,
@@ -325,36 +436,46 @@ export async function openProject(
       return false;
     }
     const session = (options.newSession ?? root.newSession)(loaded.project);
-    // The pictures load under the overlay, so no edit is made to a document about to be left.
+    const [first, ...rest] = loaded.project.sheet.pages;
+    // Nothing may draw into, save or export a page before its pictures are in.
+    session.store.expectPages(rest.map((page) => page.id));
+    const protect = !(converted || (loaded.fromAutosave && loaded.dir === null));
+    // The first page loads under the overlay, so no edit is made to a document about to be left.
     const label = root.t('app.busy.opening', { name: loaded.project.name });
     root.showBusy(label);
+    let handedOver = false;
     try {
-      await loadLayerFiles(session.store, loaded, loaded.project, (fraction) =>
-        root.showBusy(busyProgressLabel(label, fraction)),
-      );
-      if (!converted) seedLayerCache(session.store, loaded, loaded.project);
+      await loadLayerFiles(session.store, loaded, [first], {
+        progress: (fraction) => root.showBusy(busyProgressLabel(label, fraction)),
+      });
+      if (!converted) seedLayerCache(session.store, loaded, loaded.project, [first]);
       const sounds = await readSoundFiles(loaded, loaded.project);
-      if (loaded.unreadable.length > 0) {
-        const listed = unreadableInOrder(loaded, loaded.project);
-        if (!(await askConfirm(root.t('app.unreadableFiles', unreadableValues(listed))))) return false;
-      }
+      const asked = unreadableInOrder(loaded, loaded.project);
+      if (asked.length > 0 && !(await askConfirm(root.t('app.unreadableFiles', unreadableValues(asked)))))
+        return false;
       await decodeSounds(session, sounds, loaded.unreadable);
+      session.unreadable = protect ? unreadableInOrder(loaded, loaded.project) : [];
+      // Edits made while the project loaded (keys still reach the editor) are asked about again.
+      const state = root.state();
+      const edited = state.project !== left.project || state.session.undo.getVersion() !== left.history;
+      if (edited && root.documentDirty() && !(await askConfirm(root.t('app.confirmOpenOther')))) return false;
+      await root.switchProject({
+        project: loaded.project,
+        session,
+        file: converted ? null : loaded.file,
+        loadedUnsaved: loaded.fromAutosave || loaded.fromPrev || converted,
+        opened: true,
+      });
+      if (rest.length > 0) {
+        const total = loaded.project.sheet.pages.length;
+        const asked = new Set(loaded.unreadable);
+        const pagesLeft = { loaded, pages: rest, seed: !converted, protect, asked, total };
+        pageLoads.set(session, loadPagesLeft(root, session, pagesLeft));
+        handedOver = true;
+      }
     } finally {
-      await loaded.release();
+      if (!handedOver) await loaded.release();
     }
-    session.unreadable =
-      converted || (loaded.fromAutosave && loaded.dir === null) ? [] : [...loaded.unreadable];
-    // Edits made while the project loaded (keys still reach the editor) are asked about again.
-    const state = root.state();
-    const edited = state.project !== left.project || state.session.undo.getVersion() !== left.history;
-    if (edited && root.documentDirty() && !(await askConfirm(root.t('app.confirmOpenOther')))) return false;
-    await root.switchProject({
-      project: loaded.project,
-      session,
-      file: converted ? null : loaded.file,
-      loadedUnsaved: loaded.fromAutosave || loaded.fromPrev || converted,
-      opened: true,
-    });
     const opened = { path: chosen, file: loaded.file, fromAutosave: loaded.fromAutosave, converted };
     if (await addRecentAfterOpen(opened, loaded.project.name, pathExists)) root.rerender();
     return true;

@@ -4,7 +4,7 @@
 // awaited before the next, which the host's save session relies on.
 
 import type { PageRasterStore } from '../model/rasterStore';
-import type { Project } from '../model/records';
+import type { Page, Project } from '../model/records';
 import { base64ToBytes, invokeWithBody } from '../host/bytes';
 import { invoke } from '../host/host';
 import type { AudioTrack } from '../model/timelineRecords';
@@ -64,17 +64,28 @@ export interface OpenedFolder {
   layerRel(pageId: string, layerId: string): string | null;
 }
 
-/** After opening a project folder: its layer files count as saved, so the first save sends only changed layers. */
-export function seedLayerCache(store: LayerSource, loaded: OpenedFolder, project: Project): void {
+/**
+ * After opening a project folder: its layer files count as saved, so the first save sends only
+ * changed layers. A project that opens page by page seeds each page once its pictures are in,
+ * before anything can draw on it; `pages` are added to what the store's cache holds.
+ */
+export function seedLayerCache(
+  store: LayerSource,
+  loaded: OpenedFolder,
+  project: Project,
+  pages: readonly Page[] = project.sheet.pages,
+): void {
   if (loaded.dir === null || loaded.fromAutosave) return;
-  const layers = new Map<string, CachedLayer>();
-  for (const page of project.sheet.pages) {
+  const dir = pathKey(loaded.dir);
+  const known = layerFileCaches.get(store);
+  const layers = known?.dir === dir ? known.layers : new Map<string, CachedLayer>();
+  for (const page of pages) {
     for (const layer of page.layers) {
       const rev = store.layerRevision(page.id, layer.id);
       layers.set(layerKey(page.id, layer.id), { rev, rel: loaded.layerRel(page.id, layer.id) });
     }
   }
-  layerFileCaches.set(store, { dir: pathKey(loaded.dir), layers });
+  layerFileCaches.set(store, { dir, layers });
 }
 
 /** A reference picture's bytes, ready to send. */

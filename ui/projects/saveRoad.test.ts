@@ -3,7 +3,13 @@ import type { RecordedCall } from '../testing/fakeBridge';
 import { installFakeHost, type FakeHost } from '../testing/fakeHost';
 import { parseManifest } from './manifestReader';
 import { loadRecent } from './recentProjects';
-import { memoryStorage, testRoot, twoPageProject, type TestRoot } from '../testing/roadTestKit';
+import {
+  memoryStorage,
+  testRoot,
+  twoPageProject,
+  type BytesStore,
+  type TestRoot,
+} from '../testing/roadTestKit';
 import { saveCurrentProject } from './saveRoad';
 
 let host: FakeHost | undefined;
@@ -140,6 +146,22 @@ describe('the save in the lane', () => {
     install('/w/Copy', { pick: '/w/Copy' });
     await saveCurrentProject(root, true);
     expect(commits()).toEqual([[]]);
+  });
+
+  test('a save while pages still load waits for them, and keeps the files found unreadable meanwhile', async () => {
+    install('/w/Film', {});
+    const root = inked(testRoot(twoPageProject(), '/w/Film/Film.tspl'));
+    const { session } = root.current;
+    const store = session.store as unknown as BytesStore;
+    store.expectPages(['p2']);
+    const saving = saveCurrentProject(root, false);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(commands(host!).filter((c) => c.startsWith('save_'))).toEqual([]);
+    session.unreadable = ['Pages/p2/c-0011223344556677.png'];
+    store.pageArrived('p2');
+    expect(await saving).toBe('/w/Film/Film.tspl');
+    const commit = asked(host!, 'save_commit')[0] as { protect: string[] };
+    expect(commit.protect).toEqual(['Pages/p2/c-0011223344556677.png']);
   });
 
   test('the sound paths the save gave the tracks reach the root and the saved snapshot', async () => {

@@ -78,6 +78,9 @@ export async function saveCurrentProject(
     busy = true;
     root.showBusy(root.t('app.busy.saving', { name: root.state().project.name }));
     const outcome = await session.exclusive(async (): Promise<SaveOutcome> => {
+      // A project still loading its pages is saved once every picture is in, and with every
+      // file found unreadable meanwhile kept.
+      await session.store.allArrived();
       const state = root.state();
       if (state.session !== session) throw new Error('the project was closed before it could be saved');
       const snapshot = state.project;

@@ -86,6 +86,7 @@ export function App() {
             dirty={editor.isDirty(state)}
             autosaveError={state.autosaveError}
             lastAutosaveAt={state.lastAutosaveAt === null ? null : new Date(state.lastAutosaveAt)}
+            pagesLoading={state.pagesLoading}
           />
         }
       />

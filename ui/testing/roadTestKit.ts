@@ -5,7 +5,7 @@
 import type { Project } from '../model/records';
 import { UndoManager } from '../model/undo';
 import type { EditorRootApi, ProjectSwitch, SaveOutcome } from '../editor/editorServices';
-import type { EditorState } from '../editor/editorState';
+import type { EditorState, PagesLoading } from '../editor/editorState';
 import { createSerialQueue } from '../editor/serialQueue';
 import type { EditSession } from '../editor/session';
 import { createAudioEngine, type AudioDecoder } from '../timeline/audioEngine';
@@ -40,6 +40,30 @@ export class BytesStore {
     const bytes = this.ink.get(layerKey(pageId, layerId));
     return bytes ? new Blob([bytes]) : null;
   }
+  /** Pages whose pictures are still to come. */
+  expected = new Set<string>();
+  hasLayer(): boolean {
+    return true;
+  }
+  expectPages(pageIds: readonly string[]): void {
+    for (const id of pageIds) this.expected.add(id);
+  }
+  pageArrived(pageId: string): void {
+    this.expected.delete(pageId);
+    if (this.expected.size === 0) for (const arrived of this.arrivals.splice(0)) arrived();
+  }
+  arrivals: (() => void)[] = [];
+  allArrived(): Promise<void> {
+    return this.expected.size === 0
+      ? Promise.resolve()
+      : new Promise((arrived) => this.arrivals.push(arrived));
+  }
+  isPageExpected(pageId: string): boolean {
+    return this.expected.has(pageId);
+  }
+  wantedPages(): string[] {
+    return [];
+  }
   async importLayerBlob(pageId: string, layerId: string, image: Blob): Promise<void> {
     const bytes = new Uint8Array(await image.arrayBuffer());
     if (bytes[0] === 0xff) throw new Error('not a PNG picture');
@@ -71,6 +95,8 @@ export interface TestRoot extends EditorRootApi {
   saves: SaveOutcome[];
   /** Every label the busy overlay showed, null for each time it was hidden. */
   busy: (string | null)[];
+  /** Every page-loading sign the current session showed, null for each time it was hidden. */
+  loading: (PagesLoading | null)[];
   /** The state as a plain object, for tests that change it between calls. */
   current: EditorState;
 }
@@ -82,6 +108,7 @@ export function testRoot(project: Project, file: string | null = null): TestRoot
     switches: [],
     saves: [],
     busy: [],
+    loading: [],
     current: { project, session: testSession(), currentPageId: project.sheet.pages[0].id, file },
     state: () => root.current,
     newSession: () => testSession(),
@@ -108,6 +135,9 @@ export function testRoot(project: Project, file: string | null = null): TestRoot
     },
     rerender: () => undefined,
     showBusy: (label) => void root.busy.push(label),
+    showLoading: (session, loading) => {
+      if (root.current.session === session) root.loading.push(loading);
+    },
     t: (key, values) => (values ? `${key} ${JSON.stringify(values)}` : key),
   };
   return root;

@@ -1,7 +1,7 @@
-// The right end of the menu bar: the autosave failure badge, the unsaved-changes dot and the
-// project name with its frame rate and last autosave time.
+// The right end of the menu bar: the pages still loading after an opening, the autosave
+// failure badge, the unsaved-changes dot and the project name with its frame rate and last autosave time.
 
-import { formatClockTime } from '../../editor/editorState';
+import { formatClockTime, type PagesLoading } from '../../editor/editorState';
 import type { Translate } from './useEditorRoot';
 
 /** Properties of the right end of the menu bar. */
@@ -12,6 +12,8 @@ export interface MenuBarRightProps {
   dirty: boolean;
   autosaveError: string | null;
   lastAutosaveAt: Date | null;
+  /** The opened project's pages still loading, or null. */
+  pagesLoading?: PagesLoading | null;
 }
 
 /** The tooltip of the project name. */
@@ -29,9 +31,15 @@ export function MenuBarRight({
   dirty,
   autosaveError,
   lastAutosaveAt,
+  pagesLoading = null,
 }: MenuBarRightProps) {
   return (
     <span className="lt-tc">
+      {pagesLoading !== null && (
+        <span className="lt-pages-loading" role="status" aria-busy="true">
+          {t('app.pagesLoading', { done: pagesLoading.done, total: pagesLoading.total })}
+        </span>
+      )}
       {autosaveError !== null && (
         <span
           className="lt-autosave-bad"

@@ -45,6 +45,7 @@ export function useEditorCommands(root: EditorRoot) {
 
   return useMemo(() => {
     const commit = (next: Project) => editor.commitIn(session, next);
+    const pagesLoading = () => session.store.expectedPageCount() > 0;
     const state = () => editor.getState();
     const project = () => state().project;
     const currentPageId = () => state().currentPageId;
@@ -86,6 +87,7 @@ export function useEditorCommands(root: EditorRoot) {
       logError,
       t,
       showMessage,
+      pagesLoading,
     });
     const quitCtx: QuitContext = {
       confirmLeave: root.confirmLeave,
@@ -203,22 +205,27 @@ export function useEditorCommands(root: EditorRoot) {
         return rows.runRowPlan(planMoveInsert(a, b), 'move row', b);
       },
       runCutsFromMarkers: () =>
-        runCutsFromMarkers({
-          project,
-          commit,
-          store: session.store,
-          tombstones: session.tombstones,
-          undo: session.undo,
-          ink: session.cache,
-          lane: session.exclusive,
-          runBusy: (label, work) => root.runBusy(label, () => work()),
-          t,
-          askConfirm,
-          showMessage,
-        }).catch((error: unknown) => {
-          logError('cuts from markers', error);
-          return null;
-        }),
+        pagesLoading()
+          ? showMessage(t('app.pagesStillLoading')).then(
+              () => null,
+              () => null,
+            )
+          : runCutsFromMarkers({
+              project,
+              commit,
+              store: session.store,
+              tombstones: session.tombstones,
+              undo: session.undo,
+              ink: session.cache,
+              lane: session.exclusive,
+              runBusy: (label, work) => root.runBusy(label, () => work()),
+              t,
+              askConfirm,
+              showMessage,
+            }).catch((error: unknown) => {
+              logError('cuts from markers', error);
+              return null;
+            }),
       runHistory: (direction: 'undo' | 'redo') =>
         runHistoryWith(
           {

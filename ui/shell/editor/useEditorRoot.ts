@@ -149,6 +149,9 @@ export function createEditorRoot(latestT: () => Translate): EditorRoot {
       setSaveRunning: (running) => editor.set({ saveRunning: running }),
       rerender,
       showBusy,
+      showLoading: (session, loading) => {
+        if (editor.getState().session === session) editor.set({ pagesLoading: loading });
+      },
       t,
     },
   };

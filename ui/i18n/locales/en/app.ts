@@ -31,6 +31,11 @@ export const app: TextShape<typeof ja> = {
   autosaveFailedBadge: 'Auto save is not working',
   unreadableFiles:
     '{{n}} file(s) could not be read:\n{{list}}\n\nThe file may not be on this PC (OneDrive, etc.), may be in use by another app, or may be damaged.\nIf you open the project now, those pictures (or sounds) will be empty. The original files will not be deleted.\n\nOpen anyway? (Cancel to go back without opening.)',
+  unreadableLater:
+    "{{n}} more file(s) of this project's pages could not be read:\n{{list}}\n\nThose pictures are empty for now. The original files are kept: saving the project does not delete or replace them.",
+  pagesLoading: 'Loading pages {{done}} / {{total}}',
+  pagesStillLoading:
+    'Some pages of this project are still loading.\nTry again once every page is in (when "Loading pages" at the top right is gone).',
   crash: {
     title: "Something went wrong and the screen can't be shown",
     saved: "Your work was kept in an auto save. After reloading, you'll be asked whether to open it.",
