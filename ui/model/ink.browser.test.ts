@@ -237,6 +237,40 @@ describe('automatic cut records from real pixels', () => {
 describe('ink refresh after store changes', () => {
   afterEach(() => vi.useRealTimers());
 
+  it('recomputes only the pages that changed since their last pass', async () => {
+    const store = new PageRasterStore(pagePixelSize(K));
+    store.registerPage('A', ['a']);
+    store.registerPage('B', ['b']);
+    const cache = createInkCache(store, cellPx);
+    const layersOf = { A: [layer('a')], B: [layer('b')] };
+    const read = vi.spyOn(store, 'getMip');
+    const pass = () => {
+      read.mockClear();
+      for (const id of ['A', 'B'] as const) cache.refreshPage(id, layersOf[id]);
+      return [...new Set(read.mock.calls.map(([pageId]) => pageId))];
+    };
+    const pic = cellPx(3, 'picture');
+    const steps: [string, () => Promise<unknown> | void, string[]][] = [
+      ['the first pass', () => {}, ['A', 'B']],
+      ['nothing changed', () => {}, []],
+      ['a stroke on A', () => draw(store, 'A', 'a', { x: pic.x, y: pic.y, w: 40, h: 40 }), ['A']],
+      ['a layer of B hidden', () => (layersOf.B = [layer('b', false)]), ['B']],
+      ['B woken (counted from its full-size pixels now)', () => store.getLayerCanvas('B', 'b'), ['B']],
+      ['a row of A computed on its own', () => cache.recomputeRow('A', 0, [layer('a', false)]), ['A']],
+    ];
+    for (const [what, step, recomputed] of steps) {
+      await step();
+      expect(pass(), what).toEqual(recomputed);
+    }
+    expect(cache.get('A')?.[3].ink.picture).toBe(true);
+    // B made again under its id, at the revision it had when it was computed.
+    const before = store.revision('B');
+    store.removePage('B');
+    store.registerPage('B', ['b']);
+    while (store.revision('B') < before) store.markDirty('B', 'b', { x: 0, y: 0, w: 0, h: 0 });
+    expect(pass()).toEqual(['B']);
+  });
+
   it('refreshes 250 ms after the first change of a burst; a second change 100 ms later does not delay it', async () => {
     const t = inkPass(createProject('T', 24, '16:9', K));
     const page = t.project().sheet.pages[0];

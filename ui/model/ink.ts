@@ -47,7 +47,7 @@ export interface InkCache {
   recomputePage(pageId: string, layers: readonly Layer[]): RowInk[];
   /**
    * The page's rows, recomputed only when its pixels, its live state or its layer records
-   * changed since the last refresh.
+   * changed since the page was last computed whole.
    */
   refreshPage(pageId: string, layers: readonly Layer[]): RowInk[];
   /** Recomputes one row. */
@@ -90,8 +90,16 @@ export function createInkCache(
   rows = rowsPerPage,
 ): InkCache {
   const cache = new Map<string, RowInk[]>();
-  // What each page's rows were last refreshed from: the store's page revision and the layer records.
-  const refreshedFrom = new Map<string, { revision: number; layers: readonly Layer[] }>();
+  // What each page's rows were last computed whole from: the page's revision (raised by every
+  // edit and by waking or storing the page, which decides how a cell is counted), the revision
+  // of each layer (never repeated, so a page removed and made again does not match) and the
+  // layer records.
+  const computedFrom = new Map<string, string>();
+  const sourceOf = (pageId: string, layers: readonly Layer[]): string =>
+    [
+      store.revision(pageId),
+      ...layers.map((l) => `${l.id}:${l.visible}:${store.layerRevision(pageId, l.id)}`),
+    ].join(' ');
 
   function hasInk(pageId: string, rect: Rect, layers: readonly Layer[], threshold: number): boolean {
     const visible = layers.filter((l) => l.visible);
@@ -126,6 +134,7 @@ export function createInkCache(
   }
 
   function recomputeRow(pageId: string, row: number, layers: readonly Layer[]): RowInk {
+    computedFrom.delete(pageId);
     const ink = cellsWithInk(pageId, row, layers);
     const rowInk: RowInk = { inkUsed: inkKinds.some((k) => ink[k]), ink };
     const hidden = layers.filter((l) => !l.visible).map((l) => ({ ...l, visible: true }));
@@ -142,24 +151,24 @@ export function createInkCache(
     return rowInk;
   }
 
+  function recomputePage(pageId: string, layers: readonly Layer[]): RowInk[] {
+    const source = sourceOf(pageId, layers);
+    for (let row = 0; row < rows; row++) recomputeRow(pageId, row, layers);
+    computedFrom.set(pageId, source);
+    return cache.get(pageId)!;
+  }
+
   return {
     store,
     cellPx,
     rows,
     cache,
     get: (pageId) => cache.get(pageId) ?? null,
-    recomputePage(pageId, layers) {
-      for (let row = 0; row < rows; row++) recomputeRow(pageId, row, layers);
-      return cache.get(pageId)!;
-    },
+    recomputePage,
     refreshPage(pageId, layers) {
-      const revision = store.revision(pageId);
-      const from = refreshedFrom.get(pageId);
-      const known = cache.get(pageId);
-      if (known && from && from.revision === revision && from.layers === layers) return known;
-      for (let row = 0; row < rows; row++) recomputeRow(pageId, row, layers);
-      refreshedFrom.set(pageId, { revision, layers });
-      return cache.get(pageId)!;
+      const kept = cache.get(pageId);
+      if (kept && computedFrom.get(pageId) === sourceOf(pageId, layers)) return kept;
+      return recomputePage(pageId, layers);
     },
     recomputeRow,
     hasInk,
