@@ -33,6 +33,9 @@ import {
 
 export type { StrokePoint };
 
+// Side of the tiles a finished brush stroke is composited in, page pixels.
+const inkTileSize = 32;
+
 /** The layer canvas strokes go into. */
 export interface EngineTarget {
   pageId: string;
@@ -163,6 +166,9 @@ export class DrawingEngine {
   // The tiles the stroke's preview passed through, and the page's content revision when
   // the brush began reading the layer's pixels under them.
   private footprint = new TileSet();
+  // The same at a finer grain: what the end of a brush stroke composites. A thin stroke
+  // fills a small share of its large tiles, and compositing costs every pixel it covers.
+  private inkTiles = new TileSet(inkTileSize);
   private snapshotRevision = -1;
   private previewBounds: Rect | null = null;
   private overlayDirty: Rect | null = null;
@@ -275,6 +281,7 @@ export class DrawingEngine {
     this.snapshot = new StrokeSnapshot();
     this.snapshotRevision = this.store.contentRevision(live.pageId);
     this.footprint = new TileSet();
+    this.inkTiles = new TileSet(inkTileSize);
     this.previewBounds = null;
     this.lastSeg = null;
     this.shapeBox = null;
@@ -423,7 +430,8 @@ export class DrawingEngine {
         octx.fillStyle = s.penColor;
         for (const st of gpenStamps(this.points, s.brushSize)) dot(octx, st.x, st.y, st.r);
       }
-      for (const run of runs) compositeBrush(ctx, octx, this.overlay, run, run, s);
+      for (const run of this.inkTiles.runs(t.canvas.width, t.canvas.height))
+        compositeBrush(ctx, octx, this.overlay, run, run, s);
       // Everything the stroke drew on the overlay lay in its tiles; they are cleared one by
       // one as the mip catches up there, so the stroke stays on screen meanwhile.
       this.overlayDirty = null;
@@ -738,7 +746,10 @@ export class DrawingEngine {
   }
 
   private trackPreview(rect: Rect): void {
-    if (this.settings?.tool === 'brush') this.footprint.add(rect, this.overlay.width, this.overlay.height);
+    if (this.settings?.tool === 'brush') {
+      this.footprint.add(rect, this.overlay.width, this.overlay.height);
+      this.inkTiles.add(rect, this.overlay.width, this.overlay.height);
+    }
     this.previewBounds = unionRect(this.previewBounds, rect);
     this.overlayDirty = unionRect(this.overlayDirty, rect);
     this.addDamage(rect);

@@ -19,12 +19,18 @@ export interface SnapshotBlock {
 /** The tiles of a stroke: which it passed through, as runs along each row of tiles. */
 export class TileSet {
   private readonly rows = new Map<number, Set<number>>();
+  /** Side of the tiles, page pixels. */
+  readonly size: number;
+
+  constructor(size = strokeTileSize) {
+    this.size = size;
+  }
 
   /** Adds the tiles under a rectangle cut to a w × h layer; returns the runs of tiles that are new. */
   add(rect: Rect, w: number, h: number): Rect[] {
     const r = clipRect(rect, w, h);
     if (!r) return [];
-    const T = strokeTileSize;
+    const T = this.size;
     const runs: Rect[] = [];
     for (let ty = Math.floor(r.y / T); ty <= Math.floor((r.y + r.h - 1) / T); ty++) {
       let row = this.rows.get(ty);
@@ -37,7 +43,7 @@ export class TileSet {
           row.add(tx);
           if (start < 0) start = tx;
         } else if (start >= 0) {
-          runs.push(tileRun(start, tx, ty, w, h));
+          runs.push(tileRun(T, start, tx, ty, w, h));
           start = -1;
         }
       }
@@ -53,7 +59,7 @@ export class TileSet {
       let start = 0;
       for (let i = 1; i <= xs.length; i++) {
         if (i < xs.length && xs[i] === xs[i - 1] + 1) continue;
-        runs.push(tileRun(xs[start], xs[i - 1] + 1, ty, w, h));
+        runs.push(tileRun(this.size, xs[start], xs[i - 1] + 1, ty, w, h));
         start = i;
       }
     }
@@ -61,9 +67,8 @@ export class TileSet {
   }
 }
 
-// Tiles tx0 ≤ tx < tx1 of row ty, cut to the layer.
-function tileRun(tx0: number, tx1: number, ty: number, w: number, h: number): Rect {
-  const T = strokeTileSize;
+// Tiles tx0 ≤ tx < tx1 of row ty (tiles of side T), cut to the layer.
+function tileRun(T: number, tx0: number, tx1: number, ty: number, w: number, h: number): Rect {
   const x = tx0 * T;
   const y = ty * T;
   return { x, y, w: Math.min(w, tx1 * T) - x, h: Math.min(h, y + T) - y };
