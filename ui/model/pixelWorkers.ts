@@ -82,14 +82,14 @@ function afterNextFrame(): Promise<number | null> {
  * event loop alone is not enough: the web view ran several slices back to back without a frame
  * between them. While frames do not come (a hidden page), slices follow plain yields instead.
  */
-export function framePacer(): () => Promise<void> {
+export function framePacer(workMs = frameWorkMs): () => Promise<void> {
   let sliceEnd = -Infinity;
   let framesCome = true;
   return async () => {
     if (performance.now() < sliceEnd) return;
     const frame = framesCome ? await afterNextFrame() : null;
     if (frame !== null) {
-      sliceEnd = frame + frameWorkMs;
+      sliceEnd = frame + workMs;
       return;
     }
     if (framesCome) {
@@ -104,31 +104,29 @@ export function framePacer(): () => Promise<void> {
   };
 }
 
-/** A clock of slices: `due()` is true once the current slice has run its time. */
-export function sliceClock(): { due(): boolean; restart(): void } {
-  let start = performance.now();
-  return {
-    due: () => performance.now() - start >= sliceMs,
-    restart: () => {
-      start = performance.now();
-    },
-  };
+// Putting a waking page's pixels follows each frame for this long: the page shows its mips
+// meanwhile, so the frames are cheap and most of each one can go to the copy.
+const putWorkMs = 12;
+
+/** The pacing of the copies of one page's pixels: `putPixelsInBands` calls of a wake share it. */
+export function putPacer(): () => Promise<void> {
+  return framePacer(putWorkMs);
 }
 
 /**
  * Copies straight RGBA pixels into the canvas's top-left corner, in bands, letting the page
- * draw between slices. The canvas must not be shown or drawn on until this ends.
+ * draw between slices (paced by `turn`). The canvas must not be shown or drawn on until this ends.
  */
-export async function putPixelsInBands(canvas: HTMLCanvasElement, pixels: ImageData): Promise<void> {
+export async function putPixelsInBands(
+  canvas: HTMLCanvasElement,
+  pixels: ImageData,
+  turn: () => Promise<void> = putPacer(),
+): Promise<void> {
   const ctx = context2d(canvas);
   const { width, height } = pixels;
   const rows = bandRows(width);
-  const clock = sliceClock();
   for (let y = 0; y < height; y += rows) {
-    if (clock.due()) {
-      await yieldToPage();
-      clock.restart();
-    }
+    await turn();
     const n = Math.min(rows, height - y);
     const band = new Uint8ClampedArray(
       pixels.data.buffer,

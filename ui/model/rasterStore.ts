@@ -7,7 +7,7 @@
 import { areaHasPixels, context2d, createCanvas, downsampleInto, releaseCanvas } from './canvas';
 import { MipCatchUp } from './mipCatchUp';
 import type { Rect, Size } from './geometry';
-import { freeBuffer, pixelWorkerCount, pixelWorkers, putPixelsInBands } from './pixelWorkers';
+import { freeBuffer, pixelWorkerCount, pixelWorkers, putPacer, putPixelsInBands } from './pixelWorkers';
 
 /** One logged change of a page: the revision it produced and its rectangle (null: all). */
 export interface DamageEntry {
@@ -687,6 +687,8 @@ export class PageRasterStore {
     // Pictures decode in the workers, a few at once, and are copied into their canvases in
     // bands between frames; the page is shown from its mips until every layer is filled.
     const decodes: Promise<ImageData | null>[] = [];
+    // One pacing for all the layers' copies, so that no two slices run without a frame between.
+    const turn = putPacer();
     const decode = (i: number) => {
       if (i < waking.length && !decodes[i]) {
         const image = stored[i];
@@ -703,7 +705,9 @@ export class PageRasterStore {
         if (pixels) this.codec.recycle(pixels);
         continue;
       }
-      const canvas = await this.filledCanvas(pixels).finally(() => pixels && this.codec.recycle(pixels));
+      const canvas = await this.filledCanvas(pixels, turn).finally(
+        () => pixels && this.codec.recycle(pixels),
+      );
       if (stale()) {
         this.spareCanvas(canvas);
         continue;
@@ -735,13 +739,16 @@ export class PageRasterStore {
   // A full-size canvas (a spare one, else a new one) holding exactly the picture, or
   // nothing. The pixels are put rather than a decoded picture drawn: drawing one costs the web
   // view about as much as decoding it, all at once, while putting pixels goes in short bands.
-  private async filledCanvas(pixels: ImageData | null): Promise<HTMLCanvasElement> {
+  private async filledCanvas(
+    pixels: ImageData | null,
+    turn: () => Promise<void>,
+  ): Promise<HTMLCanvasElement> {
     const spare = this.spareCanvases.pop();
     const canvas = spare ?? createCanvas(this.pagePx.w, this.pagePx.h);
     try {
       const covered = !!pixels && pixels.width >= canvas.width && pixels.height >= canvas.height;
       if (spare && !covered) context2d(canvas).clearRect(0, 0, canvas.width, canvas.height);
-      if (pixels) await putPixelsInBands(canvas, pixels);
+      if (pixels) await putPixelsInBands(canvas, pixels, turn);
     } catch (error) {
       this.spareCanvas(canvas);
       throw error;
