@@ -1,8 +1,11 @@
 #include "src/storage/save_protocol.h"
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
+
+#include <unistd.h>
 
 #include "src/core/files.h"
 #include "src/i18n/messages.h"
@@ -74,8 +77,28 @@ std::optional<std::string> read_utf8_file(const fs::path& path) {
   return text;
 }
 
+// Gives the regular file `from` the second name `to`, replacing `to` in one step; false (and
+// nothing changed) where `from` is a link or the file system has no hard links. The new name
+// lasts once its folder is flushed.
+bool link_over(const fs::path& from, const fs::path& to, FileSystem& file_system) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(from, ec))) return false;
+  const fs::path temp = atomic_temp_path(to);
+  int linked = ::link(from.c_str(), temp.c_str());
+  if (linked != 0 && errno == EEXIST && !file_system.remove(temp))
+    linked = ::link(from.c_str(), temp.c_str());
+  if (linked != 0) return false;
+  if (file_system.rename(temp, to)) {
+    file_system.remove(temp);
+    return false;
+  }
+  return true;
+}
+
 // Keeps the manifest as it was under ".prev" when it is a JSON object; a missing or damaged
-// manifest leaves the earlier ".prev" alone.
+// manifest leaves the earlier ".prev" alone. The old manifest's file itself becomes the
+// ".prev": its bytes are on the disk already, and the flush of the folder after the new
+// manifest's move makes the name last. Where that cannot be, the ".prev" is a copy.
 void back_up_manifest(const fs::path& dir, const std::string& manifest_name, FileSystem& file_system) {
   const std::optional<fs::path> current = existing_file(dir, manifest_name);
   if (!current) return;
@@ -83,7 +106,8 @@ void back_up_manifest(const fs::path& dir, const std::string& manifest_name, Fil
   if (!text) return;
   const std::optional<nlohmann::json> value = parse_json_text(*text);
   if (!value || !value->is_object()) return;
-  atomic_write(dir / (manifest_name + ".prev"), bytes_of(*text), file_system);
+  const fs::path prev = dir / (manifest_name + ".prev");
+  if (!link_over(*current, prev, file_system)) atomic_write(prev, bytes_of(*text), file_system);
 }
 
 // Moves an old-format "project.json" aside into "Auto Saves", replacing an earlier copy.

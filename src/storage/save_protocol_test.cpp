@@ -237,6 +237,32 @@ TEST_F(SaveProtocol, TheFormerManifestBecomesPrevOnlyWhenItIsAJsonObject) {
   }
 }
 
+TEST_F(SaveProtocol, ThePrevStaysTheFormerManifestWhateverLinksLieAround) {
+  save_layer("v1");
+  const std::string first = read_file(dir / "Film.tspl");
+  // A link planted on the temporary name of the ".prev" is replaced, not written through.
+  const fs::path outside = dir.parent_path() / "outside.txt";
+  write_file(outside, "outside");
+  fs::create_symlink(outside, dir / "Film.tspl.prev.tmp~");
+  save_layer("v2");
+  EXPECT_EQ(read_file(dir / "Film.tspl.prev"), first);
+  EXPECT_FALSE(fs::is_symlink(dir / "Film.tspl.prev"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "Film.tspl.prev.tmp~")));
+  EXPECT_EQ(read_file(outside), "outside");
+
+  // A manifest that is a link: its ".prev" is a copy, and what it points at stays as it was.
+  const std::string second = read_file(dir / "Film.tspl");
+  const fs::path target = dir.parent_path() / "elsewhere.tspl";
+  write_file(target, second);
+  fs::remove(dir / "Film.tspl");
+  fs::create_symlink(target, dir / "Film.tspl");
+  save_layer("v3");
+  EXPECT_FALSE(fs::is_symlink(dir / "Film.tspl.prev"));
+  EXPECT_EQ(read_file(dir / "Film.tspl.prev"), second);
+  EXPECT_EQ(read_file(target), second);
+  EXPECT_NE(read_file(dir / "Film.tspl"), second);
+}
+
 TEST_F(SaveProtocol, CleanupRemovesWhatNothingRefersTo) {
   ASSERT_TRUE(begin(dir).ok());
   const std::string kept = put("Pages/p/l.png", "kept").value();
