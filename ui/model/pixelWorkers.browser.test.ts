@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { canvasToPngBlob, context2d, createCanvas } from './canvas';
 import { pagePixelSize } from './geometry';
-import { framePacer, pixelWorkerCount, pixelWorkers } from './pixelWorkers';
+import { PixelWorkers, framePacer, pixelWorkerCount, pixelWorkers } from './pixelWorkers';
 import { heavyTestTimeoutMs } from '../testing/timeouts';
 
 const page = pagePixelSize(8);
@@ -153,6 +153,22 @@ describe('picture workers', () => {
       window.requestAnimationFrame = realFrame;
     }
   });
+
+  it(
+    'ends its workers after a while without work, never while a picture is read in bands, and starts them for the next',
+    async () => {
+      // Ending the moment nothing waits for a reply would cut an encoding between its bands.
+      const workers = new PixelWorkers(1);
+      const canvas = createCanvas(page.w, page.h);
+      context2d(canvas).fillRect(bottom.x, bottom.y, 20, 20);
+      const image = await workers.encodePng(canvas, () => 0);
+      await vi.waitFor(() => expect(workers.running).toBe(false), { timeout: heavyTestTimeoutMs / 2 });
+      const pixels = await workers.decodePixels(image);
+      expect([pixels.width, pixels.height]).toEqual([page.w, page.h]);
+      expect(pixels.data[4 * (bottom.y * page.w + bottom.x) + 3]).toBe(255);
+    },
+    heavyTestTimeoutMs,
+  );
 
   it('fails to decode what is not a picture', async () => {
     await expect(

@@ -28,6 +28,10 @@ const tornReadAttempts = 2;
 // A worker frees the canvas it keeps for the next picture after this long without work, and
 // pixel buffers handed back are freed after this long without a decode.
 const workerIdleMs = 5000;
+// The workers themselves end after this long without work: an idle worker keeps the garbage
+// of its last pictures (tens of megabytes each) until a collection that may never come. The
+// next use starts them again, which costs a page switch after a pause a few milliseconds.
+export const workerStopMs = 20_000;
 
 /** Rows of a band of a picture `width` pixels wide. */
 export function bandRows(width: number): number {
@@ -280,7 +284,7 @@ interface Waiting {
 
 // The workers, started at their first use. Where workers or their canvases cannot run,
 // or a worker fails, the work is done on the main thread instead.
-class PixelWorkers {
+export class PixelWorkers {
   private workers: Worker[] | null = null;
   private broken = false;
   private turn = 0;
@@ -290,6 +294,16 @@ class PixelWorkers {
   // Buffers of pixels a worker decoded, which nothing else holds: only these are reused.
   private given = new WeakSet<ArrayBuffer>();
   private spareTimer: ReturnType<typeof setTimeout> | undefined;
+  private url: string | null = null;
+  private users = 0;
+  private stopTimer: ReturnType<typeof setTimeout> | undefined;
+
+  constructor(private readonly stopMs = workerStopMs) {}
+
+  /** Whether the workers are started (they end after a while without work). */
+  get running(): boolean {
+    return this.workers !== null;
+  }
 
   /**
    * A picture's straight RGBA pixels at its own size. Hand them to `recycle` once they have
@@ -376,6 +390,15 @@ class PixelWorkers {
    * made again, and after a few such attempts read in one piece.
    */
   async encodePng(canvas: HTMLCanvasElement, version?: () => number): Promise<Blob> {
+    this.hold();
+    try {
+      return await this.encodeIn(canvas, version);
+    } finally {
+      this.release();
+    }
+  }
+
+  private async encodeIn(canvas: HTMLCanvasElement, version?: () => number): Promise<Blob> {
     const worker = this.pick();
     if (!worker) return canvasToPngBlob(canvas);
     const { width: w, height: h } = canvas;
@@ -408,10 +431,33 @@ class PixelWorkers {
     }
   }
 
-  private call(request: (id: number) => Request, transfer: Transferable[] = []): Promise<Reply> {
-    const worker = this.pick();
-    if (!worker) return Promise.reject(new Error('no workers'));
-    return this.send(worker, request(this.nextId++), transfer);
+  private async call(request: (id: number) => Request, transfer: Transferable[] = []): Promise<Reply> {
+    this.hold();
+    try {
+      const worker = this.pick();
+      if (!worker) throw new Error('no workers');
+      return await this.send(worker, request(this.nextId++), transfer);
+    } finally {
+      this.release();
+    }
+  }
+
+  // Work that uses the workers holds them: they end only once nothing has held them for a while.
+  private hold(): void {
+    this.users += 1;
+    clearTimeout(this.stopTimer);
+  }
+
+  private release(): void {
+    this.users -= 1;
+    if (this.users > 0 || !this.workers) return;
+    this.stopTimer = setTimeout(() => {
+      if (this.users > 0 || !this.workers) return;
+      for (const worker of this.workers) worker.terminate();
+      this.workers = null;
+      if (this.url) URL.revokeObjectURL(this.url);
+      this.url = null;
+    }, this.stopMs);
   }
 
   private send(worker: Worker, request: Request, transfer: Transferable[] = []): Promise<Reply> {
@@ -427,6 +473,7 @@ class PixelWorkers {
         const main = `(${pixelWorkerMain.toString()})(${workerIdleMs}, ${downsampleWith.toString()}, ${decodePngInto.toString()}, ${engineLevels.toString()});`;
         const source = new Blob([main], { type: 'text/javascript' });
         const url = URL.createObjectURL(source);
+        this.url = url;
         this.workers = Array.from({ length: pixelWorkerCount }, () => this.start(url));
       } catch {
         this.broken = true;
