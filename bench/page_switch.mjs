@@ -9,12 +9,14 @@ import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { until, withApp } from '../tests/e2e/lib/app.mjs';
+import { sleep, until, withApp } from '../tests/e2e/lib/app.mjs';
 import { editorReady, pageShown } from '../tests/e2e/lib/editor.mjs';
 import { writeProject } from '../tests/e2e/lib/projectFiles.mjs';
 import { FRAME_MS, max, median, min } from './lib/figures.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS || 6);
+// A pause before every switch, e.g. past the 20 s after which idle picture workers end.
+const PAUSE_MS = Number(process.env.BENCH_PAUSE_MS || 0);
 const PAGES = 4;
 const LAYERS = 4;
 const decoder = join(process.env.MINIMAL_WEBVIEW_BIN, '..', 'bench_png_decode');
@@ -68,6 +70,7 @@ try {
     // Page 2 first, so that two pages are live; then every switch wakes a page that is not.
     for (let i = 0; i <= RUNS; i += 1) {
       const index = (i + 1) % PAGES;
+      if (PAUSE_MS > 0) await sleep(PAUSE_MS);
       await session.execute(SWITCH, index);
       await until(
         'the page sharp',
@@ -91,7 +94,7 @@ try {
     const [shown, sharp, gap] = ['shown', 'sharp', 'gap'].map((k) => switches.map((s) => s[k]));
     const base = median(baselines);
     console.log(
-      `page switch, ${LAYERS} inked layers at K=8, median (min) of ${switches.length}: on the stage ${median(shown).toFixed(0)} (${min(shown).toFixed(0)}) ms, ` +
+      `page switch, ${LAYERS} inked layers at K=8${PAUSE_MS ? `, ${PAUSE_MS / 1000} s after the last` : ''}, median (min) of ${switches.length}: on the stage ${median(shown).toFixed(0)} (${min(shown).toFixed(0)}) ms, ` +
         `sharp ${median(sharp).toFixed(0)} (${min(sharp).toFixed(0)}) ms; native one-thread decode of the 4 pictures ${base.toFixed(0)} ms; ` +
         `ratio sharp/native ${(median(sharp) / base).toFixed(2)} (min ${(min(sharp) / base).toFixed(2)})`,
     );
