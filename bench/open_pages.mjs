@@ -112,6 +112,13 @@ try {
       firstBase.push(nativeDecodeMs(pictures(projects[which], 'page-01')));
       if (i <= 2) allBase.push(nativeDecodeMs(pictures(projects[which])));
     }
+    // The idle page's own longest frame gap over a few seconds, on this machine at this load.
+    const idle = await session.executeAsync(`const done = arguments[0];
+      const frames = [];
+      const end = performance.now() + 5000;
+      const tick = (now) => (frames.push(now), now < end ? requestAnimationFrame(tick) : done(frames));
+      requestAnimationFrame(tick);`);
+    const idleGap = max(idle.slice(1).map((t, k) => t - idle[k]));
     const [painted, loaded, gap] = ['painted', 'loaded', 'gap'].map((k) => runs.map((r) => r[k]));
     const first = median(firstBase);
     const all = median(allBase);
@@ -125,7 +132,7 @@ try {
     );
     console.log(
       `  longest frame gap while the other pages load: median ${median(gap).toFixed(0)} ms = ${(median(gap) / FRAME_MS).toFixed(1)} frames, ` +
-        `worst ${max(gap).toFixed(0)} ms (runs: ${gap.map((g) => g.toFixed(0)).join(', ')})`,
+        `worst ${max(gap).toFixed(0)} ms (runs: ${gap.map((g) => g.toFixed(0)).join(', ')}); the idle page's own longest gap ${idleGap.toFixed(0)} ms`,
     );
   });
 } finally {

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef, useSyncExternalStore } from 'react';
 import { useT } from '../../i18n/useT';
 import { context2d, createCanvas } from '../../model/canvas';
+import { framePacer } from '../../model/pixelWorkers';
 import type { PageRasterStore } from '../../model/rasterStore';
 import { rowsPerPage, type Page, type Project } from '../../model/records';
 import { maxAlphaDownscale } from '../thumbnail';
@@ -34,6 +35,17 @@ export interface PageStripProps {
   onDelete: (pageId: string) => void;
 }
 
+// Reducing a layer's mip costs the page several milliseconds; the thumbnails take turns, a few
+// reductions between two frames, so that a strip of many pages drawn at once (a project just
+// opened, its pages arriving) never holds the page for long.
+const pace = framePacer();
+let reductions: Promise<void> = Promise.resolve();
+function reductionTurn(): Promise<void> {
+  const turn = reductions.then(pace);
+  reductions = turn;
+  return turn;
+}
+
 /** Height of a page thumbnail for a page of that pixel size. */
 export function pageThumbHeight(pagePx: { w: number; h: number }): number {
   return Math.round((pageThumbWidth * pagePx.h) / pagePx.w);
@@ -54,7 +66,8 @@ function PageThumb({ store, page, active, deletable, onSelect, onDelete }: PageT
   const canvas = useRef<HTMLCanvasElement>(null);
   const root = useRef<HTMLDivElement>(null);
   const subscribe = useCallback((listener: () => void) => store.subscribe(listener), [store]);
-  const version = useSyncExternalStore(subscribe, () => store.getVersion());
+  // Only a change of this page draws its thumbnail again.
+  const revision = useSyncExternalStore(subscribe, () => store.revision(page.id));
   const w = pageThumbWidth;
   const h = pageThumbHeight(store.pagePx);
   const n = page.index + 1;
@@ -63,38 +76,43 @@ function PageThumb({ store, page, active, deletable, onSelect, onDelete }: PageT
   const reduced = useRef(new Map<string, { revision: number; picture: HTMLCanvasElement }>());
   const drawnRevision = useRef<number | null>(null);
   useEffect(() => {
-    const draw = () => {
+    let dropped = false;
+    const draw = async () => {
+      for (const layer of page.layers) {
+        const kept = reduced.current.get(layer.id);
+        if (!layer.visible || kept?.revision === revision) continue;
+        await reductionTurn();
+        if (dropped) return;
+        const mip = store.shownMip(page.id, layer.id);
+        const picture = kept?.picture ?? createCanvas(w, h);
+        const pixels = maxAlphaDownscale(context2d(mip).getImageData(0, 0, mip.width, mip.height), w, h);
+        context2d(picture).putImageData(new ImageData(pixels, w, h), 0, 0);
+        reduced.current.set(layer.id, { revision, picture });
+      }
       const ctx = canvas.current?.getContext('2d');
       if (!ctx) return;
-      const revision = store.revision(page.id);
       drawnRevision.current = revision;
       ctx.globalAlpha = 1;
       ctx.fillStyle = paper;
       ctx.fillRect(0, 0, w, h);
       for (const layer of page.layers) {
-        if (!layer.visible) continue;
-        let kept = reduced.current.get(layer.id);
-        if (!kept || kept.revision !== revision) {
-          const mip = store.shownMip(page.id, layer.id);
-          const picture = kept?.picture ?? createCanvas(w, h);
-          const pixels = maxAlphaDownscale(context2d(mip).getImageData(0, 0, mip.width, mip.height), w, h);
-          context2d(picture).putImageData(new ImageData(pixels, w, h), 0, 0);
-          kept = { revision, picture };
-          reduced.current.set(layer.id, kept);
-        }
+        const kept = reduced.current.get(layer.id);
+        if (!layer.visible || !kept) continue;
         ctx.globalAlpha = layer.opacity / 100;
         ctx.drawImage(kept.picture, 0, 0);
       }
       ctx.globalAlpha = 1;
     };
     // The first picture at once; while the page changes (a stroke under way) only after a pause.
-    if (drawnRevision.current === null || drawnRevision.current === store.revision(page.id)) {
-      draw();
-      return;
-    }
-    const timer = setTimeout(draw, thumbRedrawDelayMs);
-    return () => clearTimeout(timer);
-  }, [store, page, version, w, h]);
+    const timer =
+      drawnRevision.current === null || drawnRevision.current === revision
+        ? void draw()
+        : setTimeout(() => void draw(), thumbRedrawDelayMs);
+    return () => {
+      dropped = true;
+      clearTimeout(timer);
+    };
+  }, [store, page, revision, w, h]);
 
   useEffect(() => {
     if (active) root.current?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });

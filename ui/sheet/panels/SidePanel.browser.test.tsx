@@ -280,8 +280,9 @@ describe('PageStrip', () => {
     ];
     const canvas = thumbs[0].querySelector('canvas') as HTMLCanvasElement;
     expect([canvas.width, canvas.height]).toEqual([48, 68]);
-    expect(pixel(0, 5, 5)).toEqual([253, 253, 251, 255]);
-    expect(pixel(1, 5, 5)).toEqual([0, 0, 0, 255]);
+    // Thumbnails take turns between frames.
+    await expect.poll(() => pixel(0, 5, 5)).toEqual([253, 253, 251, 255]);
+    await expect.poll(() => pixel(1, 5, 5)).toEqual([0, 0, 0, 255]);
     expect(pixel(1, 40, 60)).toEqual([253, 253, 251, 255]);
 
     await userEvent.click(screen.getByRole('button', { name: 'Delete page 1' }), { force: true });
