@@ -33,6 +33,7 @@ const LATE_MS = Number(process.env.BENCH_LATE_MS || 60_000);
 // One full-size layer canvas at K=8 (4762 x 6735 RGBA), in bytes.
 const PAGE_BYTES = 4762 * 6735 * 4;
 const MIP_BYTES = Math.ceil(4762 / 8) * Math.ceil(6735 / 8) * 4;
+const LIVE_MIB = (LAYERS * PAGE_BYTES) / 2 ** 20;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const min = (values) => Math.min(...values);
@@ -58,6 +59,8 @@ async function idleMemory(child) {
 }
 
 const work = mkdtempSync(join(tmpdir(), 'tessaplan-bench-memory-'));
+// The empty project's tree RSS (MiB, median), which the later figures per layer are taken over.
+let emptyRss = 0;
 const project = writeProject(join(work, 'Memory'), 'Memory', [0, 0, 0], { pages: PAGES, layers: LAYERS });
 await withScreen(async ({ file, env }) => {
   const runs = { program: [], baseline: [], opened: [] };
@@ -81,12 +84,12 @@ await withScreen(async ({ file, env }) => {
   }
   const perLayer = (key) =>
     (median(figure('opened', key)) - median(figure('program', key))) / (PAGES * LAYERS);
-  const liveMiB = (LAYERS * PAGE_BYTES) / 2 ** 20;
+  emptyRss = median(figure('program', 'rss'));
   console.log(
     `  after opening ${PAGES} x ${LAYERS} layers at K=8: RSS ${median(figure('opened', 'rss')).toFixed(0)} MiB, ` +
       `${perLayer('rss').toFixed(2)} MiB a layer over the empty project (goal <= 2.5); PSS ${perLayer('pss').toFixed(2)} MiB a layer; ` +
-      `without the live page's ${LAYERS} full-size canvases (${liveMiB.toFixed(0)} MiB): ` +
-      `RSS ${(perLayer('rss') - liveMiB / (PAGES * LAYERS)).toFixed(2)} MiB a layer`,
+      `without the live page's ${LAYERS} full-size canvases (${LIVE_MIB.toFixed(0)} MiB): ` +
+      `RSS ${(perLayer('rss') - LIVE_MIB / (PAGES * LAYERS)).toFixed(2)} MiB a layer`,
   );
   for (const which of ['program', 'baseline', 'opened']) {
     const last = runs[which].at(-1);
@@ -126,8 +129,11 @@ try {
     const parts = web && memoryParts(web, PAGE_BYTES);
     const store = await app.session.execute('return window.__tsplRasterMemory()');
     const m = (bytes) => (bytes / 2 ** 20).toFixed(0);
+    const layer = (mib(total(list, 'rss')) - emptyRss) / (PAGES * LAYERS);
     console.log(
-      `  opened, ${when}: tree RSS ${mib(total(list, 'rss')).toFixed(0)} MiB; web process anonymous MiB: ` +
+      `  opened, ${when}: tree RSS ${mib(total(list, 'rss')).toFixed(0)} MiB = ${layer.toFixed(2)} MiB a layer over ` +
+        `the empty project, ${(layer - LIVE_MIB / (PAGES * LAYERS)).toFixed(2)} without the live page's canvases; ` +
+        `web process anonymous MiB: ` +
         (parts
           ? `page-size mappings ${mib(parts.large).toFixed(0)}, main allocator heap ${mib(parts.heap).toFixed(0)}, ` +
             `other threads' allocator heaps ${mib(parts.arenas).toFixed(0)}, rest ${mib(parts.other).toFixed(0)}; ` +
