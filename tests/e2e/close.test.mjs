@@ -215,3 +215,26 @@ test('local storage first written just before the program ends is there at the n
     }
   }
 });
+
+test('local storage written just before the program is told to end by a signal is there at the next start', async () => {
+  // A logout or a service manager ends the program with SIGTERM; an interrupt from a terminal
+  // with SIGINT, a closed terminal with SIGHUP. Each must end it as its own quit does, the
+  // settings put on disk.
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    const home = freshHome();
+    try {
+      await withApp({ home }, async ({ session, program }) => {
+        await waitForPage(session);
+        await session.execute(`localStorage.setItem("tessaplan.lang.v1", "${signal}")`);
+        process.kill(program.pid(), signal);
+        assert.equal(await program.exitCode(), 0, signal);
+      });
+      await withApp({ home }, async ({ session }) => {
+        await waitForPage(session);
+        assert.equal(await session.execute('return localStorage.getItem("tessaplan.lang.v1")'), signal);
+      });
+    } finally {
+      rmSync(home.root, { recursive: true, force: true });
+    }
+  }
+});

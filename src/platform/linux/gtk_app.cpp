@@ -1,7 +1,10 @@
 #include "src/platform/linux/gtk_app.h"
 
+#include <glib-unix.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <future>
 #include <string>
@@ -203,10 +206,17 @@ GtkApp::~GtkApp() {
   // answer. On a loaded machine the engine's last commit took longer than one second, and the
   // settings, recent list and panel layout written just before were lost.
   if (web_context_) release_web_engine(web_context_, std::chrono::milliseconds(5000));
+  // A repeated signal during the wait above found the quit already under way.
+  for (guint source : end_signal_sources_) g_source_remove(source);
 }
 
 int GtkApp::run() {
   set_default_icon(context_);
+  // A logout, a service manager or a terminal's interrupt ends the program as its own quit does:
+  // a bare default action would end the engine's processes with it, its last local storage
+  // writes (language, recent list, panel layout) unwritten.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    end_signal_sources_.push_back(g_unix_signal_add(signal, on_end_signal, this));
   for (const auto& plugin : plugins_)
     if (plugin.setup)
       if (auto code = plugin.setup(*this)) return *code;
@@ -390,6 +400,11 @@ void GtkApp::quit(int code) {
   // Destroying the views first lets the engine's processes finish their writes (local storage).
   while (!windows_.empty()) gtk_widget_destroy(GTK_WIDGET(windows_.back()->window));
   if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+gboolean GtkApp::on_end_signal(gpointer self) {
+  static_cast<GtkApp*>(self)->quit(0);
+  return G_SOURCE_CONTINUE;
 }
 
 void GtkApp::request_exit(int code) {

@@ -108,6 +108,7 @@ private:
   void quit(int code);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_end_signal(gpointer self);
 #ifdef TESSAPLAN_TEST_HOOKS
   static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
                                     gpointer self);
@@ -127,6 +128,7 @@ private:
   EventRegistry events_;
   std::vector<std::unique_ptr<Window>> windows_;
   bool quitting_ = false;
+  std::vector<guint> end_signal_sources_;
   bool restart_ = false;
   int exit_code_ = 0;
 };

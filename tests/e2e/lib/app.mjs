@@ -226,13 +226,16 @@ function exitRecorder(dir) {
         return false;
       }
     },
-    /** Ends the program by its own id when it outlived its driver. */
+    /**
+     * Ends the program by its own id when it outlived its driver. SIGTERM is its own quit, which
+     * waits (bounded) for the engine to put local storage on disk: it is given time for that.
+     */
     async stop() {
       const p = pid();
       if (p === null || !isProgram(p)) return;
       try {
         process.kill(p, 'SIGTERM');
-        await until('the program to end', () => !isProgram(p), 3_000);
+        await until('the program to end', () => !isProgram(p), 15_000);
       } catch {
         try {
           process.kill(p, 'SIGKILL');
