@@ -32,7 +32,6 @@ const IDLE_LIMIT_MS = 60_000;
 const LATE_MS = Number(process.env.BENCH_LATE_MS || 60_000);
 // One full-size layer canvas at K=8 (4762 x 6735 RGBA), in bytes.
 const PAGE_BYTES = 4762 * 6735 * 4;
-const MIP_BYTES = Math.ceil(4762 / 8) * Math.ceil(6735 / 8) * 4;
 const LIVE_MIB = (LAYERS * PAGE_BYTES) / 2 ** 20;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -110,18 +109,23 @@ const webProcess = (root) =>
   });
 const app = await launch({ args: [project] });
 try {
-  const ready = async () =>
+  // Opening shows the first page first and reads the others after it: ready once the first
+  // page is sharp and no stored picture has arrived for a while.
+  const stored = () =>
     app.session
       .execute(
-        `const m = window.__tsplRasterMemory && window.__tsplRasterMemory();
-         return !!m && m.mipBytes >= ${PAGES * LAYERS * MIP_BYTES} && window.__tsplPageLive(0);`,
+        'const m = window.__tsplRasterMemory && window.__tsplRasterMemory(); return m ? m.imageBytes : -1',
       )
-      .catch(() => false);
+      .catch(() => -1);
   const start = Date.now();
-  while (!(await ready())) {
-    if (Date.now() - start > IDLE_LIMIT_MS * 2)
-      throw new Error('the opened project never showed its first page');
-    await sleep(250);
+  for (let last = -1, since = Date.now(); ; await sleep(500)) {
+    if (Date.now() - start > IDLE_LIMIT_MS * 5) throw new Error('the opened project never finished loading');
+    const live = await app.session
+      .execute('return !!window.__tsplPageLive && window.__tsplPageLive(0)')
+      .catch(() => false);
+    const now = await stored();
+    if (now !== last || !live || now <= 0) [last, since] = [now, Date.now()];
+    else if (Date.now() - since >= QUIET_MS * 2) break;
   }
   const look = async (when) => {
     const list = await idleMemory({ pid: app.program.pid() });
