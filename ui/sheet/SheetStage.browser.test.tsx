@@ -5,7 +5,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import { context2d, createCanvas } from '../model/canvas';
 import { pagePixelSize } from '../model/geometry';
 import { PageRasterStore } from '../model/rasterStore';
-import { createCut, createProject, type Project } from '../model/records';
+import { createCut, createPage, createProject, type Page, type Project } from '../model/records';
 import { UndoManager } from '../model/undo';
 import { fitCamera, mipScaleLimit } from './camera';
 import { DrawingEngine } from './drawingEngine';
@@ -311,23 +311,30 @@ describe('sheet stage input', () => {
   });
 });
 
+// Shows the first page of a project at a resolution whose fitted view draws the layers from
+// their mips; the other pages are only in the store. Answers the fitted camera.
+async function mountLargePage(others: Page[] = []) {
+  const big = pagePixelSize(4);
+  project = createProject('Stage test', 30, '16:9', 4);
+  const p0 = project.sheet.pages[0];
+  store = new PageRasterStore(big);
+  for (const p of [p0, ...others])
+    store.registerPage(
+      p.id,
+      p.layers.map((l) => l.id),
+    );
+  engine = new DrawingEngine(store, undo, createCanvas(big.w, big.h));
+  layer = await store.getLayerCanvas(p0.id, p0.layers[0].id);
+  engine.setTarget(p0.id, p0.layers[0].id, layer);
+  await mount();
+  const cam = fitCamera(W - scrollbarSize, H - footerHeight, big.w, big.h);
+  expect(cam.scale).toBeLessThan(mipScaleLimit);
+  return cam;
+}
+
 describe('sheet stage after a stroke', () => {
   it('keeps a released stroke on screen in every frame while the mips catch up with it', async () => {
-    const big = pagePixelSize(4);
-    project = createProject('Stage test', 30, '16:9', 4);
-    const p0 = project.sheet.pages[0];
-    store = new PageRasterStore(big);
-    store.registerPage(
-      p0.id,
-      p0.layers.map((l) => l.id),
-    );
-    engine = new DrawingEngine(store, undo, createCanvas(big.w, big.h));
-    layer = await store.getLayerCanvas(p0.id, p0.layers[0].id);
-    engine.setTarget(p0.id, p0.layers[0].id, layer);
-    await mount();
-    // The fitted view of this page shows the layers from their mips.
-    const cam = fitCamera(W - scrollbarSize, H - footerHeight, big.w, big.h);
-    expect(cam.scale).toBeLessThan(mipScaleLimit);
+    const cam = await mountLargePage();
     const r = host.querySelector('canvas')!.getBoundingClientRect();
     const at = (q: { x: number; y: number }) =>
       handle!.sampleColor(r.left + (q.x - cam.x) * cam.scale, r.top + (q.y - cam.y) * cam.scale);
@@ -352,6 +359,43 @@ describe('sheet stage after a stroke', () => {
     await frames();
     shown.push(...ends.map(at));
     expect(shown.filter((c) => c === paper)).toEqual([]);
+  });
+});
+
+describe('sheet stage over the mips', () => {
+  it("redraws for a change on the shown page but not for another page's", async () => {
+    const p1 = createPage(1);
+    const cam = await mountLargePage([p1]);
+    const [p0] = project.sheet.pages;
+    const stage = host.querySelector('canvas')!;
+    const R = stage.width / stage.clientWidth;
+    // Where the ink below lands on the stage, device pixels.
+    const at = { x: Math.round((400 - cam.x) * cam.scale * R), y: Math.round((400 - cam.y) * cam.scale * R) };
+    // A mark put on the stage by hand stays until the stage draws over it.
+    const mark = () => {
+      const ctx = context2d(stage);
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.fillStyle = '#ff00ff';
+      ctx.fillRect(0, 0, stage.width, stage.height);
+      ctx.restore();
+    };
+    const marked = () => context2d(stage).getImageData(at.x, at.y, 1, 1).data.join() === '255,0,255,255';
+    const ink = async (pageId: string, layerId: string) => {
+      const canvas = await store.getLayerCanvas(pageId, layerId);
+      const rect = { x: 200, y: 200, w: 400, h: 400 };
+      context2d(canvas).fillRect(rect.x, rect.y, rect.w, rect.h);
+      store.markDirty(pageId, layerId, rect);
+    };
+
+    mark();
+    await ink(p1.id, p1.layers[0].id);
+    await frames(3);
+    expect(marked()).toBe(true);
+
+    await ink(p0.id, p0.layers[0].id);
+    await frames(3);
+    expect(marked()).toBe(false);
   });
 });
 

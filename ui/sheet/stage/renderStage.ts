@@ -47,6 +47,8 @@ export interface StageFrame {
   stroke: RenderSource | null;
   /** Page pixels of the layers and the stroke that changed since the cache last drew. */
   damage: DamageArea;
+  /** Page pixels of the layers that changed since the last frame, cached or not. */
+  shownDamage: DamageArea;
   selectedRow: number | null;
   editing: StageCellEdit | null;
   rowDrag: RowDrag | null;
@@ -75,6 +77,8 @@ export interface StageMemory {
   underlayShown: boolean;
   /** The page and view a frame over the mips last drew through the cache, or null. */
   cachedMipView: string | null;
+  /** The layers the last frame drew straight from their mips (canvas, scale, alpha each). */
+  direct: unknown[];
 }
 
 /** What a frame did, for its owner's bookkeeping. */
@@ -98,6 +102,7 @@ export function newStageMemory(): StageMemory {
     underlay: null,
     underlayShown: false,
     cachedMipView: null,
+    direct: [],
   };
 }
 
@@ -109,6 +114,7 @@ export function disposeStageMemory(memory: StageMemory): void {
   memory.underlay = null;
   memory.underlayShown = false;
   memory.cachedMipView = null;
+  memory.direct = [];
 }
 
 /**
@@ -193,9 +199,22 @@ export function renderStage(frame: StageFrame, memory: StageMemory): FrameOutcom
   const shown = memory.shown;
   const same =
     !memory.whole && !!shown && shown.length === look.length && look.every((v, i) => Object.is(v, shown[i]));
-  const clip = same && result && !result.coarse && result.dirty !== 'all' ? result.dirty : 'all';
+  // A frame straight from the mips has no cache to say what changed: it is skipped when its
+  // look, its layers and their pixels are what the last frame drew (another page's change
+  // wakes the stage too, and a whole sheet at fit costs tens of ms).
+  const directLook = direct.flatMap((src) => [src.canvas, src.f, src.alpha]);
+  const sameDirect =
+    visible &&
+    !result &&
+    frame.shownDamage === null &&
+    directLook.length === memory.direct.length &&
+    directLook.every((v, i) => Object.is(v, memory.direct[i]));
+  let clip: DamageArea = 'all';
+  if (same && result) clip = !result.coarse && result.dirty !== 'all' ? result.dirty : 'all';
+  else if (same && sameDirect) clip = null;
   memory.whole = false;
   memory.shown = look;
+  memory.direct = directLook;
   if (!clip) return outcome;
 
   // When the paper fills the whole stage, the opaque paper alone decides every pixel

@@ -70,6 +70,8 @@ export class StageController {
   private followUp: ReturnType<typeof setTimeout> | null = null;
   // The page and store revision the cache last drew, and the engine's damage not drawn yet.
   private drawn: { pageId: string; rev: number } | null = null;
+  // The page and store revision the last frame, cached or not, showed.
+  private shownRev: { pageId: string; rev: number } | null = null;
   private strokeDamage: Rect | null = null;
 
   /** `cameraMoved` is told of every camera change after the followers. */
@@ -245,6 +247,7 @@ export class StageController {
     if (!canvas || !cam) return;
     const frame = this.describe(canvas, cam);
     const outcome = renderStage(frame, this.memory);
+    this.shownRev = { pageId: frame.page.id, rev: this.inputs().store.revision(frame.page.id) };
     if (outcome.cached) {
       this.drawn = { pageId: frame.page.id, rev: this.inputs().store.revision(frame.page.id) };
       this.strokeDamage = null;
@@ -273,6 +276,14 @@ export class StageController {
     this.strokeDamage = unionRect(this.strokeDamage, engine.takeDamage());
     const last = this.drawn;
     const storeDamage = last && last.pageId === page.id ? store.damageSince(page.id, last.rev) : 'all';
+    const shown = this.shownRev;
+    const rev = store.revision(page.id);
+    const shownDamage =
+      !shown || shown.pageId !== page.id
+        ? 'all'
+        : shown.rev === rev
+          ? null
+          : store.damageSince(page.id, shown.rev);
     return {
       canvas,
       ratio: window.devicePixelRatio || 1,
@@ -286,6 +297,7 @@ export class StageController {
       stroke:
         engine.isStroking || settling ? { canvas: engine.overlay, f: 1, alpha: engine.overlayAlpha } : null,
       damage: mergeDamage(storeDamage, this.strokeDamage),
+      shownDamage,
       selectedRow: p.selectedRow,
       editing: p.editing,
       rowDrag: this.rowDrag,
