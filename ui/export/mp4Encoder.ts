@@ -68,3 +68,13 @@ export function dropFfmpeg(): void {
 export function ffmpegKept(): boolean {
   return current !== null && loaded;
 }
+
+/**
+ * Whether a failed encoder call is its WebAssembly module breaking down (a trap or an abort),
+ * rather than an answer of the encoding or a stop asked for.
+ */
+export function isEncoderCrash(reason: unknown): boolean {
+  if (reason instanceof WebAssembly.RuntimeError) return true;
+  const message = reason instanceof Error ? `${reason.name}: ${reason.message}` : String(reason);
+  return /\bRuntimeError\b/.test(message);
+}

@@ -5,7 +5,7 @@ import { createJobRunner, type JobRunner, type JobView } from '../jobs/jobRunner
 import { base64ToBytes, bytesToBase64 } from '../host/bytes';
 import { installFakeBridge, type FakeBridge, type RecordedCall } from '../testing/fakeBridge';
 import type { VideoCut, VideoProject } from '../model/timelineRecords';
-import { dropFfmpeg, ffmpegKept } from './mp4Encoder';
+import { dropFfmpeg, ffmpegKept, loadFfmpeg } from './mp4Encoder';
 import { exportMp4, type AnimaticRenderOptions } from './mp4Export';
 import { solidCanvas } from '../testing/testPictures';
 import type { MixTrack } from './wavMix';
@@ -179,6 +179,31 @@ describe('exportMp4', { timeout: heavyTestTimeoutMs }, () => {
     expect(Math.abs(Number(probe.format.duration) - 1.75)).toBeLessThanOrEqual(1 / 24 + 1e-3);
     expect(near(await colourAt(mp4, 0.01), colours.red)).toBe(true);
     expect(near(await colourAt(mp4, 1.6), colours.blue)).toBe(true);
+  });
+
+  it('should encode again with a fresh encoder, inputs and sound included, when the encoder breaks down', async () => {
+    install();
+    const broken = await loadFfmpeg();
+    broken.exec = () =>
+      Promise.reject(
+        'RuntimeError: Out of bounds memory access (evaluating \'Module["_ffmpeg"](args.length,stringsToPtr(args))\')',
+      );
+    const { view, log } = await runExport(
+      videoProject([
+        { colour: 'red', sec: 0.5 },
+        { colour: 'blue', sec: 0.5 },
+      ]),
+      { hud: false, audio: true, scale: 1, fps: 24 },
+      [tone(2)],
+    );
+    expect(view.status, view.error ?? '').toBe('done');
+    expect(log).toContain('The video encoder broke down (RuntimeError: Out of bounds memory access');
+    const mp4 = writtenMp4();
+    const probe = await commands.probeMedia(mp4);
+    expect(probe.streams.map((s) => s.codec_type).sort()).toEqual(['audio', 'video']);
+    expect(near(await colourAt(mp4, 0.01), colours.red)).toBe(true);
+    expect(near(await colourAt(mp4, 0.51), colours.blue)).toBe(true);
+    expect(ffmpegKept()).toBe(true);
   });
 
   it('should end as cancelled during encoding, write nothing, and load a fresh encoder next time', async () => {

@@ -10,7 +10,14 @@ import type { InOut, VideoProject } from '../model/timelineRecords';
 import { renderVideoFrame } from './animaticFrame';
 import { clipToRange, cutTimeBlocks, dataUrlPayload, hudInfo } from './animaticTiming';
 import { writeBinaryFile } from './exportFiles';
-import { asError, dropFfmpeg, loadFfmpeg, setEncoderLogSink } from './mp4Encoder';
+import {
+  asError,
+  dropFfmpeg,
+  type Encoder,
+  isEncoderCrash,
+  loadFfmpeg,
+  setEncoderLogSink,
+} from './mp4Encoder';
 import {
   concatList,
   defaultBitrateMbps,
@@ -84,7 +91,18 @@ export async function exportMp4(
   job.signal.addEventListener('abort', onAbort, { once: true });
   const onProgress = ({ progress: value }: { progress: number }) => report(value);
 
-  let ffmpeg: Awaited<ReturnType<typeof loadFfmpeg>> | null = null;
+  const withAudio = options.audio && tracks.length > 0;
+  // Gives a fresh encoder every input again, from the frames kept for the preview.
+  const writeInputs = async (encoder: Encoder) => {
+    for (let i = 0; i < frames.length; i += 1) {
+      job.check();
+      await encoder.writeFile(frameFileName(i), base64ToBytes(dataUrlPayload(frames[i])));
+    }
+    await encoder.writeFile('list.txt', new TextEncoder().encode(concatList(segs)));
+    if (withAudio) await encoder.writeFile('audio.wav', await mixAudio(tracks, duration, r0));
+  };
+
+  let ffmpeg: Encoder | null = null;
   try {
     ffmpeg = await loadFfmpeg();
     job.check();
@@ -107,7 +125,6 @@ export async function exportMp4(
     }
     await ffmpeg.writeFile('list.txt', new TextEncoder().encode(concatList(segs)));
 
-    const withAudio = options.audio && tracks.length > 0;
     if (withAudio) {
       job.check();
       job.progress(exportText('phaseMixAudio'));
@@ -123,6 +140,19 @@ export async function exportMp4(
     ffmpeg.on('progress', onProgress);
     let code: number;
     try {
+      code = await ffmpeg.exec(args);
+    } catch (reason) {
+      // The encoder's module itself broke down (a trap of the WebAssembly engine, not an
+      // error of the encoding): one fresh encoder is given the same inputs again.
+      if (job.signal.aborted || !isEncoderCrash(reason)) throw reason;
+      ffmpeg.off('progress', onProgress);
+      job.log(exportText('logEncoderRestart', { reason: asError(reason).message }));
+      dropFfmpeg();
+      ffmpeg = await loadFfmpeg();
+      job.check();
+      await writeInputs(ffmpeg);
+      job.check();
+      ffmpeg.on('progress', onProgress);
       code = await ffmpeg.exec(args);
     } finally {
       ffmpeg.off('progress', onProgress);

@@ -85,6 +85,7 @@ export const exportTexts: TextShape<typeof ja> = {
   logImagesDone: 'Exported {{n}} images',
   logMp4Summary: '{{cuts}} cuts / {{sec}} s total / {{fps}} fps / {{mbps}} Mbps',
   errFfmpegExit: 'ffmpeg exited with an error (code {{code}})',
+  logEncoderRestart: 'The video encoder broke down ({{reason}}); encoding again with a fresh encoder',
   logMbDone: 'Exported {{mb}} MB',
   errFontFetch: 'Failed to load font: {{url}}',
   phasePages: 'Rendering pages',

@@ -85,6 +85,8 @@ export const exportTexts = {
   logImagesDone: '{{n}} 枚の画像を書き出しました',
   logMp4Summary: '{{cuts}} カット / 合計 {{sec}} 秒 / {{fps}} fps / {{mbps}} Mbps',
   errFfmpegExit: 'ffmpeg がエラーで終了しました（code {{code}}）',
+  logEncoderRestart:
+    'ビデオエンコーダーが停止しました（{{reason}}）。新しいエンコーダーでもう一度エンコードします',
   logMbDone: '{{mb}} MB を書き出しました',
   errFontFetch: 'フォント取得失敗: {{url}}',
   phasePages: 'ページを描画中',

@@ -84,6 +84,7 @@ export const exportTexts: TextShape<typeof ja> = {
   logImagesDone: '이미지 {{n}}장을 내보냈습니다',
   logMp4Summary: '컷 {{cuts}}개 / 총 {{sec}}초 / {{fps}} fps / {{mbps}} Mbps',
   errFfmpegExit: 'ffmpeg가 오류로 종료되었습니다 (code {{code}})',
+  logEncoderRestart: '비디오 인코더가 멈췄습니다({{reason}}). 새 인코더로 다시 인코딩합니다',
   logMbDone: '{{mb}} MB를 내보냈습니다',
   errFontFetch: '글꼴을 불러오지 못했습니다: {{url}}',
   phasePages: '페이지 렌더링 중',
