@@ -10,6 +10,7 @@
 #ifdef TESSAPLAN_TEST_HOOKS
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #endif
 
@@ -49,6 +50,10 @@ std::error_code FileSystem::close(int fd) { return ::close(fd) == 0 ? std::error
 
 std::error_code FileSystem::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? std::error_code{} : last_error();
+}
+
+std::error_code FileSystem::link(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::link(from.c_str(), to.c_str()) == 0 ? std::error_code{} : last_error();
 }
 
 std::error_code FileSystem::remove(const std::filesystem::path& path) {
@@ -94,6 +99,26 @@ std::error_code remove_tree(const std::filesystem::path& folder) {
 
 namespace {
 
+// The error the next hard link is to fail with, from TESSAPLAN_TEST_LINK_ERRORS; none once
+// the list is used up.
+std::optional<std::error_code> forced_link_error() {
+  static const std::map<std::string, int, std::less<>> known = {
+      {"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EXDEV", EXDEV},          {"EPERM", EPERM},
+      {"EMLINK", EMLINK}, {"EROFS", EROFS},   {"EOPNOTSUPP", EOPNOTSUPP}};
+  static std::mutex mutex;
+  static std::string pending = [] {
+    const char* value = std::getenv("TESSAPLAN_TEST_LINK_ERRORS");
+    return std::string(value ? value : "");
+  }();
+  const std::lock_guard lock(mutex);
+  if (pending.empty()) return std::nullopt;
+  const std::size_t comma = pending.find(',');
+  const std::string name = pending.substr(0, comma);
+  pending = comma == std::string::npos ? "" : pending.substr(comma + 1);
+  const auto found = known.find(name);
+  return std::error_code(found == known.end() ? EIO : found->second, std::generic_category());
+}
+
 class StepFileSystem final : public FileSystem {
 public:
   explicit StepFileSystem(StepKind kind) : kind_(kind) {}
@@ -126,6 +151,11 @@ public:
   std::error_code rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     const std::error_code ec = FileSystem::rename(from, to);
     test_step(kind_, "rename " + from.filename().string() + " -> " + to.filename().string());
+    return ec;
+  }
+  std::error_code link(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    const std::error_code ec = forced_link_error().value_or(FileSystem::link(from, to));
+    test_step(kind_, "link " + from.filename().string() + " -> " + to.filename().string());
     return ec;
   }
   std::error_code remove(const std::filesystem::path& path) override {

@@ -30,6 +30,10 @@ public:
   virtual std::error_code close(int fd);
   // Moves `from` over `to` in one step, replacing `to`.
   virtual std::error_code rename(const std::filesystem::path& from, const std::filesystem::path& to);
+  // Gives the file `from` the second name `to`, which must not exist yet (a hard link; a
+  // `from` that is a symbolic link is linked itself, never followed). File systems without
+  // hard links answer an error, as does a `to` on another file system.
+  virtual std::error_code link(const std::filesystem::path& from, const std::filesystem::path& to);
   // Deletes the entry `path` names; a link is deleted itself, never what it points at.
   virtual std::error_code remove(const std::filesystem::path& path);
   // Flushes a folder's entries to the disk, so that a finished rename survives a crash.
@@ -53,10 +57,13 @@ std::error_code remove_tree(const std::filesystem::path& folder);
 
 // Test builds only: the crash seam of saves and autosaves. With TESSAPLAN_TEST_STEPS naming a
 // folder, every step of a save or an autosave (each command, and each flush, rename and
-// deletion made through a file system from `make_stepped_file_system`) is appended to
-// "<folder>/steps.log" as "<kind> <n> <what>". With TESSAPLAN_TEST_PAUSE_AT="<kind>:<n>" as well, the host writes that
+// deletion and hard link made through a file system from `make_stepped_file_system`) is
+// appended to "<folder>/steps.log" as "<kind> <n> <what>". With TESSAPLAN_TEST_PAUSE_AT="<kind>:<n>" as well, the host writes that
 // line to "<folder>/paused" at the n-th step of that kind and stops there until it is killed
 // or the marker is deleted, so a test knows exactly which state is on disk at that moment.
+// With TESSAPLAN_TEST_LINK_ERRORS="EIO,EXDEV,…" (with or without the folder), the n-th hard
+// link of the program's stepped file systems fails with the n-th error and links nothing;
+// later ones work.
 // Release builds log nothing, and their stepped file system is the real one.
 enum class StepKind { save, autosave };
 #ifdef TESSAPLAN_TEST_HOOKS

@@ -1,11 +1,8 @@
 #include "src/storage/save_protocol.h"
 
 #include <array>
-#include <cerrno>
 #include <filesystem>
 #include <optional>
-
-#include <unistd.h>
 
 #include "src/core/files.h"
 #include "src/i18n/messages.h"
@@ -84,10 +81,9 @@ bool link_over(const fs::path& from, const fs::path& to, FileSystem& file_system
   std::error_code ec;
   if (!fs::is_regular_file(fs::symlink_status(from, ec))) return false;
   const fs::path temp = atomic_temp_path(to);
-  int linked = ::link(from.c_str(), temp.c_str());
-  if (linked != 0 && errno == EEXIST && !file_system.remove(temp))
-    linked = ::link(from.c_str(), temp.c_str());
-  if (linked != 0) return false;
+  std::error_code linked = file_system.link(from, temp);
+  if (linked == std::errc::file_exists && !file_system.remove(temp)) linked = file_system.link(from, temp);
+  if (linked) return false;
   if (file_system.rename(temp, to)) {
     file_system.remove(temp);
     return false;

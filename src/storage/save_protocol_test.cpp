@@ -263,6 +263,60 @@ TEST_F(SaveProtocol, ThePrevStaysTheFormerManifestWhateverLinksLieAround) {
   EXPECT_NE(read_file(dir / "Film.tspl"), second);
 }
 
+// A disk whose hard links fail with one error; with `full`, it also takes no more bytes.
+class NoLinks : public FileSystem {
+public:
+  NoLinks(std::errc error, bool full) : error_(error), full_(full) {}
+  std::error_code link(const fs::path&, const fs::path&) override { return std::make_error_code(error_); }
+  std::error_code write(int fd, const std::uint8_t* data, std::size_t size, std::size_t& written) override {
+    if (!full_) return FileSystem::write(fd, data, size, written);
+    written = 0;
+    return std::make_error_code(std::errc::no_space_on_device);
+  }
+
+private:
+  std::errc error_;
+  bool full_;
+};
+
+TEST_F(SaveProtocol, AFailedLinkKeepsThePrevAsACopyOrLeavesTheFormerSaveWhole) {
+  for (const std::errc error : {std::errc::io_error, std::errc::no_space_on_device,
+                                std::errc::cross_device_link, std::errc::operation_not_permitted}) {
+    const std::string label = std::make_error_code(error).message();
+    fs::remove_all(dir);
+    save_layer("v1");
+    const std::string first = read_file(dir / "Film.tspl");
+    const ino_t linked = inode_of(dir / "Film.tspl");
+    const std::string v2 = save_layer("v2");
+    EXPECT_EQ(inode_of(dir / "Film.tspl.prev"), linked) << "where links work the former file is kept";
+    const std::string second = read_file(dir / "Film.tspl");
+    const ino_t former = inode_of(dir / "Film.tspl");
+
+    // Links fail, copies work: the ".prev" is a copy of the former manifest.
+    NoLinks no_links(error, false);
+    ASSERT_TRUE(begin(dir).ok());
+    const std::string v3 = put("Pages/p/l.png", "v3").value();
+    ASSERT_TRUE(
+        save_commit(save, {dir.string(), "Film.tspl", "{\"v\": 3}", {v3}, {}, kCleanDirs}, no_links).ok())
+        << label;
+    EXPECT_EQ(read_file(dir / "Film.tspl"), "{\"v\": 3}") << label;
+    EXPECT_EQ(read_file(dir / "Film.tspl.prev"), second) << label;
+    EXPECT_NE(inode_of(dir / "Film.tspl.prev"), former) << "a copy: " << label;
+    EXPECT_TRUE(fs::exists(dir / v2)) << "the .prev's picture stays: " << label;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "Film.tspl.prev.tmp~"))) << label;
+
+    // Neither a link nor a copy: the commit fails and the last save stays whole.
+    NoLinks full(error, true);
+    ASSERT_TRUE(begin(dir).ok());
+    EXPECT_FALSE(save_commit(save, {dir.string(), "Film.tspl", "{}", {}, {}, kCleanDirs}, full).ok())
+        << label;
+    EXPECT_EQ(read_file(dir / "Film.tspl"), "{\"v\": 3}") << label;
+    EXPECT_EQ(read_file(dir / "Film.tspl.prev"), second) << label;
+    EXPECT_TRUE(fs::exists(dir / v3)) << label;
+    EXPECT_NE(first, second);
+  }
+}
+
 TEST_F(SaveProtocol, CleanupRemovesWhatNothingRefersTo) {
   ASSERT_TRUE(begin(dir).ok());
   const std::string kept = put("Pages/p/l.png", "kept").value();

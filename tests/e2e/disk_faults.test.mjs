@@ -14,6 +14,7 @@ import {
   readFileSync,
   readdirSync,
   rmSync,
+  statSync,
   statfsSync,
   unlinkSync,
   writeFileSync,
@@ -108,6 +109,17 @@ async function openAndStroke(root, manifest, extraEnv = {}) {
   } catch (error) {
     await app.stop();
     throw error;
+  }
+}
+
+/** Opens the project at `manifest` in a fresh program and answers its layers' digests. */
+async function reopened(root, manifest) {
+  const app = await launch({ home: freshHome(root), extraEnv: { LANG: 'en_US.UTF-8' }, args: [manifest] });
+  try {
+    await editorReady(app.session);
+    return await openedLayers(app.session, LAYERS);
+  } finally {
+    await app.stop();
   }
 }
 
@@ -242,12 +254,38 @@ test('the project folder removed during a save: the save finds its stored pictur
     await app.stop();
   }
   // What the folder holds now opens with every stroke.
-  const home = freshHome(join(work, 'removed-open'));
-  const again = await launch({ home, extraEnv: { LANG: 'en_US.UTF-8' }, args: [manifest] });
+  assert.deepEqual(await reopened(join(work, 'removed-open'), manifest), drawn);
+});
+
+test('hard links failing under the save: the former manifest is kept as a copy, and every save opens whole', async () => {
+  const project = join(work, 'links', NAME);
+  const manifest = writeProject(project, NAME, [20, 20, 20], { pages: LAYERS, layers: 1 });
+  const errors = ['EIO', 'ENOSPC', 'EXDEV', 'EPERM'];
+  const { app, dialogs } = await openAndStroke(join(work, 'links-run'), manifest, {
+    TESSAPLAN_TEST_LINK_ERRORS: errors.join(','),
+  });
+  let drawn;
   try {
-    await editorReady(again.session);
-    assert.deepEqual(await openedLayers(again.session, LAYERS), drawn);
+    // One save per error, a stroke between them, then one save with working links.
+    for (const [n, error] of [...errors, 'none'].entries()) {
+      if (n > 0) await stroke(app.session, ROW1_PICTURE, 20 * n);
+      const former = readFileSync(manifest, 'utf8');
+      const formerInode = statSync(manifest).ino;
+      await goodSave(app.session);
+      assert.deepEqual(messages(dialogs), [], `${error}: nothing to report`);
+      assert.equal(
+        readFileSync(`${manifest}.prev`, 'utf8'),
+        former,
+        `${error}: the .prev is the former manifest`,
+      );
+      const kept = statSync(`${manifest}.prev`).ino === formerInode;
+      assert.equal(kept, error === 'none', `${error}: the .prev is ${kept ? 'the former file' : 'a copy'}`);
+      assert.ok(!existsSync(`${manifest}.prev.tmp~`), `${error}: no temporary file is left`);
+      wholeProject(project);
+    }
+    drawn = await layerDigests(app.session);
   } finally {
-    await again.stop();
+    await app.stop();
   }
+  assert.deepEqual(await reopened(join(work, 'links-open'), manifest), drawn);
 });
