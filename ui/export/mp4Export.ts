@@ -92,14 +92,22 @@ export async function exportMp4(
   const onProgress = ({ progress: value }: { progress: number }) => report(value);
 
   const withAudio = options.audio && tracks.length > 0;
+  // What follows the frames, for the first encoder and for a fresh one alike.
+  const writeListAndSound = async (encoder: Encoder, firstPass: boolean) => {
+    await encoder.writeFile('list.txt', new TextEncoder().encode(concatList(segs)));
+    if (!withAudio) return;
+    job.check();
+    if (firstPass) job.progress(exportText('phaseMixAudio'));
+    // The sound starts at the range's In point.
+    await encoder.writeFile('audio.wav', await mixAudio(tracks, duration, r0));
+  };
   // Gives a fresh encoder every input again, from the frames kept for the preview.
   const writeInputs = async (encoder: Encoder) => {
     for (let i = 0; i < frames.length; i += 1) {
       job.check();
       await encoder.writeFile(frameFileName(i), base64ToBytes(dataUrlPayload(frames[i])));
     }
-    await encoder.writeFile('list.txt', new TextEncoder().encode(concatList(segs)));
-    if (withAudio) await encoder.writeFile('audio.wav', await mixAudio(tracks, duration, r0));
+    await writeListAndSound(encoder, false);
   };
 
   let ffmpeg: Encoder | null = null;
@@ -123,14 +131,7 @@ export async function exportMp4(
       job.preview(frame);
       job.progress(exportText('phaseFrames'), (i + 1) / segs.length);
     }
-    await ffmpeg.writeFile('list.txt', new TextEncoder().encode(concatList(segs)));
-
-    if (withAudio) {
-      job.check();
-      job.progress(exportText('phaseMixAudio'));
-      // The sound starts at the range's In point.
-      await ffmpeg.writeFile('audio.wav', await mixAudio(tracks, duration, r0));
-    }
+    await writeListAndSound(ffmpeg, true);
 
     const args = encoderArgs(fps, mbps, withAudio);
     job.log(`ffmpeg ${args.join(' ')}`);
