@@ -12,15 +12,11 @@
 
 namespace tp::autosave {
 
-namespace {
-
 // Writes out one piece at a time on its own thread. The memory of a piece handed over stays
 // untouched until `wait` answers; the thread ends with the object, after its last piece.
-class PieceWriter {
+class BufferedFile::PieceWriter {
 public:
-  using Write = std::error_code (*)(BufferedFile&, const char*, std::size_t);
-
-  PieceWriter(BufferedFile& file, Write write) : file_(file), write_(write), thread_([this] { run(); }) {}
+  PieceWriter() : thread_([this] { run(); }) {}
   PieceWriter(const PieceWriter&) = delete;
   PieceWriter& operator=(const PieceWriter&) = delete;
   ~PieceWriter() {
@@ -39,17 +35,19 @@ public:
     return std::exchange(error_, {});
   }
 
-  // Hands over a piece; the one before must have been waited for.
-  void start(const char* data, std::size_t size) {
+  // Hands over a piece for `fd`; the one before must have been waited for.
+  void start(storage::FileSystem& fs, int fd, const char* data, std::size_t size) {
     {
       std::lock_guard lock(mutex_);
-      piece_ = Piece{data, size};
+      piece_ = Piece{&fs, fd, data, size};
     }
     changed_.notify_all();
   }
 
 private:
   struct Piece {
+    storage::FileSystem* fs;
+    int fd;
     const char* data;
     std::size_t size;
   };
@@ -61,7 +59,7 @@ private:
       if (!piece_) return;
       const Piece piece = *piece_;
       lock.unlock();
-      const std::error_code ec = write_(file_, piece.data, piece.size);
+      const std::error_code ec = write_out(*piece.fs, piece.fd, piece.data, piece.size);
       lock.lock();
       error_ = ec;
       piece_.reset();
@@ -69,8 +67,6 @@ private:
     }
   }
 
-  BufferedFile& file_;
-  const Write write_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<Piece> piece_;
@@ -78,8 +74,6 @@ private:
   bool stopping_ = false;
   std::thread thread_;  // last: it starts once everything it uses is made
 };
-
-}  // namespace
 
 std::error_code BufferedFile::create(const std::filesystem::path& path, storage::FileSystem& fs,
                                      BufferedFile& out) {
@@ -95,7 +89,7 @@ std::error_code BufferedFile::create(const std::filesystem::path& path, storage:
 
 BufferedFile::BufferedFile(BufferedFile&& other) noexcept
     : fs_(other.fs_), fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)),
-      spare_(std::move(other.spare_)), used_(other.used_) {}
+      spare_(std::move(other.spare_)), used_(other.used_), writer_(std::move(other.writer_)) {}
 
 BufferedFile& BufferedFile::operator=(BufferedFile&& other) noexcept {
   if (this != &other) {
@@ -105,9 +99,12 @@ BufferedFile& BufferedFile::operator=(BufferedFile&& other) noexcept {
     buffer_ = std::move(other.buffer_);
     spare_ = std::move(other.spare_);
     used_ = other.used_;
+    writer_ = std::move(other.writer_);
   }
   return *this;
 }
+
+BufferedFile::BufferedFile() = default;
 
 BufferedFile::~BufferedFile() { discard(); }
 
@@ -118,20 +115,19 @@ std::error_code BufferedFile::write(std::string_view bytes) {
     return {};
   }
   if (std::error_code ec = drain()) return ec;
-  if (bytes.size() >= kBufferSize) return write_out(bytes.data(), bytes.size());
+  if (bytes.size() >= kBufferSize) return write_out(*fs_, fd_, bytes.data(), bytes.size());
   std::memcpy(buffer_->data(), bytes.data(), bytes.size());
   used_ = bytes.size();
   return {};
 }
 
 std::error_code BufferedFile::write_base64(std::span<const std::uint8_t> bytes) {
-  // A text shorter than a few buffers stays on this thread: a helper would cost more.
-  std::optional<PieceWriter> writer;
+  // A text shorter than a few buffers stays on this thread: handing it over would cost more.
+  PieceWriter* writer = nullptr;
   if (base64::encoded_size(bytes.size()) >= 2 * kBufferSize) {
     if (!spare_) spare_ = std::make_unique<std::array<char, kBufferSize>>();
-    writer.emplace(*this, [](BufferedFile& file, const char* data, std::size_t size) {
-      return file.write_out(data, size);
-    });
+    if (!writer_) writer_ = std::make_unique<PieceWriter>();
+    writer = writer_.get();
   }
   while (!bytes.empty()) {
     // Whole groups of three bytes while more follow, so that the pieces make one text.
@@ -141,7 +137,7 @@ std::error_code BufferedFile::write_base64(std::span<const std::uint8_t> bytes) 
         // The spare buffer is free once its piece is written; it becomes the one filled.
         if (std::error_code ec = writer->wait()) return ec;
         std::swap(buffer_, spare_);
-        writer->start(spare_->data(), std::exchange(used_, 0));
+        writer->start(*fs_, fd_, spare_->data(), std::exchange(used_, 0));
       } else if (std::error_code ec = drain()) {
         return ec;
       }
@@ -156,6 +152,7 @@ std::error_code BufferedFile::write_base64(std::span<const std::uint8_t> bytes) 
 }
 
 std::error_code BufferedFile::finish() {
+  writer_.reset();
   std::error_code ec = drain();
   if (!ec) ec = fs_->sync(fd_);
   const int fd = std::exchange(fd_, -1);
@@ -164,28 +161,18 @@ std::error_code BufferedFile::finish() {
 }
 
 void BufferedFile::discard() {
+  writer_.reset();
   if (fd_ >= 0) fs_->close(std::exchange(fd_, -1));
   used_ = 0;
 }
 
 std::error_code BufferedFile::drain() {
   const std::size_t size = std::exchange(used_, 0);
-  return write_out(buffer_->data(), size);
+  return write_out(*fs_, fd_, buffer_->data(), size);
 }
 
-std::error_code BufferedFile::write_out(const char* data, std::size_t size) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-  std::size_t done = 0;
-  while (done < size) {
-    std::size_t written = 0;
-    const std::error_code ec = fs_->write(fd_, bytes + done, size - done, written);
-    if (ec == std::errc::interrupted) continue;
-    if (ec) return ec;
-    // A write that takes nothing would loop for ever; the disk is as good as full.
-    if (written == 0) return std::make_error_code(std::errc::io_error);
-    done += written;
-  }
-  return {};
+std::error_code BufferedFile::write_out(storage::FileSystem& fs, int fd, const char* data, std::size_t size) {
+  return storage::write_all(fs, fd, {reinterpret_cast<const std::uint8_t*>(data), size});
 }
 
 }  // namespace tp::autosave

@@ -22,7 +22,7 @@ public:
   static std::error_code create(const std::filesystem::path& path, storage::FileSystem& fs,
                                 BufferedFile& out);
 
-  BufferedFile() = default;
+  BufferedFile();
   BufferedFile(BufferedFile&& other) noexcept;
   BufferedFile& operator=(BufferedFile&& other) noexcept;
   BufferedFile(const BufferedFile&) = delete;
@@ -34,7 +34,9 @@ public:
   std::error_code write(std::string_view bytes);
   // Appends the padded Base64 text of `bytes`, encoded straight into the buffer. A text of
   // several buffers is encoded into one while a helper thread writes out the other, so the
-  // encoding costs little more than the writing; the bytes in the file are the same.
+  // encoding costs little more than the writing; the bytes in the file are the same. The
+  // helper is started by the first such text and serves the file until it is finished or
+  // discarded.
   std::error_code write_base64(std::span<const std::uint8_t> bytes);
   // Writes out the buffer, flushes the file to the disk and closes it.
   std::error_code finish();
@@ -42,7 +44,9 @@ public:
   void discard();
 
 private:
-  std::error_code write_out(const char* data, std::size_t size);
+  class PieceWriter;
+
+  static std::error_code write_out(storage::FileSystem& fs, int fd, const char* data, std::size_t size);
   std::error_code drain();
 
   storage::FileSystem* fs_ = nullptr;
@@ -51,6 +55,8 @@ private:
   // The second buffer of a long Base64 text, made on first use.
   std::unique_ptr<std::array<char, kBufferSize>> spare_;
   std::size_t used_ = 0;
+  // Writes out the spare buffer while the other is filled; between calls nothing is in flight.
+  std::unique_ptr<PieceWriter> writer_;
 };
 
 }  // namespace tp::autosave

@@ -11,20 +11,6 @@ namespace {
 constexpr int kMoveAttempts = 8;
 constexpr std::chrono::milliseconds kMoveBackoff{40};
 
-std::error_code write_all(FileSystem& fs, int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    std::size_t written = 0;
-    const std::error_code ec = fs.write(fd, bytes.data() + done, bytes.size() - done, written);
-    if (ec == std::errc::interrupted) continue;
-    if (ec) return ec;
-    // A write that takes nothing would loop for ever; the disk is as good as full.
-    if (written == 0) return std::make_error_code(std::errc::io_error);
-    done += written;
-  }
-  return {};
-}
-
 }  // namespace
 
 std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {

@@ -73,6 +73,19 @@ FileSystem& real_file_system() {
   return fs;
 }
 
+std::error_code write_all(FileSystem& fs, int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::size_t written = 0;
+    const std::error_code ec = fs.write(fd, bytes.data() + done, bytes.size() - done, written);
+    if (ec == std::errc::interrupted) continue;
+    if (ec) return ec;
+    if (written == 0) return std::make_error_code(std::errc::io_error);
+    done += written;
+  }
+  return {};
+}
+
 bool is_link(const std::filesystem::path& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);

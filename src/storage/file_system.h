@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -42,6 +43,10 @@ public:
 
 // The real file system.
 FileSystem& real_file_system();
+
+// Writes all of `bytes` to `fd` through `fs`, again after an interrupted call; a write that
+// takes nothing and names no error counts as an I/O error (the disk is as good as full).
+std::error_code write_all(FileSystem& fs, int fd, std::span<const std::uint8_t> bytes);
 
 // True when `path` itself is a link (a dangling one too); false when it is absent.
 bool is_link(const std::filesystem::path& path);

@@ -54,22 +54,28 @@ TEST_F(AutosaveWriterTest, TheStreamLivesUnderItsTemporaryNameUntilItIsFinished)
   EXPECT_EQ(autosave_end(writer, "m").error(), "The auto save was not started");
 }
 
-TEST_F(AutosaveWriterTest, APictureLargerThanTheBufferIsWrittenWhole) {
+TEST_F(AutosaveWriterTest, PicturesLargerThanTheBufferAreWrittenWhole) {
+  // Two long pictures with short entries between them: the same helper writes out both.
   std::vector<std::uint8_t> picture(BufferedFile::kBufferSize * 5 / 2 + 7);
   for (std::size_t i = 0; i < picture.size(); ++i)
     picture[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  std::vector<std::uint8_t> other(picture.rbegin() + 5, picture.rend());
   const std::string path = begin();
   ASSERT_TRUE(put("pages/a.png", "A").ok());
   ASSERT_TRUE(autosave_put_bytes(writer, "pages/big.png", picture).ok());
   ASSERT_TRUE(put("pages/b.png", "B").ok());
+  ASSERT_TRUE(autosave_put_bytes(writer, "pages/other.png", other).ok());
   ASSERT_TRUE(autosave_end(writer, "m").ok());
   const auto files = nlohmann::json::parse(read_file(path))["files"];
-  ASSERT_EQ(files.size(), 3u);
+  ASSERT_EQ(files.size(), 4u);
   EXPECT_EQ(files[1]["relPath"], "pages/big.png");
   const auto decoded = base64::decode(files[1]["base64"].get<std::string>());
   ASSERT_TRUE(decoded.ok()) << decoded.error();
   EXPECT_EQ(decoded.value(), picture);
   EXPECT_EQ(files[2]["base64"], "Qg==");
+  const auto decoded_other = base64::decode(files[3]["base64"].get<std::string>());
+  ASSERT_TRUE(decoded_other.ok()) << decoded_other.error();
+  EXPECT_EQ(decoded_other.value(), other);
 }
 
 TEST_F(AutosaveWriterTest, ABadHeadIsRefusedAndDropsTheOpenStream) {
