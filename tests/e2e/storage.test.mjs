@@ -79,6 +79,14 @@ test('strokes on two pages are saved into a new folder and come back, pixel for 
         assert.ok(existsSync(join(work, 'Board', rel)), `${rel} is on disk`);
       }
       assert.ok(!existsSync(`${saved.file}.prev`), 'a first save leaves no .prev');
+      // The save came right after the stroke on page 2: its row is saved as a cut all the same.
+      assert.deepEqual(
+        first.cuts.map((c) => [first.sheet.pages.findIndex((p) => p.id === c.pageId), c.row]),
+        [
+          [0, 0],
+          [1, 2],
+        ],
+      );
       assert.equal(dialogs.asked().filter((q) => q.kind === 'save').length, 1);
 
       // One more stroke on page 2 and a second save: only page 2 gets a new picture.

@@ -3,7 +3,15 @@
 // Long operations read the state through `getState()`, so each step sees the newest project
 // even before React has drawn it; components read it through `useStoreValue`.
 
-import { createInkRefreshTimer, refreshInkAndCuts, type InkRefreshTimer } from '../model/cutEdits';
+import { logError } from '../host/errorLog';
+import {
+  createInkRefreshTimer,
+  refreshInkAndCuts,
+  refreshInkAndCutsInTurns,
+  type InkPassContext,
+  type InkRefreshTimer,
+} from '../model/cutEdits';
+import { framePacer } from '../model/pixelWorkers';
 import type { Project } from '../model/records';
 import { applySavedAudioPaths } from '../model/savedAudioPaths';
 import { createSignatureMemo, documentDirty } from './dirty';
@@ -69,7 +77,10 @@ export interface Editor extends Store<EditorStoreState> {
   completeSave(owner: EditSession, outcome: SaveOutcome): boolean;
   /** The outcome of an autosave attempt at `at`: written (error null) or failed with that text. */
   noteAutosave(at: number, error: string | null): void;
-  /** Runs the ink pass of `owner` now (when it is current). */
+  /**
+   * Runs the ink pass of `owner` now, whole (when it is current): for readers that need the
+   * cuts in step with every stroke made so far.
+   */
   runInkPass(owner: EditSession): void;
   /** Keeps the state in step with the session (undo history, ink, dirty report) until the answer is called. */
   start(): () => void;
@@ -129,27 +140,57 @@ export function createEditor(options: EditorOptions): Editor {
     return true;
   };
 
-  // The ink pass: at once when pages or cuts change, and shortly after raster changes.
-  // While rows are being moved their ink is half moved: the pass waits for the move to end.
+  // The ink pass: at once when pages or cuts change, and shortly after raster changes. The
+  // rows it reads again are read over the page's frames, so that a pass after a stroke or
+  // after a page of an opening arrived does not hold up the pen or the page. While rows are
+  // being moved their ink is half moved: the pass waits for the move to end.
   let inkTimer: InkRefreshTimer | null = null;
+  // The pass reading rows, and whether it was asked for again meanwhile (a pass of a session
+  // no longer current stops at its next row).
+  let inkRunning: { owner: EditSession; again: boolean } | null = null;
+  const inkContext = (owner: EditSession): InkPassContext => ({
+    project: () => getState().project,
+    commit: (next) => commitIn(owner, next),
+    cache: owner.cache,
+    tombstones: owner.tombstones,
+    setUsedSlots: (slots) =>
+      update((s) => ({
+        ...s,
+        usedSlots: sameJson(s.usedSlots, slots) ? s.usedSlots : slots,
+        inkTick: s.inkTick + 1,
+      })),
+  });
   const runInkPass = (owner: EditSession) => {
     if (getState().session !== owner) return;
     if (owner.store.movingBands) {
       inkTimer?.notify();
       return;
     }
-    refreshInkAndCuts({
-      project: () => getState().project,
-      commit: (next) => commitIn(owner, next),
-      cache: owner.cache,
-      tombstones: owner.tombstones,
-      setUsedSlots: (slots) =>
-        update((s) => ({
-          ...s,
-          usedSlots: sameJson(s.usedSlots, slots) ? s.usedSlots : slots,
-          inkTick: s.inkTick + 1,
-        })),
-    });
+    refreshInkAndCuts(inkContext(owner));
+  };
+  const startInkPass = (owner: EditSession) => {
+    if (getState().session !== owner) return;
+    if (owner.store.movingBands) {
+      inkTimer?.notify();
+      return;
+    }
+    // A pass that is reading rows marks what changed before it ends.
+    if (inkRunning?.owner === owner) {
+      inkRunning.again = true;
+      return;
+    }
+    const running = { owner, again: false };
+    inkRunning = running;
+    const going = () => getState().session === owner && !owner.store.movingBands;
+    void refreshInkAndCutsInTurns(inkContext(owner), framePacer(), going)
+      .then((done) => {
+        if (!done && getState().session === owner) inkTimer?.notify();
+      })
+      .catch((error: unknown) => logError('ink pass', error))
+      .finally(() => {
+        if (inkRunning === running) inkRunning = null;
+        if (running.again) startInkPass(owner);
+      });
   };
 
   const start = () => {
@@ -165,7 +206,7 @@ export function createEditor(options: EditorOptions): Editor {
         stopSession();
         const owner = state.session;
         session = owner;
-        const timer = createInkRefreshTimer(() => runInkPass(owner));
+        const timer = createInkRefreshTimer(() => startInkPass(owner));
         inkTimer = timer;
         const stopInk = owner.store.subscribe(() => timer.notify());
         const stopUndo = owner.undo.subscribe(() =>
@@ -187,7 +228,7 @@ export function createEditor(options: EditorOptions): Editor {
         const owner = state.session;
         // After the change that caused it has reached every listener.
         queueMicrotask(() => {
-          if (!stopped) runInkPass(owner);
+          if (!stopped) startInkPass(owner);
         });
       }
       const nextDirty = isDirty(getState());

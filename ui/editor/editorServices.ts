@@ -44,6 +44,8 @@ export interface EditorRootApi {
    * nothing changed) after a switch, so a new project never takes the old one's file.
    */
   completeSave(session: EditSession, outcome: SaveOutcome): boolean;
+  /** Brings the session's ink pass up to date now, so the cuts follow every stroke made so far. */
+  settleInk(session: EditSession): void;
   /** Whether a save is running (from its first question to its last step); the autosave waits meanwhile. */
   saveRunning(): boolean;
   setSaveRunning(running: boolean): void;

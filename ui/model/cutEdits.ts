@@ -166,6 +166,37 @@ export function refreshInkAndCuts(ctx: InkPassContext): void {
   ctx.setUsedSlots(usedSlots(ctx.cache, next));
 }
 
+/**
+ * The ink pass spread over the page's frames: the rows that changed are read one at a time,
+ * each after `turn`, and the cuts are aligned once none is left; a change made meanwhile
+ * marks its rows to be read too. Answers false, leaving the cuts as they are, when `going`
+ * turns false between rows. A pass with nothing to read ends before it answers.
+ */
+export async function refreshInkAndCutsInTurns(
+  ctx: InkPassContext,
+  turn: () => Promise<void>,
+  going: () => boolean,
+): Promise<boolean> {
+  const known = (id: string) => !ctx.cache.store.isPageExpected(id);
+  for (;;) {
+    const work: [string, number][] = [];
+    for (const page of ctx.project().sheet.pages) {
+      if (!known(page.id)) continue;
+      for (const row of ctx.cache.staleRows(page.id, page.layers)) work.push([page.id, row]);
+    }
+    if (work.length === 0) break;
+    for (const [pageId, row] of work) {
+      await turn();
+      if (!going()) return false;
+      // The page's layer records as they are now: rows marked under others are marked again.
+      const page = ctx.project().sheet.pages.find((p) => p.id === pageId);
+      if (page && known(pageId)) ctx.cache.readRow(pageId, row, page.layers);
+    }
+  }
+  refreshInkAndCuts(ctx);
+  return true;
+}
+
 /** Timer functions; tests pass fakes. */
 export interface TimerFunctions {
   setTimeout(fn: () => void, ms: number): unknown;

@@ -1,6 +1,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { context2d } from './canvas';
-import { createInkRefreshTimer, refreshInkAndCuts, type InkPassContext } from './cutEdits';
+import {
+  createInkRefreshTimer,
+  refreshInkAndCuts,
+  refreshInkAndCutsInTurns,
+  type InkPassContext,
+} from './cutEdits';
 import { jp5Geometry, pagePixelSize, toPixelRect, type Rect } from './geometry';
 import { createInkCache, inkPicturePx, inkTextPx, mipAreaOf, type InkKind } from './ink';
 import { PageRasterStore } from './rasterStore';
@@ -263,11 +268,12 @@ describe('ink refresh after store changes', () => {
       expect(pass(), what).toEqual(recomputed);
     }
     expect(cache.get('A')?.[3].ink.picture).toBe(true);
-    // B made again under its id, at the revision it had when it was computed.
+    // B made again under its id, and changed far from its rows up to the revision it had
+    // when it was computed: its rows are read again all the same.
     const before = store.revision('B');
     store.removePage('B');
     store.registerPage('B', ['b']);
-    while (store.revision('B') < before) store.markDirty('B', 'b', { x: 0, y: 0, w: 0, h: 0 });
+    while (store.revision('B') < before) store.markDirty('B', 'b', { x: 0, y: 0, w: 1, h: 1 });
     expect(pass()).toEqual(['B']);
   });
 
@@ -292,5 +298,114 @@ describe('ink refresh after store changes', () => {
     expect(t.project().cuts).toHaveLength(1);
     vi.advanceTimersByTime(1000);
     expect(run).toHaveBeenCalledOnce();
+  });
+});
+
+describe('the ink pass in turns', () => {
+  const twoPages = () => {
+    const base = createProject('T', 24, '16:9', K);
+    const pages = [0, 1].map((index) => ({
+      id: `p${index}`,
+      index,
+      layers: [layer(`a${index}`), layer(`b${index}`)],
+    }));
+    return inkPass({ ...base, sheet: { template: 'jp5', pages } });
+  };
+  // Strokes inside cells, across the line between two rows and on a cell's very edge.
+  const strokes = (t: ReturnType<typeof twoPages>) => {
+    const pic1 = cellPx(1, 'picture');
+    const pic2 = cellPx(2, 'picture');
+    const act4 = cellPx(4, 'action');
+    return [
+      () => draw(t.store, 'p0', 'a0', { x: pic1.x + 20, y: pic1.y + 20, w: 40, h: 40 }),
+      () => draw(t.store, 'p0', 'b0', { x: pic2.x + 30, y: pic2.y - 30, w: 30, h: 60 }),
+      () => draw(t.store, 'p1', 'a1', { x: act4.x + act4.w - 12, y: act4.y, w: 12, h: act4.h }),
+      () => draw(t.store, 'p1', 'b1', { x: pic1.x, y: pic1.y + pic1.h - 6, w: 80, h: 6 }),
+    ];
+  };
+  // What a cache new to the store reads, every row of every page at once.
+  const atOnce = (t: ReturnType<typeof twoPages>) => {
+    const fresh = createInkCache(t.store, cellPx);
+    return t.project().sheet.pages.map((page) => fresh.recomputePage(page.id, page.layers));
+  };
+  const rowsOf = (t: ReturnType<typeof twoPages>) =>
+    t.project().sheet.pages.map((p) => t.ctx.cache.get(p.id));
+  const cutSlots = (t: ReturnType<typeof twoPages>) => t.project().cuts.map((c) => `${c.pageId}:${c.row}`);
+  // A pass in turns that goes on while `going(turns)`, with `between(turns)` run between rows.
+  const inTurns = async (
+    t: ReturnType<typeof twoPages>,
+    going = (_turns: number) => true,
+    between = (_turns: number): unknown => undefined,
+  ) => {
+    let turns = 0;
+    const done = await refreshInkAndCutsInTurns(
+      t.ctx,
+      async () => void (await between(++turns)),
+      () => going(turns),
+    );
+    return { done, turns };
+  };
+
+  it('reads every row over the turns and ends as a pass at once does', async () => {
+    const t = twoPages();
+    for (const stroke of strokes(t)) await stroke();
+    expect(await inTurns(t)).toEqual({ done: true, turns: 2 * 5 });
+    expect(rowsOf(t)).toEqual(atOnce(t));
+    expect(cutSlots(t)).toEqual(['p0:1', 'p0:2', 'p1:1', 'p1:4']);
+    expect(t.slots()).toEqual([1, 2, 6, 9]);
+  });
+
+  it('reads again only the rows near a change, and nothing for a change elsewhere', async () => {
+    const t = twoPages();
+    // Woken first: waking a page changes how all its cells are counted.
+    await t.store.getLayerCanvas('p0', 'a0');
+    t.refresh();
+    const pic = cellPx(2, 'picture');
+    await draw(t.store, 'p0', 'a0', { x: pic.x + 10, y: pic.y + pic.h / 2 - 15, w: 30, h: 30 });
+    expect(t.ctx.cache.staleRows('p0', t.project().sheet.pages[0].layers)).toEqual([2]);
+    expect(t.ctx.cache.staleRows('p1', t.project().sheet.pages[1].layers)).toEqual([]);
+    const below = cellPx(3, 'picture');
+    await draw(t.store, 'p0', 'a0', { x: below.x + 10, y: below.y - 4, w: 30, h: 8 });
+    expect(t.ctx.cache.staleRows('p0', t.project().sheet.pages[0].layers)).toEqual([2, 3]);
+  });
+
+  it.each([
+    ['ink added to a row already read', 1],
+    ['ink added to a row still to read', 7],
+    ['a row already read erased', 2],
+    ['a layer hidden', 4],
+    ['the page of the rows being read woken', 3],
+  ] as const)('ends with the right rows after a change between turns: %s', async (what, at) => {
+    const t = twoPages();
+    for (const stroke of strokes(t)) await stroke();
+    const change = {
+      'ink added to a row already read': () => draw(t.store, 'p0', 'a0', cellPx(0, 'scene')),
+      'ink added to a row still to read': () => draw(t.store, 'p1', 'b1', cellPx(3, 'dialogue')),
+      'a row already read erased': () => draw(t.store, 'p0', 'a0', cellPx(1, 'picture'), true),
+      'a layer hidden': () => {
+        const pages = t
+          .project()
+          .sheet.pages.map((p) =>
+            p.id === 'p1' ? { ...p, layers: [p.layers[0], { ...p.layers[1], visible: false }] } : p,
+          );
+        t.setProject({ ...t.project(), sheet: { template: 'jp5', pages } });
+      },
+      'the page of the rows being read woken': () => t.store.getLayerCanvas('p0', 'a0'),
+    }[what];
+    const { turns } = await inTurns(t, undefined, (turn) => (turn === at ? change() : undefined));
+    expect(turns).toBeGreaterThan(at);
+    expect(rowsOf(t)).toEqual(atOnce(t));
+  });
+
+  it('stops between rows when told, leaving the cuts, and a later pass reads what is left', async () => {
+    const t = twoPages();
+    for (const stroke of strokes(t)) await stroke();
+    expect((await inTurns(t, (turns) => turns < 4)).done).toBe(false);
+    expect(t.project().cuts).toEqual([]);
+    expect(t.ctx.cache.get('p0')).toBeNull();
+    expect(t.ctx.cache.staleRows('p0', t.project().sheet.pages[0].layers)).toEqual([3, 4]);
+    expect(await inTurns(t)).toEqual({ done: true, turns: 2 + 5 });
+    expect(rowsOf(t)).toEqual(atOnce(t));
+    expect(cutSlots(t)).toEqual(['p0:1', 'p0:2', 'p1:1', 'p1:4']);
   });
 });

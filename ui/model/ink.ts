@@ -41,15 +41,26 @@ export interface InkCache {
   readonly cellPx: (row: number, kind: InkKind) => Rect;
   readonly rows: number;
   readonly cache: Map<string, RowInk[]>;
-  /** The page's rows, or null when the page was never computed. */
+  /** The page's rows, or null when the page was never computed whole. */
   get(pageId: string): RowInk[] | null;
   /** Recomputes every row of the page from its layer records. */
   recomputePage(pageId: string, layers: readonly Layer[]): RowInk[];
   /**
-   * The page's rows, recomputed only when its pixels, its live state or its layer records
-   * changed since the page was last computed whole.
+   * The page's rows, exact: the rows whose pixels, live state or layer records changed since
+   * they were last read are read again now, the others are kept.
    */
   refreshPage(pageId: string, layers: readonly Layer[]): RowInk[];
+  /**
+   * Marks the rows that changed since the page was last looked at as stale (every row of a
+   * page never read whole, or whose layer records changed) and answers the stale rows,
+   * ascending; `readRow` reads them one at a time.
+   */
+  staleRows(pageId: string, layers: readonly Layer[]): number[];
+  /**
+   * Reads a row marked stale under these layer records; does nothing for any other row. A
+   * page read for the first time shows its rows once all are read.
+   */
+  readRow(pageId: string, row: number, layers: readonly Layer[]): void;
   /** Recomputes one row. */
   recomputeRow(pageId: string, row: number, layers: readonly Layer[]): RowInk;
   /** Whether the given layers hold at least `threshold` pixels of ink in a cell. */
@@ -83,6 +94,39 @@ export function mipAreaOf(rect: Rect, store: Pick<PageRasterStore, 'pagePx' | 'm
   return { x, y, w, h };
 }
 
+// Counts the pixels of `area` whose alpha reaches a limit, in pixels read for `box` (which holds it).
+function countIn(data: Uint8ClampedArray, box: Rect, area: Rect, minAlpha: number): number {
+  let n = 0;
+  for (let y = area.y; y < area.y + area.h; y++) {
+    let i = ((y - box.y) * box.w + (area.x - box.x)) * 4 + 3;
+    for (let x = 0; x < area.w; x++, i += 4) if (data[i] >= minAlpha) n++;
+  }
+  return n;
+}
+
+function boundsOf(areas: readonly Rect[]): Rect {
+  const x = Math.min(...areas.map((a) => a.x));
+  const y = Math.min(...areas.map((a) => a.y));
+  const w = Math.max(...areas.map((a) => a.x + a.w)) - x;
+  const h = Math.max(...areas.map((a) => a.y + a.h)) - y;
+  return { x, y, w, h };
+}
+
+function overlaps(a: Rect, b: Rect): boolean {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// What a page's rows were last brought up to date from, and which of them wait to be read again.
+interface PageMemo {
+  /** The page's store revision when the stale rows were last marked. */
+  rev: number;
+  /** The layer records (ids and visibility) the rows are counted over. */
+  layers: string;
+  stale: Set<number>;
+  /** The rows of a page never read whole, shown once none is stale. */
+  draft: RowInk[] | null;
+}
+
 /** An ink cache over a store, with the page-pixel rectangle of each cell. */
 export function createInkCache(
   store: PageRasterStore,
@@ -90,25 +134,28 @@ export function createInkCache(
   rows = rowsPerPage,
 ): InkCache {
   const cache = new Map<string, RowInk[]>();
-  // What each page's rows were last computed whole from: the page's revision (raised by every
-  // edit and by waking or storing the page, which decides how a cell is counted), the revision
-  // of each layer (never repeated, so a page removed and made again does not match) and the
-  // layer records.
-  const computedFrom = new Map<string, string>();
-  const sourceOf = (pageId: string, layers: readonly Layer[]): string =>
-    [
-      store.revision(pageId),
-      ...layers.map((l) => `${l.id}:${l.visible}:${store.layerRevision(pageId, l.id)}`),
-    ].join(' ');
+  const memos = new Map<string, PageMemo>();
+  const layersKey = (layers: readonly Layer[]) => layers.map((l) => `${l.id}:${l.visible}`).join(' ');
+  const allRows = () => new Set(Array.from({ length: rows }, (_, row) => row));
+  const emptyRows = () => Array.from({ length: rows }, () => ({ inkUsed: false, ink: noInk() }));
+  // A change reaches the mip a little outside its rectangle (the mip's pixels straddle it),
+  // so a row is read again when a change comes this close to any of its cells.
+  const reach = 2 * Math.ceil(store.pagePx.w / store.mipSize.w);
+  let rowBoxes: Rect[] | null = null;
+  const rowBox = (row: number) => {
+    rowBoxes ??= Array.from({ length: rows }, (_, r) => boundsOf(inkKinds.map((kind) => cellPx(r, kind))));
+    return rowBoxes[row];
+  };
 
-  function hasInk(pageId: string, rect: Rect, layers: readonly Layer[], threshold: number): boolean {
-    const visible = layers.filter((l) => l.visible);
-    if (visible.length === 0) return false;
-    const area = mipAreaOf(rect, store);
-    let mipCount = 0;
-    for (const layer of visible) {
-      mipCount += countAlpha(context2d(store.getMip(pageId, layer.id)), area, inkAlphaMip);
-    }
+  // Whether a cell holds ink, given its count of inked mip pixels over the visible layers:
+  // a count close to the threshold is repeated on the full-size pixels when the page is live.
+  function decide(
+    pageId: string,
+    rect: Rect,
+    visible: readonly Layer[],
+    threshold: number,
+    mipCount: number,
+  ): boolean {
     const u = Math.max(1, Math.ceil(threshold / mipPixelArea));
     if (mipCount >= Math.ceil(u / 2) && mipCount < u * inkRecountFactor) {
       let sum = 0;
@@ -125,16 +172,38 @@ export function createInkCache(
     return mipCount >= u;
   }
 
-  function cellsWithInk(pageId: string, row: number, layers: readonly Layer[]): Record<InkKind, boolean> {
-    const ink = {} as Record<InkKind, boolean>;
-    for (const kind of inkKinds) {
-      ink[kind] = hasInk(pageId, cellPx(row, kind), layers, kind === 'picture' ? inkPicturePx : inkTextPx);
+  function hasInk(pageId: string, rect: Rect, layers: readonly Layer[], threshold: number): boolean {
+    const visible = layers.filter((l) => l.visible);
+    if (visible.length === 0) return false;
+    const area = mipAreaOf(rect, store);
+    let mipCount = 0;
+    for (const layer of visible) {
+      mipCount += countAlpha(context2d(store.getMip(pageId, layer.id)), area, inkAlphaMip);
     }
+    return decide(pageId, rect, visible, threshold, mipCount);
+  }
+
+  // The cells of a row, each layer's mip read once for all of them.
+  function cellsWithInk(pageId: string, row: number, layers: readonly Layer[]): Record<InkKind, boolean> {
+    const ink = noInk();
+    const visible = layers.filter((l) => l.visible);
+    if (visible.length === 0) return ink;
+    const rects = inkKinds.map((kind) => cellPx(row, kind));
+    const areas = rects.map((rect) => mipAreaOf(rect, store));
+    const box = boundsOf(areas);
+    const counts = areas.map(() => 0);
+    for (const layer of visible) {
+      const data = context2d(store.getMip(pageId, layer.id)).getImageData(box.x, box.y, box.w, box.h).data;
+      areas.forEach((area, k) => (counts[k] += countIn(data, box, area, inkAlphaMip)));
+    }
+    inkKinds.forEach((kind, k) => {
+      const threshold = kind === 'picture' ? inkPicturePx : inkTextPx;
+      ink[kind] = decide(pageId, rects[k], visible, threshold, counts[k]);
+    });
     return ink;
   }
 
-  function recomputeRow(pageId: string, row: number, layers: readonly Layer[]): RowInk {
-    computedFrom.delete(pageId);
+  function rowInkOf(pageId: string, row: number, layers: readonly Layer[]): RowInk {
     const ink = cellsWithInk(pageId, row, layers);
     const rowInk: RowInk = { inkUsed: inkKinds.some((k) => ink[k]), ink };
     const hidden = layers.filter((l) => !l.visible).map((l) => ({ ...l, visible: true }));
@@ -142,20 +211,74 @@ export function createInkCache(
       const hiddenCells = cellsWithInk(pageId, row, hidden);
       if (inkKinds.some((k) => hiddenCells[k])) rowInk.hiddenInk = true;
     }
+    return rowInk;
+  }
+
+  function recomputeRow(pageId: string, row: number, layers: readonly Layer[]): RowInk {
+    memos.delete(pageId);
+    const rowInk = rowInkOf(pageId, row, layers);
     let list = cache.get(pageId);
     if (!list) {
-      list = Array.from({ length: rows }, () => ({ inkUsed: false, ink: noInk() }));
+      list = emptyRows();
       cache.set(pageId, list);
     }
     list[row] = rowInk;
     return rowInk;
   }
 
-  function recomputePage(pageId: string, layers: readonly Layer[]): RowInk[] {
-    const source = sourceOf(pageId, layers);
-    for (let row = 0; row < rows; row++) recomputeRow(pageId, row, layers);
-    computedFrom.set(pageId, source);
+  function staleRows(pageId: string, layers: readonly Layer[]): number[] {
+    const rev = store.revision(pageId);
+    const key = layersKey(layers);
+    let memo = memos.get(pageId);
+    if (!memo || memo.layers !== key) {
+      // Rows counted over other layers are shown until read again, as after any change.
+      const kept = cache.get(pageId);
+      memo = { rev, layers: key, stale: allRows(), draft: kept ? null : emptyRows() };
+      memos.set(pageId, memo);
+    } else if (memo.rev !== rev) {
+      // The page's revision also moves when it is woken or stored, which changes how its
+      // cells are counted: that is logged as a change of the whole page.
+      const damage = store.damageSince(pageId, memo.rev);
+      for (let row = 0; row < rows; row++) {
+        if (damage === null || memo.stale.has(row)) continue;
+        if (damage === 'all') memo.stale.add(row);
+        else {
+          const near = {
+            x: damage.x - reach,
+            y: damage.y - reach,
+            w: damage.w + 2 * reach,
+            h: damage.h + 2 * reach,
+          };
+          if (overlaps(near, rowBox(row))) memo.stale.add(row);
+        }
+      }
+      memo.rev = rev;
+    }
+    return [...memo.stale].sort((a, b) => a - b);
+  }
+
+  function readRow(pageId: string, row: number, layers: readonly Layer[]): void {
+    const memo = memos.get(pageId);
+    if (!memo || memo.layers !== layersKey(layers) || !memo.stale.has(row)) return;
+    const rowInk = rowInkOf(pageId, row, layers);
+    const list = memo.draft ?? cache.get(pageId) ?? emptyRows();
+    list[row] = rowInk;
+    memo.stale.delete(row);
+    if (memo.draft && memo.stale.size > 0) return;
+    memo.draft = null;
+    cache.set(pageId, list);
+  }
+
+  function refreshPage(pageId: string, layers: readonly Layer[]): RowInk[] {
+    // Mip parts still catching up with a stroke are redrawn first, so that they are logged.
+    store.settleMips(pageId);
+    for (const row of staleRows(pageId, layers)) readRow(pageId, row, layers);
     return cache.get(pageId)!;
+  }
+
+  function recomputePage(pageId: string, layers: readonly Layer[]): RowInk[] {
+    memos.delete(pageId);
+    return refreshPage(pageId, layers);
   }
 
   return {
@@ -165,11 +288,9 @@ export function createInkCache(
     cache,
     get: (pageId) => cache.get(pageId) ?? null,
     recomputePage,
-    refreshPage(pageId, layers) {
-      const kept = cache.get(pageId);
-      if (kept && computedFrom.get(pageId) === sourceOf(pageId, layers)) return kept;
-      return recomputePage(pageId, layers);
-    },
+    refreshPage,
+    staleRows,
+    readRow,
     recomputeRow,
     hasInk,
   };

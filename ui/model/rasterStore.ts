@@ -137,6 +137,9 @@ export class PageRasterStore {
   // One counter for the revisions of all layers, so that a layer removed and added again
   // under the same id never repeats a revision its former self had.
   private layerRevisions = 0;
+  // Above every revision a removed page reached: a page made again under the same id starts
+  // here, so that a revision read from its former self never matches it.
+  private pageRevisionFloor = 0;
   // Mip parts of a change that are redrawn over the next frames; each shows up as it is.
   private readonly mipCatchUp = new MipCatchUp<LayerSlot>((pageId, areas) => {
     const page = this.pages.get(pageId);
@@ -191,7 +194,7 @@ export class PageRasterStore {
       id: pageId,
       layerOrder: [...layerIds],
       layers,
-      revision: 0,
+      revision: this.pageRevisionFloor,
       contentRevision: 0,
       damage: [],
     });
@@ -220,7 +223,10 @@ export class PageRasterStore {
   /** Drops a page and its pixels; an unknown page is ignored. */
   removePage(pageId: string): void {
     this.settleMips(pageId);
-    if (!this.pages.delete(pageId)) return;
+    const page = this.pages.get(pageId);
+    if (!page) return;
+    this.pages.delete(pageId);
+    this.pageRevisionFloor = Math.max(this.pageRevisionFloor, page.revision + 1);
     this.pageArrived(pageId);
     this.liveOrder = this.liveOrder.filter((id) => id !== pageId);
     this.notify();

@@ -83,7 +83,9 @@ export async function saveCurrentProject(
       await session.store.allArrived();
       const state = root.state();
       if (state.session !== session) throw new Error('the project was closed before it could be saved');
-      const snapshot = state.project;
+      // The cuts as the ink stands: a row drawn on just before the save is saved as a cut.
+      root.settleInk(session);
+      const snapshot = root.state().project;
       const savePoint = session.undo.savePoint();
       const protect = target === state.file ? session.unreadable : [];
       const getBytes = options.getBytes ?? ((id: string) => session.audio.getBytes(id));

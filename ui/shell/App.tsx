@@ -2,7 +2,6 @@
 // at mount, the menus, and the shell it draws. Each concern lives in ui/shell/editor.
 
 import { useRef } from 'react';
-import { useStoreValue } from '../editor/useStoreValue';
 import type { EditorView } from '../editor/editorState';
 import { useT } from '../i18n/useT';
 import { ExportProgressDialog } from '../jobs/ExportProgressDialog';
@@ -27,7 +26,7 @@ import { useUpdates } from './editor/useUpdates';
 import { useDialogs } from './editor/useDialogs';
 import { useHubActions } from './editor/useHubActions';
 import { useEditorCommands } from './editor/useEditorCommands';
-import { useEditorRoot } from './editor/useEditorRoot';
+import { useEditorRoot, useShellState } from './editor/useEditorRoot';
 import { useTimelineRoot } from './editor/useTimelineRoot';
 import './editor/editor.css';
 
@@ -62,7 +61,7 @@ export function App() {
   useHubActions(root, commands);
   const { editor } = root;
   // The menus are built from the whole state on every render.
-  const state = useStoreValue(editor, (s) => s);
+  const state = useShellState(editor);
   const { project, view: editorView } = state;
 
   return (
@@ -86,7 +85,7 @@ export function App() {
             dirty={editor.isDirty(state)}
             autosaveError={state.autosaveError}
             lastAutosaveAt={state.lastAutosaveAt === null ? null : new Date(state.lastAutosaveAt)}
-            pagesLoading={state.pagesLoading}
+            editor={editor}
           />
         }
       />

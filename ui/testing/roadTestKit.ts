@@ -129,6 +129,7 @@ export function testRoot(project: Project, file: string | null = null): TestRoot
       session.undo.markSaved(outcome.savePoint);
       return true;
     },
+    settleInk: () => undefined,
     saveRunning: () => running,
     setSaveRunning: (value) => {
       running = value;

@@ -1,7 +1,7 @@
 // Export > MP4…: the animatic export dialog over the current project, and the export it
 // starts as a job of the window's job runner.
 
-import { useStoreValue } from '../../editor/useStoreValue';
+import { useShellState } from './useEditorRoot';
 import { useState, type ReactNode } from 'react';
 import type { JobRunner } from '../../jobs/jobRunner';
 import { AnimaticExportDialog } from '../../export/AnimaticExportDialog';
@@ -30,7 +30,7 @@ export function useAnimaticExport(
   t: Translate,
 ): AnimaticExport {
   const [open, setOpen] = useState(false);
-  const state = useStoreValue(root.editor, (s) => s);
+  const state = useShellState(root.editor);
   const { project } = state;
   const current = () => root.editor.getState();
 

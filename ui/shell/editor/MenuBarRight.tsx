@@ -1,7 +1,9 @@
 // The right end of the menu bar: the pages still loading after an opening, the autosave
 // failure badge, the unsaved-changes dot and the project name with its frame rate and last autosave time.
 
-import { formatClockTime, type PagesLoading } from '../../editor/editorState';
+import type { Store } from '../../editor/store';
+import { formatClockTime, type EditorStoreState } from '../../editor/editorState';
+import { useStoreValue } from '../../editor/useStoreValue';
 import type { Translate } from './useEditorRoot';
 
 /** Properties of the right end of the menu bar. */
@@ -12,8 +14,8 @@ export interface MenuBarRightProps {
   dirty: boolean;
   autosaveError: string | null;
   lastAutosaveAt: Date | null;
-  /** The opened project's pages still loading, or null. */
-  pagesLoading?: PagesLoading | null;
+  /** The editor, whose count of the opened project's pages still loading is shown. */
+  editor?: Pick<Store<EditorStoreState>, 'getState' | 'subscribe'>;
 }
 
 /** The tooltip of the project name. */
@@ -31,15 +33,11 @@ export function MenuBarRight({
   dirty,
   autosaveError,
   lastAutosaveAt,
-  pagesLoading = null,
+  editor,
 }: MenuBarRightProps) {
   return (
     <span className="lt-tc">
-      {pagesLoading !== null && (
-        <span className="lt-pages-loading" role="status" aria-busy="true">
-          {t('app.pagesLoading', { done: pagesLoading.done, total: pagesLoading.total })}
-        </span>
-      )}
+      {editor && <PagesLoadingSign t={t} editor={editor} />}
       {autosaveError !== null && (
         <span
           className="lt-autosave-bad"
@@ -53,6 +51,17 @@ export function MenuBarRight({
       <span className="lt-projname" title={projectTitle(t, fps, lastAutosaveAt)}>
         {projectName}
       </span>
+    </span>
+  );
+}
+
+// Drawn on its own: the count moves with every page an opening brings in.
+function PagesLoadingSign({ t, editor }: { t: Translate; editor: NonNullable<MenuBarRightProps['editor']> }) {
+  const loading = useStoreValue(editor, (s) => s.pagesLoading);
+  if (loading === null) return null;
+  return (
+    <span className="lt-pages-loading" role="status" aria-busy="true">
+      {t('app.pagesLoading', { done: loading.done, total: loading.total })}
     </span>
   );
 }

@@ -5,6 +5,7 @@
 
 import { useEffect, useRef, useState, type RefObject } from 'react';
 import { createEditor, type Editor } from '../../editor/editor';
+import { useStoreStateApart } from '../../editor/useStoreValue';
 import { editorServices, type EditorRootApi } from '../../editor/editorServices';
 import { activeLayerIdOf, shownPage, untitledProject, type EditorStoreState } from '../../editor/editorState';
 import type { SheetStageHandle } from '../../sheet/SheetStage';
@@ -145,6 +146,7 @@ export function createEditorRoot(latestT: () => Translate): EditorRoot {
       documentDirty: () => editor.isDirty(),
       switchProject: editor.switchProject,
       completeSave: editor.completeSave,
+      settleInk: editor.runInkPass,
       saveRunning: () => editor.getState().saveRunning,
       setSaveRunning: (running) => editor.set({ saveRunning: running }),
       rerender,
@@ -172,4 +174,14 @@ export function useEditorRoot(t: Translate): EditorRoot {
     };
   }, [root]);
   return root;
+}
+
+// Fields the editor changes while the user works or pages load (the count of pages in, the
+// ink pass's tick) and that only their own components draw: a change of them alone does not
+// draw the menus and the views again.
+const drawnApart = ['pagesLoading', 'inkTick'] as const;
+
+/** The editor's state for the window's root: whole, but not drawn again for the fields drawn apart. */
+export function useShellState(editor: Editor): EditorStoreState {
+  return useStoreStateApart(editor, drawnApart);
 }
