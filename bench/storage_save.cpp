@@ -168,11 +168,16 @@ int main() {
       layers.push_back(
           {"Pages/page" + std::to_string(p) + "/layer" + std::to_string(l) + ".png", picture(random)});
   const std::uint64_t bytes = total_bytes(layers);
-  // The stroke changes page 8's third layer; the page sends that layer alone.
+  // Each stroke changes page 8's third layer; the page sends that layer alone. Several
+  // strokes a run, each save paired with a plain write just before it: the disk's pace
+  // drifts under other work, and a pair sees the same drift.
   constexpr std::size_t kStroked = kLayersPerPage * 7 + 2;
-  const tp::Bytes stroked = picture(random);
+  const int strokes =
+      std::getenv("BENCH_STROKES") ? std::max(1, std::atoi(std::getenv("BENCH_STROKES"))) : 10;
+  std::vector<tp::Bytes> stroked;
+  for (int i = 0; i < strokes; ++i) stroked.push_back(picture(random));
 
-  std::vector<double> plain_all, atomic_all, hashing, first_save, plain_changed, second_save;
+  std::vector<double> plain_all, atomic_all, hashing, first_save, plain_changed, second_save, pair_ratios;
   std::uint64_t first_bytes = 0, changed_bytes = 0;
   for (int run = 0; run < runs; ++run) {
     const fs::path dir = root / ("run" + std::to_string(run));
@@ -187,24 +192,33 @@ int main() {
     atomic_all.push_back(durable_write(dir / "atomic", project));
     hashing.push_back(hash_all(project));
 
-    project[kStroked].bytes = stroked;
-    const std::vector<Layer> sent = {project[kStroked]};
-    second_save.push_back(save(dir / "Film", sent, kStroked, stored, json));
-    // What must reach the disk: the changed picture and the manifest.
-    const std::vector<Layer> changed = {sent[0], {"Film.tspl", bytes_of(json)}};
-    changed_bytes = total_bytes(changed);
-    plain_changed.push_back(plain_synced_write(dir / "plain-changed", changed));
+    for (const tp::Bytes& stroke : stroked) {
+      project[kStroked].bytes = stroke;
+      const std::vector<Layer> sent = {project[kStroked]};
+      // What must reach the disk: the changed picture and the manifest (of the same size as
+      // the one the save writes).
+      const std::vector<Layer> changed = {sent[0], {"Film.tspl", bytes_of(json)}};
+      changed_bytes = total_bytes(changed);
+      fs::remove_all(dir / "plain-changed");
+      plain_changed.push_back(plain_synced_write(dir / "plain-changed", changed));
+      second_save.push_back(save(dir / "Film", sent, kStroked, stored, json));
+      pair_ratios.push_back(second_save.back() / plain_changed.back());
+    }
     fs::remove_all(dir);
   }
 
-  std::printf("%d pages x %d layers, %zu pictures, %.1f MB; median of %d runs\n", kPages, kLayersPerPage,
-              layers.size(), static_cast<double>(bytes) / (1 << 20), runs);
+  std::printf("%d pages x %d layers, %zu pictures, %.1f MB; median of %d runs (%d strokes each)\n", kPages,
+              kLayersPerPage, layers.size(), static_cast<double>(bytes) / (1 << 20), runs, strokes);
   report("synced plain write: pictures + manifest", first_bytes, plain_all, plain_all);
   report("  atomic writes of the pictures", bytes, atomic_all, plain_all);
   report("  content hashes of the pictures", bytes, hashing, plain_all);
   report("first save", first_bytes, first_save, plain_all);
   report("synced plain write: changed + manifest", changed_bytes, plain_changed, plain_changed);
   report("save after one stroke", changed_bytes, second_save, plain_changed);
+  std::printf("save after one stroke, %zu pairs: %.2f ms against %.2f ms; ratio of a pair: median %.2f, "
+              "min %.2f\n",
+              pair_ratios.size(), 1e3 * median(second_save), 1e3 * median(plain_changed), median(pair_ratios),
+              *std::min_element(pair_ratios.begin(), pair_ratios.end()));
   fs::remove_all(root);
   return 0;
 }

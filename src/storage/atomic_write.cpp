@@ -17,11 +17,10 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
   return std::filesystem::path(target.native() + ".tmp~");
 }
 
-std::error_code atomic_write(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                             FileSystem& fs) {
-  const std::filesystem::path temp = atomic_temp_path(target);
+std::error_code write_temp_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                                FileSystem& fs) {
   int fd = -1;
-  if (std::error_code ec = fs.create(temp, fd)) return ec;
+  if (std::error_code ec = fs.create(atomic_temp_path(target), fd)) return ec;
   if (std::error_code ec = write_all(fs, fd, bytes)) {
     fs.close(fd);
     return ec;
@@ -30,15 +29,18 @@ std::error_code atomic_write(const std::filesystem::path& target, std::span<cons
     fs.close(fd);
     return ec;
   }
-  if (std::error_code ec = fs.close(fd)) return ec;
+  return fs.close(fd);
+}
 
+std::error_code move_temp_file(const std::filesystem::path& target, FileSystem& fs, bool flush_folder) {
+  const std::filesystem::path temp = atomic_temp_path(target);
   std::error_code moved;
   for (int failures = 0; failures < kMoveAttempts;) {
     moved = fs.rename(temp, target);
     if (!moved) {
       // The new content is in place; a folder that cannot be flushed only weakens the
       // guarantee after a power cut, so the write still counts as done.
-      fs.sync_dir(target.parent_path());
+      if (flush_folder) fs.sync_dir(target.parent_path());
       return {};
     }
     ++failures;
@@ -46,6 +48,12 @@ std::error_code atomic_write(const std::filesystem::path& target, std::span<cons
   }
   fs.remove(temp);
   return moved;
+}
+
+std::error_code atomic_write(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                             FileSystem& fs) {
+  if (std::error_code ec = write_temp_file(target, bytes, fs)) return ec;
+  return move_temp_file(target, fs);
 }
 
 }  // namespace tp::storage

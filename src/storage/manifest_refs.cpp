@@ -35,15 +35,20 @@ std::optional<nlohmann::json> parse_json_text(std::string_view text) {
 
 std::optional<std::vector<std::string>> collect_manifest_paths(std::string_view manifest_text) {
   const std::optional<nlohmann::json> root = parse_json_text(manifest_text);
-  if (!root || !root->is_object()) return std::nullopt;
-  const auto layer_files = root->find("layerFiles");
-  if (layer_files == root->end() || !layer_files->is_object()) return std::nullopt;
+  if (!root) return std::nullopt;
+  return manifest_paths_of(*root);
+}
+
+std::optional<std::vector<std::string>> manifest_paths_of(const nlohmann::json& root) {
+  if (!root.is_object()) return std::nullopt;
+  const auto layer_files = root.find("layerFiles");
+  if (layer_files == root.end() || !layer_files->is_object()) return std::nullopt;
 
   std::vector<std::string> paths;
   for (const auto& value : *layer_files)
     if (value.is_string()) paths.push_back(value.get<std::string>());
-  const auto cuts = root->find("cuts");
-  if (cuts != root->end() && cuts->is_array()) {
+  const auto cuts = root.find("cuts");
+  if (cuts != root.end() && cuts->is_array()) {
     for (const auto& cut : *cuts) {
       if (!cut.is_object()) continue;
       const auto ref = cut.find("refImage");
@@ -53,12 +58,23 @@ std::optional<std::vector<std::string>> collect_manifest_paths(std::string_view 
   return paths;
 }
 
-std::optional<RefKeys> collect_manifest_refs(std::string_view manifest_text) {
-  std::optional<std::vector<std::string>> paths = collect_manifest_paths(manifest_text);
+namespace {
+
+std::optional<RefKeys> keys_of(const std::optional<std::vector<std::string>>& paths) {
   if (!paths) return std::nullopt;
   RefKeys refs;
   for (const std::string& path : *paths) refs.insert(normalize_ref_path(path));
   return refs;
+}
+
+}  // namespace
+
+std::optional<RefKeys> collect_manifest_refs(std::string_view manifest_text) {
+  return keys_of(collect_manifest_paths(manifest_text));
+}
+
+std::optional<RefKeys> manifest_refs_of(const nlohmann::json& root) {
+  return keys_of(manifest_paths_of(root));
 }
 
 }  // namespace tp::storage

@@ -27,4 +27,8 @@ std::optional<std::vector<std::string>> collect_manifest_paths(std::string_view 
 // The keys of `collect_manifest_paths`.
 std::optional<RefKeys> collect_manifest_refs(std::string_view manifest_text);
 
+// The same of a manifest parsed already.
+std::optional<std::vector<std::string>> manifest_paths_of(const nlohmann::json& root);
+std::optional<RefKeys> manifest_refs_of(const nlohmann::json& root);
+
 }  // namespace tp::storage

@@ -136,16 +136,22 @@ bool same_content(const fs::path& path, std::span<const std::uint8_t> bytes) {
 }
 
 Outcome<std::string> write_project_file(const fs::path& dir, std::string_view rel,
-                                        std::span<const std::uint8_t> bytes, FileSystem& file_system) {
+                                        std::span<const std::uint8_t> bytes, FileSystem& file_system,
+                                        fs::path* unflushed_folder) {
   if (!check_project_rel_path(rel)) return Error{i18n::text("file.invalid_path", {rel})};
   std::string name = stored_name(rel, bytes);
-  if (const auto existing = find_existing(dir, name); existing && same_content(*existing, bytes)) return name;
+  if (const auto existing = find_existing(dir, name); existing && same_content(*existing, bytes)) {
+    if (unflushed_folder) *unflushed_folder = existing->parent_path();
+    return name;
+  }
 
   const fs::path target = write_path(dir, name);
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
-  if (!ec) ec = atomic_write(target, bytes, file_system);
+  if (!ec) ec = write_temp_file(target, bytes, file_system);
+  if (!ec) ec = move_temp_file(target, file_system, unflushed_folder == nullptr);
   if (ec) return Error{i18n::text("file.write_failed_at", {rel, ec.message()})};
+  if (unflushed_folder) *unflushed_folder = target.parent_path();
   return name;
 }
 

@@ -41,9 +41,12 @@ std::filesystem::path write_path(const std::filesystem::path& dir, std::string_v
 bool same_content(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // Stores `bytes` under the stored name of `rel` below `dir`, writing nothing when the same
-// bytes are already there (also under another letter case); answers the stored name.
+// bytes are already there (also under another letter case); answers the stored name. With
+// `unflushed_folder`, the flush of the file's folder (which makes its name last) is left to
+// the caller: the folder is put there, whether the file was written or found.
 Outcome<std::string> write_project_file(const std::filesystem::path& dir, std::string_view rel,
                                         std::span<const std::uint8_t> bytes,
-                                        FileSystem& fs = real_file_system());
+                                        FileSystem& fs = real_file_system(),
+                                        std::filesystem::path* unflushed_folder = nullptr);
 
 }  // namespace tp::storage

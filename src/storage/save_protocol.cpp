@@ -2,6 +2,8 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <optional>
 
 #include "src/core/files.h"
@@ -91,19 +93,64 @@ bool link_over(const fs::path& from, const fs::path& to, FileSystem& file_system
   return true;
 }
 
-// Keeps the manifest as it was under ".prev" when it is a JSON object; a missing or damaged
-// manifest leaves the earlier ".prev" alone. The old manifest's file itself becomes the
-// ".prev": its bytes are on the disk already, and the flush of the folder after the new
-// manifest's move makes the name last. Where that cannot be, the ".prev" is a copy.
-void back_up_manifest(const fs::path& dir, const std::string& manifest_name, FileSystem& file_system) {
-  const std::optional<fs::path> current = existing_file(dir, manifest_name);
-  if (!current) return;
-  const std::optional<std::string> text = read_utf8_file(*current);
-  if (!text) return;
-  const std::optional<nlohmann::json> value = parse_json_text(*text);
-  if (!value || !value->is_object()) return;
-  const fs::path prev = dir / (manifest_name + ".prev");
-  if (!link_over(*current, prev, file_system)) atomic_write(prev, bytes_of(*text), file_system);
+// The manifest in place before the commit, read and parsed, when it is a JSON object.
+struct FormerManifest {
+  fs::path path;
+  std::string text;
+  nlohmann::json value;
+};
+
+std::optional<FormerManifest> read_former_manifest(const fs::path& dir, const std::string& manifest_name) {
+  std::optional<fs::path> current = existing_file(dir, manifest_name);
+  if (!current) return std::nullopt;
+  std::optional<std::string> text = read_utf8_file(*current);
+  if (!text) return std::nullopt;
+  std::optional<nlohmann::json> value = parse_json_text(*text);
+  if (!value || !value->is_object()) return std::nullopt;
+  return FormerManifest{std::move(*current), std::move(*text), std::move(*value)};
+}
+
+// Keeps the former manifest under ".prev"; a missing or damaged one leaves the earlier
+// ".prev" alone. The former manifest's file itself becomes the ".prev": its bytes are on the
+// disk already, and the flush of the folder after the new manifest's move makes the name
+// last. Where that cannot be, the ".prev" is a copy. Answers the manifest kept, parsed, when
+// the ".prev" now holds it.
+std::optional<nlohmann::json> back_up_manifest(std::optional<FormerManifest> former, const fs::path& prev,
+                                               FileSystem& file_system) {
+  if (!former) return std::nullopt;
+  if (!link_over(former->path, prev, file_system) && atomic_write(prev, bytes_of(former->text), file_system))
+    return std::nullopt;
+  return std::move(former->value);
+}
+
+// The picture references of the ".prev" manifest: of `kept` when the commit just made it, else
+// as read from the disk. None when there is no readable ".prev"; an inner none when it names
+// no pictures the way a current manifest does.
+std::optional<std::optional<RefKeys>> prev_refs(const fs::path& prev,
+                                                const std::optional<nlohmann::json>& kept) {
+  if (kept) return manifest_refs_of(*kept);
+  if (const std::optional<std::string> text = read_utf8_file(prev)) return collect_manifest_refs(*text);
+  return std::nullopt;
+}
+
+// Writes the manifest: under its temporary name first, while the former one is read and
+// parsed beside it; then the former one becomes the ".prev", the folders of the files this
+// and earlier attempts stored are flushed, and the new one moves into place. No crash or
+// power cut leaves a manifest naming a file whose name did not last. The folders are flushed
+// after the manifest's own flush, so that a file system committing its metadata in order has
+// nothing left to write for them. Answers the former manifest when the ".prev" now holds it.
+std::error_code write_manifest(ActiveSave& save, const fs::path& dir, const std::string& manifest_name,
+                               std::string_view json, FileSystem& file_system,
+                               std::optional<nlohmann::json>& kept) {
+  std::future<std::optional<FormerManifest>> former =
+      std::async(std::launch::async, read_former_manifest, std::cref(dir), std::cref(manifest_name));
+  const fs::path path = dir / manifest_name;
+  const std::error_code written = write_temp_file(path, bytes_of(json), file_system);
+  std::optional<FormerManifest> former_manifest = former.get();
+  if (written) return written;
+  kept = back_up_manifest(std::move(former_manifest), dir / (manifest_name + ".prev"), file_system);
+  for (const fs::path& folder : take_unflushed(save)) file_system.sync_dir(folder);
+  return move_temp_file(path, file_system);
 }
 
 // Moves an old-format "project.json" aside into "Auto Saves", replacing an earlier copy.
@@ -120,7 +167,7 @@ Status move_old_manifest(const fs::path& dir, const fs::path& old_manifest) {
 }
 
 // The commit after its session check; the caller closes the session whatever happens here.
-Status commit_checked(const SaveCommit& commit, FileSystem& file_system) {
+Status commit_checked(ActiveSave& save, const SaveCommit& commit, FileSystem& file_system) {
   if (Status names = validate_save_names(commit.manifest_name, commit.clean_dirs); !names.ok()) return names;
   const fs::path dir(commit.dir);
   for (const std::string& rel : commit.keep) {
@@ -128,9 +175,9 @@ Status commit_checked(const SaveCommit& commit, FileSystem& file_system) {
     if (!existing_file(dir, rel)) return Error{i18n::text("save.picture_missing", {rel})};
   }
 
-  back_up_manifest(dir, commit.manifest_name, file_system);
+  std::optional<nlohmann::json> kept;
   if (std::error_code ec =
-          atomic_write(dir / commit.manifest_name, bytes_of(commit.project_json), file_system))
+          write_manifest(save, dir, commit.manifest_name, commit.project_json, file_system, kept))
     return Error{i18n::text("file.write_failed_at", {commit.manifest_name, ec.message()})};
 
   // While the folder holds an old-format project, its pictures carry plain names that the
@@ -145,9 +192,9 @@ Status commit_checked(const SaveCommit& commit, FileSystem& file_system) {
   }
 
   RefKeys keep_set = build_keep_set(commit.keep, commit.protect);
-  if (const std::optional<std::string> prev = read_utf8_file(dir / (commit.manifest_name + ".prev"))) {
-    if (std::optional<RefKeys> refs = collect_manifest_refs(*prev))
-      keep_set.merge(*refs);
+  if (std::optional<std::optional<RefKeys>> refs = prev_refs(dir / (commit.manifest_name + ".prev"), kept)) {
+    if (*refs)
+      keep_set.merge(**refs);
     else
       hash_names_only = true;
   }
@@ -207,14 +254,18 @@ Outcome<std::string> save_put_bytes(ActiveSave& save, const std::string& dir, co
   if (Status started = ensure_save_started(save, dir); !started.ok()) return Error{started.error()};
   Outcome<Bytes> bytes = take_raw_bytes(std::move(payload));
   if (!bytes.ok()) return Error{bytes.error()};
-  Outcome<std::string> stored = write_project_file(dir, rel, bytes.value(), file_system);
-  if (stored.ok()) note_written(save, dir, normalize_ref_path(stored.value()));
+  fs::path folder;
+  Outcome<std::string> stored = write_project_file(dir, rel, bytes.value(), file_system, &folder);
+  if (stored.ok()) {
+    note_written(save, dir, normalize_ref_path(stored.value()));
+    note_unflushed(save, std::move(folder));
+  }
   return stored;
 }
 
 Status save_commit(ActiveSave& save, const SaveCommit& commit, FileSystem& file_system) {
   if (Status started = ensure_save_started(save, commit.dir); !started.ok()) return started;
-  Status result = commit_checked(commit, file_system);
+  Status result = commit_checked(save, commit, file_system);
   close_save(save);
   return result;
 }

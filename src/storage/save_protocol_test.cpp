@@ -317,6 +317,53 @@ TEST_F(SaveProtocol, AFailedLinkKeepsThePrevAsACopyOrLeavesTheFormerSaveWhole) {
   }
 }
 
+// Records the flushes and moves in order; with `fail_creates`, nothing can be created.
+class FlushLog : public FileSystem {
+public:
+  std::error_code create(const fs::path& path, int& fd) override {
+    if (fail_creates) return std::make_error_code(std::errc::no_space_on_device);
+    return FileSystem::create(path, fd);
+  }
+  std::error_code rename(const fs::path& from, const fs::path& to) override {
+    log.push_back("move " + to.filename().string());
+    return FileSystem::rename(from, to);
+  }
+  std::error_code sync_dir(const fs::path& dir) override {
+    log.push_back("flush " + dir.filename().string() + "/");
+    return FileSystem::sync_dir(dir);
+  }
+  std::vector<std::string> log;
+  bool fail_creates = false;
+};
+
+TEST_F(SaveProtocol, TheFoldersOfStoredFilesAreFlushedBeforeTheManifestNamingThemMoves) {
+  save_layer("v1");
+  FlushLog disk;
+  ASSERT_TRUE(begin(dir).ok());
+  const std::string stored = save_put_bytes(save, dir.string(), "Pages/p/l.png", raw("v2"), disk).value();
+  const std::string ref = save_put_bytes(save, dir.string(), "Refs/r.png", raw("r"), disk).value();
+  EXPECT_EQ(disk.log, (std::vector<std::string>{"move " + fs::path(stored).filename().string(),
+                                                "move " + fs::path(ref).filename().string()}))
+      << "stored, not flushed yet";
+  disk.log.clear();
+
+  // A commit that cannot write its manifest leaves the flushes to the next attempt.
+  disk.fail_creates = true;
+  EXPECT_FALSE(save_commit(save, {dir.string(), "Film.tspl", "{}", {stored}, {}, kCleanDirs}, disk).ok());
+  EXPECT_EQ(disk.log, std::vector<std::string>{});
+  disk.fail_creates = false;
+  ASSERT_TRUE(begin(dir).ok());
+  ASSERT_TRUE(save_commit(save, {dir.string(), "Film.tspl", "{}", {stored}, {}, kCleanDirs}, disk).ok());
+  EXPECT_EQ(disk.log, (std::vector<std::string>{"move Film.tspl.prev", "flush p/", "flush Refs/",
+                                                "move Film.tspl", "flush Film/"}));
+
+  // Flushed once: the next commit has none of them to flush again.
+  disk.log.clear();
+  ASSERT_TRUE(begin(dir).ok());
+  ASSERT_TRUE(save_commit(save, {dir.string(), "Film.tspl", "{}", {stored}, {}, kCleanDirs}, disk).ok());
+  EXPECT_EQ(disk.log, (std::vector<std::string>{"move Film.tspl.prev", "move Film.tspl", "flush Film/"}));
+}
+
 TEST_F(SaveProtocol, CleanupRemovesWhatNothingRefersTo) {
   ASSERT_TRUE(begin(dir).ok());
   const std::string kept = put("Pages/p/l.png", "kept").value();

@@ -1,5 +1,7 @@
 #include "src/storage/save_session.h"
 
+#include <utility>
+
 #include "src/i18n/messages.h"
 
 namespace tp::storage {
@@ -21,6 +23,16 @@ void note_written(ActiveSave& save, const std::string& dir, std::string key) {
     save.written_dir = dir;
   }
   save.written.insert(std::move(key));
+}
+
+void note_unflushed(ActiveSave& save, std::filesystem::path folder) {
+  const std::lock_guard lock(save.mutex);
+  save.unflushed.insert(std::move(folder));
+}
+
+std::set<std::filesystem::path> take_unflushed(ActiveSave& save) {
+  const std::lock_guard lock(save.mutex);
+  return std::exchange(save.unflushed, {});
 }
 
 bool was_written(ActiveSave& save, const std::string& dir, const std::string& key) {

@@ -2,8 +2,10 @@
 // The save in progress: one project folder at a time, or none (the application's state owns
 // the session the commands use).
 
+#include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -20,6 +22,10 @@ struct ActiveSave {
   // across a failed attempt: what a save wrote itself never makes its folder foreign.
   std::string written_dir;
   std::unordered_set<std::string> written;
+  // Folders that files were stored in but that are not yet flushed: the commit flushes them
+  // before the manifest that names the files takes its place. Kept across a failed attempt,
+  // since the next one may keep those files without storing them again.
+  std::set<std::filesystem::path> unflushed;
 };
 
 // Opens the session for `dir`, forgetting any other.
@@ -31,6 +37,12 @@ void close_save(ActiveSave& save);
 // Notes that a save stored `key` (a reference key) in `dir`; forgets what was noted for
 // another folder.
 void note_written(ActiveSave& save, const std::string& dir, std::string key);
+
+// Notes a folder a save stored a file in without flushing it.
+void note_unflushed(ActiveSave& save, std::filesystem::path folder);
+
+// The folders noted unflushed, forgotten as they are answered.
+std::set<std::filesystem::path> take_unflushed(ActiveSave& save);
 
 // True when a save of this process stored `key` in `dir`.
 bool was_written(ActiveSave& save, const std::string& dir, const std::string& key);
