@@ -24,11 +24,15 @@ std::optional<nlohmann::json> parse_json_text(std::string_view text);
 // manifest).
 std::optional<std::vector<std::string>> collect_manifest_paths(std::string_view manifest_text);
 
+// What a save needs of a manifest, read in one pass without building it: whether the text is
+// one JSON object (by the rules of `parse_json_text`) and the keys of `collect_manifest_paths`.
+struct ManifestScan {
+  bool object = false;
+  std::optional<RefKeys> refs;
+};
+ManifestScan scan_manifest(std::string_view manifest_text);
+
 // The keys of `collect_manifest_paths`.
 std::optional<RefKeys> collect_manifest_refs(std::string_view manifest_text);
-
-// The same of a manifest parsed already.
-std::optional<std::vector<std::string>> manifest_paths_of(const nlohmann::json& root);
-std::optional<RefKeys> manifest_refs_of(const nlohmann::json& root);
 
 }  // namespace tp::storage

@@ -93,11 +93,12 @@ bool link_over(const fs::path& from, const fs::path& to, FileSystem& file_system
   return true;
 }
 
-// The manifest in place before the commit, read and parsed, when it is a JSON object.
+// The manifest in place before the commit, when it is a JSON object, and the pictures it
+// names (none when it names them the way no current manifest does).
 struct FormerManifest {
   fs::path path;
   std::string text;
-  nlohmann::json value;
+  std::optional<RefKeys> refs;
 };
 
 std::optional<FormerManifest> read_former_manifest(const fs::path& dir, const std::string& manifest_name) {
@@ -105,43 +106,44 @@ std::optional<FormerManifest> read_former_manifest(const fs::path& dir, const st
   if (!current) return std::nullopt;
   std::optional<std::string> text = read_utf8_file(*current);
   if (!text) return std::nullopt;
-  std::optional<nlohmann::json> value = parse_json_text(*text);
-  if (!value || !value->is_object()) return std::nullopt;
-  return FormerManifest{std::move(*current), std::move(*text), std::move(*value)};
+  ManifestScan scan = scan_manifest(*text);
+  if (!scan.object) return std::nullopt;
+  return FormerManifest{std::move(*current), std::move(*text), std::move(scan.refs)};
 }
 
 // Keeps the former manifest under ".prev"; a missing or damaged one leaves the earlier
 // ".prev" alone. The former manifest's file itself becomes the ".prev": its bytes are on the
 // disk already, and the flush of the folder after the new manifest's move makes the name
-// last. Where that cannot be, the ".prev" is a copy. Answers the manifest kept, parsed, when
-// the ".prev" now holds it.
-std::optional<nlohmann::json> back_up_manifest(std::optional<FormerManifest> former, const fs::path& prev,
-                                               FileSystem& file_system) {
+// last. Where that cannot be, the ".prev" is a copy. Answers the pictures of the manifest
+// kept when the ".prev" now holds it.
+std::optional<std::optional<RefKeys>> back_up_manifest(std::optional<FormerManifest> former,
+                                                       const fs::path& prev, FileSystem& file_system) {
   if (!former) return std::nullopt;
   if (!link_over(former->path, prev, file_system) && atomic_write(prev, bytes_of(former->text), file_system))
     return std::nullopt;
-  return std::move(former->value);
+  return std::move(former->refs);
 }
 
-// The picture references of the ".prev" manifest: of `kept` when the commit just made it, else
-// as read from the disk. None when there is no readable ".prev"; an inner none when it names
-// no pictures the way a current manifest does.
+// The pictures the ".prev" manifest names: `kept` when the commit just made it, else as read
+// from the disk. None when there is no readable ".prev"; an inner none when it names no
+// pictures the way a current manifest does.
 std::optional<std::optional<RefKeys>> prev_refs(const fs::path& prev,
-                                                const std::optional<nlohmann::json>& kept) {
-  if (kept) return manifest_refs_of(*kept);
+                                                std::optional<std::optional<RefKeys>> kept) {
+  if (kept) return kept;
   if (const std::optional<std::string> text = read_utf8_file(prev)) return collect_manifest_refs(*text);
   return std::nullopt;
 }
 
 // Writes the manifest: under its temporary name first, while the former one is read and
-// parsed beside it; then the former one becomes the ".prev", the folders of the files this
+// scanned beside it; then the former one becomes the ".prev", the folders of the files this
 // and earlier attempts stored are flushed, and the new one moves into place. No crash or
 // power cut leaves a manifest naming a file whose name did not last. The folders are flushed
 // after the manifest's own flush, so that a file system committing its metadata in order has
-// nothing left to write for them. Answers the former manifest when the ".prev" now holds it.
+// nothing left to write for them. Answers the former manifest's pictures when the ".prev" now
+// holds it.
 std::error_code write_manifest(ActiveSave& save, const fs::path& dir, const std::string& manifest_name,
                                std::string_view json, FileSystem& file_system,
-                               std::optional<nlohmann::json>& kept) {
+                               std::optional<std::optional<RefKeys>>& kept) {
   std::future<std::optional<FormerManifest>> former =
       std::async(std::launch::async, read_former_manifest, std::cref(dir), std::cref(manifest_name));
   const fs::path path = dir / manifest_name;
@@ -175,7 +177,7 @@ Status commit_checked(ActiveSave& save, const SaveCommit& commit, FileSystem& fi
     if (!existing_file(dir, rel)) return Error{i18n::text("save.picture_missing", {rel})};
   }
 
-  std::optional<nlohmann::json> kept;
+  std::optional<std::optional<RefKeys>> kept;
   if (std::error_code ec =
           write_manifest(save, dir, commit.manifest_name, commit.project_json, file_system, kept))
     return Error{i18n::text("file.write_failed_at", {commit.manifest_name, ec.message()})};
@@ -192,7 +194,8 @@ Status commit_checked(ActiveSave& save, const SaveCommit& commit, FileSystem& fi
   }
 
   RefKeys keep_set = build_keep_set(commit.keep, commit.protect);
-  if (std::optional<std::optional<RefKeys>> refs = prev_refs(dir / (commit.manifest_name + ".prev"), kept)) {
+  if (std::optional<std::optional<RefKeys>> refs =
+          prev_refs(dir / (commit.manifest_name + ".prev"), std::move(kept))) {
     if (*refs)
       keep_set.merge(**refs);
     else
