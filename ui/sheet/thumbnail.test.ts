@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { maxAlphaDownscale } from './thumbnail';
+import { MaxAlphaReduction, maxAlphaDownscale } from './thumbnail';
 
 // A transparent picture with one opaque pixel per given point.
 function picture(width: number, height: number, points: [number, number, number][]) {
@@ -28,5 +28,19 @@ describe('thumbnails of line art', () => {
       1,
     );
     expect([...out]).toEqual([10, 20, 30, 200, 0, 0, 0, 0]);
+  });
+
+  it('gives the same thumbnail fed in bands of rows as from the whole picture', () => {
+    // Colours differ, and alphas repeat, so that which of the most opaque pixels wins shows.
+    const data = Uint8ClampedArray.from({ length: 90 * 70 * 4 }, (_, i) =>
+      i % 4 === 3 ? (((i >> 2) * 97) % 5) * 60 : (i * 31) % 256,
+    );
+    const whole = { data, width: 90, height: 70 };
+    const reduction = new MaxAlphaReduction(90, 70, 7, 6);
+    for (let top = 0; top < 70; top += 9) {
+      const rows = Math.min(9, 70 - top);
+      reduction.add({ data: data.slice(top * 90 * 4, (top + rows) * 90 * 4), width: 90, height: rows }, top);
+    }
+    expect([...reduction.out]).toEqual([...maxAlphaDownscale(whole, 7, 6)]);
   });
 });

@@ -9,28 +9,49 @@ export interface Pixels {
   height: number;
 }
 
-/** The pixels scaled down to w × h, each target pixel the most opaque source pixel of its area. */
-export function maxAlphaDownscale(src: Pixels, w: number, h: number): Uint8ClampedArray<ArrayBuffer> {
-  const out = new Uint8ClampedArray(w * h * 4);
-  const best = new Int32Array(w * h).fill(-1);
-  const bestAlpha = new Uint8Array(w * h);
-  const column = new Int32Array(src.width);
-  for (let x = 0; x < src.width; x++) column[x] = Math.min(w - 1, Math.floor((x * w) / src.width));
-  for (let y = 0; y < src.height; y++) {
-    const row = Math.min(h - 1, Math.floor((y * h) / src.height)) * w;
-    let i = y * src.width * 4;
-    for (let x = 0; x < src.width; x++, i += 4) {
-      const alpha = src.data[i + 3];
-      const t = row + column[x];
-      if (alpha > bestAlpha[t]) {
-        bestAlpha[t] = alpha;
-        best[t] = i;
+/**
+ * The reduction of a picture to w × h, fed a band of its rows at a time (so that a big picture
+ * is read and reduced in short steps); `out` holds the thumbnail once every row was given.
+ */
+export class MaxAlphaReduction {
+  readonly out: Uint8ClampedArray<ArrayBuffer>;
+  private readonly bestAlpha: Uint8Array;
+  private readonly column: Int32Array;
+
+  constructor(
+    private readonly width: number,
+    private readonly height: number,
+    private readonly w: number,
+    private readonly h: number,
+  ) {
+    this.out = new Uint8ClampedArray(w * h * 4);
+    this.bestAlpha = new Uint8Array(w * h);
+    this.column = new Int32Array(width);
+    for (let x = 0; x < width; x++) this.column[x] = Math.min(w - 1, Math.floor((x * w) / width));
+  }
+
+  /** Takes the band's rows as the picture's rows from `top` on; the band is as wide as the picture. */
+  add(band: Pixels, top: number): void {
+    const { out, bestAlpha, column, w, h } = this;
+    for (let y = 0; y < band.height; y++) {
+      const row = Math.min(h - 1, Math.floor(((top + y) * h) / this.height)) * w;
+      let i = y * this.width * 4;
+      for (let x = 0; x < this.width; x++, i += 4) {
+        const alpha = band.data[i + 3];
+        const t = row + column[x];
+        // The first of the most opaque pixels of the area wins.
+        if (alpha > bestAlpha[t]) {
+          bestAlpha[t] = alpha;
+          out.set(band.data.subarray(i, i + 4), t * 4);
+        }
       }
     }
   }
-  for (let t = 0; t < w * h; t++) {
-    const i = best[t];
-    if (i >= 0) out.set(src.data.subarray(i, i + 4), t * 4);
-  }
-  return out;
+}
+
+/** The pixels scaled down to w × h, each target pixel the most opaque source pixel of its area. */
+export function maxAlphaDownscale(src: Pixels, w: number, h: number): Uint8ClampedArray<ArrayBuffer> {
+  const reduction = new MaxAlphaReduction(src.width, src.height, w, h);
+  reduction.add(src, 0);
+  return reduction.out;
 }

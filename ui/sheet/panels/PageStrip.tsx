@@ -1,13 +1,15 @@
 // The pages tab's strip of page thumbnails, drawn from the layers' 1/8 mips so that thin
-// lines stay visible (`maxAlphaDownscale`).
+// lines stay visible (`maxAlphaDownscale`). A thumbnail is drawn while it is on screen: the
+// strip stays mounted in its hidden tab, and a project opening or a stroke on another page
+// then costs no reductions until the strip is looked at.
 
-import { useCallback, useEffect, useRef, useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type RefObject } from 'react';
 import { useT } from '../../i18n/useT';
 import { context2d, createCanvas } from '../../model/canvas';
 import { framePacer } from '../../model/pixelWorkers';
 import type { PageRasterStore } from '../../model/rasterStore';
 import { rowsPerPage, type Page, type Project } from '../../model/records';
-import { maxAlphaDownscale } from '../thumbnail';
+import { MaxAlphaReduction } from '../thumbnail';
 import './panels.css';
 
 /** Width of a page thumbnail in px. */
@@ -35,11 +37,14 @@ export interface PageStripProps {
   onDelete: (pageId: string) => void;
 }
 
-// Reducing a layer's mip costs the page several milliseconds; the thumbnails take turns, a few
-// reductions between two frames, so that a strip of many pages drawn at once (a project just
-// opened, its pages arriving) never holds the page for long.
+// Reducing a layer's mip costs the page several milliseconds (and far more under load); the
+// thumbnails take turns, a band of a mip's rows at a time, a few bands between two frames, so
+// that a strip of many pages drawn at once (a project just opened, its pages arriving) never
+// holds the page for long.
 const pace = framePacer();
 let reductions: Promise<void> = Promise.resolve();
+// Rows of a mip read and reduced in one turn.
+const thumbBandRows = 96;
 function reductionTurn(): Promise<void> {
   const turn = reductions.then(pace);
   reductions = turn;
@@ -60,6 +65,23 @@ interface PageThumbProps {
   onDelete: () => void;
 }
 
+// Whether the element is on screen (its tab shown, scrolled into view); true where that
+// cannot be told.
+function useOnScreen(ref: RefObject<HTMLElement | null>): boolean {
+  const observable = typeof IntersectionObserver !== 'undefined';
+  const [onScreen, setOnScreen] = useState(!observable);
+  useEffect(() => {
+    const element = ref.current;
+    if (!element || !observable) return;
+    const observer = new IntersectionObserver((entries) =>
+      setOnScreen(entries[entries.length - 1].isIntersecting),
+    );
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [ref, observable]);
+  return onScreen;
+}
+
 /** One page's thumbnail with its label and delete button. */
 function PageThumb({ store, page, active, deletable, onSelect, onDelete }: PageThumbProps) {
   const t = useT();
@@ -71,22 +93,28 @@ function PageThumb({ store, page, active, deletable, onSelect, onDelete }: PageT
   const w = pageThumbWidth;
   const h = pageThumbHeight(store.pagePx);
   const n = page.index + 1;
+  const onScreen = useOnScreen(root);
 
   // Each layer's reduced picture, kept until the page's pixels change.
   const reduced = useRef(new Map<string, { revision: number; picture: HTMLCanvasElement }>());
   const drawnRevision = useRef<number | null>(null);
   useEffect(() => {
+    if (!onScreen) return;
     let dropped = false;
     const draw = async () => {
       for (const layer of page.layers) {
         const kept = reduced.current.get(layer.id);
         if (!layer.visible || kept?.revision === revision) continue;
-        await reductionTurn();
-        if (dropped) return;
         const mip = store.shownMip(page.id, layer.id);
+        const reduction = new MaxAlphaReduction(mip.width, mip.height, w, h);
+        for (let top = 0; top < mip.height; top += thumbBandRows) {
+          await reductionTurn();
+          if (dropped) return;
+          const rows = Math.min(thumbBandRows, mip.height - top);
+          reduction.add(context2d(mip).getImageData(0, top, mip.width, rows), top);
+        }
         const picture = kept?.picture ?? createCanvas(w, h);
-        const pixels = maxAlphaDownscale(context2d(mip).getImageData(0, 0, mip.width, mip.height), w, h);
-        context2d(picture).putImageData(new ImageData(pixels, w, h), 0, 0);
+        context2d(picture).putImageData(new ImageData(reduction.out, w, h), 0, 0);
         reduced.current.set(layer.id, { revision, picture });
       }
       const ctx = canvas.current?.getContext('2d');
@@ -112,7 +140,7 @@ function PageThumb({ store, page, active, deletable, onSelect, onDelete }: PageT
       dropped = true;
       clearTimeout(timer);
     };
-  }, [store, page, revision, w, h]);
+  }, [store, page, revision, w, h, onScreen]);
 
   useEffect(() => {
     if (active) root.current?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });

@@ -237,9 +237,38 @@ describe('PageStrip', () => {
       />,
     );
     const thumb = screen.getByRole('button', { name: 'Page 1' }).querySelector('canvas') as HTMLCanvasElement;
-    const row = [...thumb.getContext('2d')!.getImageData(0, 30, 48, 1).data];
-    const darkest = Math.min(...row.filter((_, i) => i % 4 === 0));
+    const row = () => [...thumb.getContext('2d')!.getImageData(0, 30, 48, 1).data];
+    await expect.poll(() => row()[3]).toBe(255);
+    const darkest = Math.min(...row().filter((_, i) => i % 4 === 0));
     expect(darkest).toBeLessThan(160);
+  });
+
+  test('draws a thumbnail once it is on screen, not while its tab is hidden', async () => {
+    const project = createProject('strip', 24, '16:9', 1);
+    const [page] = project.sheet.pages;
+    const store = new PageRasterStore(pagePixelSize(1));
+    store.registerPage(
+      page.id,
+      page.layers.map((l) => l.id),
+    );
+    const strip = (
+      <PageStrip
+        store={store}
+        project={project}
+        currentPageId={page.id}
+        usedCount={0}
+        onSelect={() => {}}
+        onAdd={() => {}}
+        onDelete={() => {}}
+      />
+    );
+    const { rerender } = render(<div hidden>{strip}</div>);
+    const thumb = screen.getByRole('button', { name: 'Page 1', hidden: true }).querySelector('canvas')!;
+    const alpha = () => thumb.getContext('2d')!.getImageData(5, 5, 1, 1).data[3];
+    for (let i = 0; i < 10; i++) await new Promise(requestAnimationFrame);
+    expect(alpha()).toBe(0);
+    rerender(<div>{strip}</div>);
+    await expect.poll(alpha).toBe(255);
   });
 
   test('counts used rows, draws each page from its mips and selects or deletes pages', async () => {
