@@ -17,10 +17,10 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target) {
   return std::filesystem::path(target.native() + ".tmp~");
 }
 
-std::error_code write_temp_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+std::error_code write_temp_file(const std::filesystem::path& temp, std::span<const std::uint8_t> bytes,
                                 FileSystem& fs) {
   int fd = -1;
-  if (std::error_code ec = fs.create(atomic_temp_path(target), fd)) return ec;
+  if (std::error_code ec = fs.create(temp, fd)) return ec;
   if (std::error_code ec = write_all(fs, fd, bytes)) {
     fs.close(fd);
     return ec;
@@ -32,8 +32,8 @@ std::error_code write_temp_file(const std::filesystem::path& target, std::span<c
   return fs.close(fd);
 }
 
-std::error_code move_temp_file(const std::filesystem::path& target, FileSystem& fs, bool flush_folder) {
-  const std::filesystem::path temp = atomic_temp_path(target);
+std::error_code move_temp_file(const std::filesystem::path& temp, const std::filesystem::path& target,
+                               FileSystem& fs, bool flush_folder) {
   std::error_code moved;
   for (int failures = 0; failures < kMoveAttempts;) {
     moved = fs.rename(temp, target);
@@ -52,8 +52,9 @@ std::error_code move_temp_file(const std::filesystem::path& target, FileSystem& 
 
 std::error_code atomic_write(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                              FileSystem& fs) {
-  if (std::error_code ec = write_temp_file(target, bytes, fs)) return ec;
-  return move_temp_file(target, fs);
+  const std::filesystem::path temp = atomic_temp_path(target);
+  if (std::error_code ec = write_temp_file(temp, bytes, fs)) return ec;
+  return move_temp_file(temp, target, fs);
 }
 
 }  // namespace tp::storage

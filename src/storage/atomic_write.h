@@ -21,12 +21,13 @@ std::filesystem::path atomic_temp_path(const std::filesystem::path& target);
 std::error_code atomic_write(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                              FileSystem& fs = real_file_system());
 
-// The two halves of `atomic_write`, for a caller with work between them. The first writes
-// the bytes to the temporary file and flushes it; the second moves it over `target` and, with
-// `flush_folder`, flushes the target's folder (else that flush is the caller's to make).
-std::error_code write_temp_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+// The two halves of `atomic_write`, for a caller with work between them or another temporary
+// name. The first writes the bytes to the new file `temp` and flushes it; the second moves
+// `temp` over `target` and, with `flush_folder`, flushes the target's folder (else that flush
+// is the caller's to make).
+std::error_code write_temp_file(const std::filesystem::path& temp, std::span<const std::uint8_t> bytes,
                                 FileSystem& fs = real_file_system());
-std::error_code move_temp_file(const std::filesystem::path& target, FileSystem& fs = real_file_system(),
-                               bool flush_folder = true);
+std::error_code move_temp_file(const std::filesystem::path& temp, const std::filesystem::path& target,
+                               FileSystem& fs = real_file_system(), bool flush_folder = true);
 
 }  // namespace tp::storage

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 #include <openssl/sha.h>
@@ -135,23 +138,65 @@ bool same_content(const fs::path& path, std::span<const std::uint8_t> bytes) {
   return same;
 }
 
+namespace {
+
+// True when `folder` may hold a file of `size` bytes: a regular file of that size is in it
+// (links are not followed), or it cannot be listed. A missing folder holds none.
+bool may_hold_size(const fs::path& folder, std::uintmax_t size) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return ec != std::errc::no_such_file_or_directory;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return true;
+    std::error_code entry_error;
+    const fs::file_status status = it->symlink_status(entry_error);
+    if (entry_error) return true;
+    if (fs::is_regular_file(status) && (it->file_size(entry_error) == size || entry_error)) return true;
+  }
+  return static_cast<bool>(ec);
+}
+
+// A temporary name beside `path` that no other write of this process uses at the same time.
+fs::path staging_path(const fs::path& path) {
+  static std::atomic<unsigned> next{0};
+  return fs::path(path.native() + "." + std::to_string(next.fetch_add(1)) + ".tmp~");
+}
+
+}  // namespace
+
 Outcome<std::string> write_project_file(const fs::path& dir, std::string_view rel,
                                         std::span<const std::uint8_t> bytes, FileSystem& file_system,
                                         fs::path* unflushed_folder) {
   if (!check_project_rel_path(rel)) return Error{i18n::text("file.invalid_path", {rel})};
-  std::string name = stored_name(rel, bytes);
-  if (const auto existing = find_existing(dir, name); existing && same_content(*existing, bytes)) {
-    if (unflushed_folder) *unflushed_folder = existing->parent_path();
-    return name;
-  }
-
-  const fs::path target = write_path(dir, name);
+  // The stored name differs from `rel` in its last part only: both lie in this folder.
+  const fs::path staged = write_path(dir, rel);
+  const fs::path folder = staged.parent_path();
   std::error_code ec;
-  fs::create_directories(target.parent_path(), ec);
-  if (!ec) ec = write_temp_file(target, bytes, file_system);
-  if (!ec) ec = move_temp_file(target, file_system, unflushed_folder == nullptr);
+  std::string name;
+  fs::path temp;
+  if (may_hold_size(folder, bytes.size())) {
+    name = stored_name(rel, bytes);
+    if (const auto existing = find_existing(dir, name); existing && same_content(*existing, bytes)) {
+      if (unflushed_folder) *unflushed_folder = existing->parent_path();
+      return name;
+    }
+    fs::create_directories(folder, ec);
+    temp = atomic_temp_path(folder / fs::path(name).filename());
+    if (!ec) ec = write_temp_file(temp, bytes, file_system);
+  } else {
+    // No file here can hold these bytes already, so their content hash is needed for the final
+    // name only: it is computed while the bytes are written and flushed.
+    std::future<std::string> named =
+        std::async(std::launch::async, [rel, bytes] { return stored_name(rel, bytes); });
+    fs::create_directories(folder, ec);
+    temp = staging_path(staged);
+    if (!ec) ec = write_temp_file(temp, bytes, file_system);
+    name = named.get();
+  }
+  if (!ec)
+    ec = move_temp_file(temp, folder / fs::path(name).filename(), file_system, unflushed_folder == nullptr);
   if (ec) return Error{i18n::text("file.write_failed_at", {rel, ec.message()})};
-  if (unflushed_folder) *unflushed_folder = target.parent_path();
+  if (unflushed_folder) *unflushed_folder = folder;
   return name;
 }
 

@@ -147,12 +147,13 @@ std::error_code write_manifest(ActiveSave& save, const fs::path& dir, const std:
   std::future<std::optional<FormerManifest>> former =
       std::async(std::launch::async, read_former_manifest, std::cref(dir), std::cref(manifest_name));
   const fs::path path = dir / manifest_name;
-  const std::error_code written = write_temp_file(path, bytes_of(json), file_system);
+  const fs::path temp = atomic_temp_path(path);
+  const std::error_code written = write_temp_file(temp, bytes_of(json), file_system);
   std::optional<FormerManifest> former_manifest = former.get();
   if (written) return written;
   kept = back_up_manifest(std::move(former_manifest), dir / (manifest_name + ".prev"), file_system);
   for (const fs::path& folder : take_unflushed(save)) file_system.sync_dir(folder);
-  return move_temp_file(path, file_system);
+  return move_temp_file(temp, path, file_system);
 }
 
 // Moves an old-format "project.json" aside into "Auto Saves", replacing an earlier copy.

@@ -129,6 +129,23 @@ TEST_F(SaveProtocol, IdenticalBytesAreNeverWrittenTwice) {
   EXPECT_FALSE(fs::exists(dir / "Audio" / "Theme.wav.tmp~"));
 }
 
+TEST_F(SaveProtocol, EveryStoredPictureIsNamedByItsOwnContentWhateverRunsBesideIt) {
+  ASSERT_TRUE(begin(dir).ok());
+  // Puts of one layer at once, each of another size (so none can be found stored already).
+  std::vector<std::string> stored(8);
+  std::vector<std::thread> puts;
+  for (std::size_t i = 0; i < stored.size(); ++i)
+    puts.emplace_back([&, i] { stored[i] = put("Pages/p/l.png", std::string(i + 1, 'x')).value(); });
+  for (std::thread& thread : puts) thread.join();
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const std::string content(i + 1, 'x');
+    EXPECT_EQ(read_file(dir / stored[i]), content) << stored[i];
+    EXPECT_NE(stored[i].find(content_hash_hex(bytes(content))), std::string::npos) << stored[i];
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    EXPECT_FALSE(entry.path().native().ends_with(".tmp~")) << entry.path();
+}
+
 TEST_F(SaveProtocol, PutChecksTheSessionThenTheBodyThenThePath) {
   EXPECT_EQ(put("Pages/p/l.png", "x").error(), "The save was not started: " + dir.string());
   ASSERT_TRUE(begin(dir).ok());
