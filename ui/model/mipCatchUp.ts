@@ -2,13 +2,14 @@
 // change: a long stroke passes through well over a hundred tiles, and redrawing the mip under
 // all of them at once held up the frame the pen was lifted in. Parts are redrawn in the order
 // they came, a few per frame, so the mip ends exactly as if they had been redrawn at once.
+// A part may carry the change's own pixels too, written into the layer just before.
 
 import type { Rect } from './geometry';
 
 interface WaitingPart<K> {
   owner: K;
   pageId: string;
-  /** Redraws the part's mip; answers the page area it showed anew, or null. */
+  /** Brings the part up to date (its pixels, then its mip); answers the page area it showed anew, or null. */
   redraw: () => Rect | null;
   /** Runs once the part is redrawn (or found nothing to redraw). */
   caught: () => void;
@@ -42,17 +43,20 @@ export class MipCatchUp<K> {
   /** Redraws now every waiting part of the owners that `which` picks (all, without it). */
   settle(which?: (owner: K) => boolean): void {
     if (!this.has(which)) return;
-    const now = which ? this.waiting.filter((w) => which(w.owner)) : this.waiting;
-    this.waiting = which ? this.waiting.filter((w) => !which(w.owner)) : [];
+    const picked = which ?? (() => true);
     const areas = new Map<string, Rect[]>();
     let failure: unknown = null;
-    // Every part is tried and every `caught` runs, so a failing part holds up none of the others.
-    for (const part of now) {
+    // Every part is tried and every `caught` runs, so a failing part holds up none of the
+    // others. Parts leave the queue one by one: a reader inside a part's work still finds
+    // the ones after it waiting, and settles them before it reads.
+    for (let i = this.waiting.findIndex((w) => picked(w.owner)); i >= 0;) {
+      const [part] = this.waiting.splice(i, 1);
       try {
         this.redrawOne(part, areas);
       } catch (error) {
         failure ??= error;
       }
+      i = this.waiting.findIndex((w) => picked(w.owner));
     }
     this.report(areas);
     if (failure) throw failure;

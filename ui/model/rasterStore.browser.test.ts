@@ -20,13 +20,10 @@ function alphaAt(canvas: HTMLCanvasElement, x: number, y: number): number {
 }
 
 // A digest of every pixel, read in strips so that full-size pages stay cheap to compare.
-function pixelDigest(canvas: HTMLCanvasElement): string {
-  const ctx = context2d(canvas);
+function digestOf(chunks: Iterable<ArrayLike<number>>): string {
   let h1 = 0x811c9dc5;
   let h2 = 0;
-  const strip = 256;
-  for (let y = 0; y < canvas.height; y += strip) {
-    const data = ctx.getImageData(0, y, canvas.width, Math.min(strip, canvas.height - y)).data;
+  for (const data of chunks) {
     for (let i = 0; i < data.length; i++) {
       h1 = Math.imul(h1 ^ data[i], 16777619);
       h2 = (h2 + data[i] * ((i & 1023) + 1)) >>> 0;
@@ -34,6 +31,15 @@ function pixelDigest(canvas: HTMLCanvasElement): string {
   }
   return `${(h1 >>> 0).toString(16)}-${h2.toString(16)}`;
 }
+
+function* strips(canvas: HTMLCanvasElement, strip = 256) {
+  const ctx = context2d(canvas);
+  for (let y = 0; y < canvas.height; y += strip)
+    yield ctx.getImageData(0, y, canvas.width, Math.min(strip, canvas.height - y)).data;
+}
+
+const pixelDigest = (canvas: HTMLCanvasElement) => digestOf(strips(canvas));
+const byteDigest = (bytes: ArrayBuffer) => digestOf([new Uint8Array(bytes)]);
 
 function mipHasPixels(store: PageRasterStore, page: string, layer: string): boolean {
   const mip = store.getMip(page, layer);
@@ -706,6 +712,71 @@ describe('page raster store: a mip that catches up over the next frames', () => 
     expect(caught).toEqual(parts);
     expect(mipPixels(later.shownMip('A', 'a1'))).toEqual(expected);
     expect(mipPixels(later.getMip('A', 'a1'))).toEqual(expected);
+  });
+
+  // Parts of a change that go into the layer later: each filled with its own colour.
+  const fill = (part: { x: number; y: number; w: number; h: number }, canvas: HTMLCanvasElement) => {
+    const i = parts.indexOf(part);
+    const ctx = context2d(canvas);
+    ctx.fillStyle = `rgba(${40 * i}, 200, ${250 - 40 * i}, 0.6)`;
+    ctx.fillRect(part.x, part.y, part.w, part.h);
+  };
+
+  // Readers of a layer right after a change, each answering what it read.
+  const readers: [string, (store: PageRasterStore) => Promise<unknown>][] = [
+    ['a reader of the canvas', async (store) => pixelDigest(store.peekLayerCanvas('A', 'a1')!)],
+    ['a waker of the page', async (store) => pixelDigest(await store.getLayerCanvas('A', 'a1'))],
+    ['a save', async (store) => (await store.exportLayerBlob('A', 'a1'))!.arrayBuffer().then(byteDigest)],
+    [
+      'storing the page',
+      async (store) => {
+        await store.getLayerCanvas('B', 'b1');
+        return pixelDigest(await store.getLayerCanvas('A', 'a1'));
+      },
+    ],
+    ['the mip', async (store) => mipPixels(store.getMip('A', 'a1'))],
+  ];
+  it.each(readers)(
+    'gives %s a change going into the layer part by part as if it went in at once',
+    async (_name, read) => {
+      const atOnce = new PageRasterStore(k1, { maxLivePages: 1 });
+      const layerAtOnce = await inked(atOnce);
+      for (const part of parts) fill(part, layerAtOnce);
+      atOnce.markDirty('A', 'a1', whole, parts);
+
+      const later = new PageRasterStore(k1, { maxLivePages: 1 });
+      const layer = await inked(later);
+      const untouched = pixelDigest(layer);
+      const written: typeof parts = [];
+      later.markDirtyLater(
+        'A',
+        'a1',
+        whole,
+        parts,
+        (part, canvas) => {
+          written.push(part);
+          fill(part, canvas);
+        },
+        () => undefined,
+      );
+      // Nothing goes in in the frame of the change, and the screen's view of the canvas shows that.
+      expect(written).toEqual([]);
+      expect(pixelDigest(later.shownLayerCanvas('A', 'a1')!)).toBe(untouched);
+      expect(await read(later)).toEqual(await read(atOnce));
+      expect([...written].sort((x, y) => parts.indexOf(x) - parts.indexOf(y))).toEqual(parts);
+    },
+  );
+
+  it('writes a change given part by part into the layer over the frames after it', async () => {
+    const store = new PageRasterStore(k1);
+    const layer = await inked(store);
+    const copy = createCanvas(k1.w, k1.h);
+    context2d(copy).drawImage(layer, 0, 0);
+    for (const part of parts) fill(part, copy);
+    let caught = 0;
+    store.markDirtyLater('A', 'a1', whole, parts, fill, () => caught++);
+    await expect.poll(() => caught, { timeout: 30_000 }).toBe(parts.length);
+    expect(pixelDigest(store.shownLayerCanvas('A', 'a1')!)).toBe(pixelDigest(copy));
   });
 
   it('logs each part as damage when its mip is redrawn', async () => {

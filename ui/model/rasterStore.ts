@@ -21,6 +21,9 @@ export const damageLogLength = 48;
 export const defaultMaxLivePages = 2;
 /** Page pixels per mip pixel along each side. */
 export const mipFactor = 8;
+// How far past an area a redraw of its mip reads the page: the mip pixels are whole and one
+// more right and below, and smoothing reads a few pixels beyond those.
+const mipReadReach = 3 * mipFactor;
 
 /** What `damageSince` answers: nothing, a rectangle, or everything. */
 export type Damage = null | Rect | 'all';
@@ -94,6 +97,14 @@ export interface RasterMemory {
   spareCanvasBytes: number;
   mipBytes: number;
   imageBytes: number;
+}
+
+function overlaps(a: Rect, b: Rect): boolean {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+function grown(r: Rect, m: number): Rect {
+  return { x: r.x - m, y: r.y - m, w: r.w + 2 * m, h: r.h + 2 * m };
 }
 
 function unionRect(a: Rect | null, b: Rect): Rect {
@@ -252,8 +263,22 @@ export class PageRasterStore {
     return [...this.liveOrder];
   }
 
-  /** The live canvas of a layer, or null; never wakes the page. */
+  /**
+   * The live canvas of a layer, or null; never wakes the page. Parts of a change still on
+   * their way into it (`markDirtyLater`) are written first, so it holds every change made.
+   */
   peekLayerCanvas(pageId: string, layerId: string): HTMLCanvasElement | null {
+    const slot = this.pages.get(pageId)?.layers.get(layerId);
+    if (!slot?.canvas) return null;
+    this.settleSlot(slot);
+    return slot.canvas;
+  }
+
+  /**
+   * The live canvas of a layer as it stands, or null: for the screen, which keeps showing
+   * a change itself over the parts not yet written into the canvas.
+   */
+  shownLayerCanvas(pageId: string, layerId: string): HTMLCanvasElement | null {
     return this.pages.get(pageId)?.layers.get(layerId)?.canvas ?? null;
   }
 
@@ -278,6 +303,39 @@ export class PageRasterStore {
     parts?: readonly Rect[],
     caught?: (part: Rect) => void,
   ): void {
+    this.changed(pageId, layerId, rect, parts, caught, null);
+  }
+
+  /**
+   * A change of a live layer whose pixels go into the canvas over the next frames, part by
+   * part: `write(part, canvas)` puts a part's pixels there just before its mip is redrawn,
+   * and `caught(part)` runs after. The revisions move now (a save sees the change at once),
+   * each part is logged as damage when written. Whoever reads the layer (`peekLayerCanvas`,
+   * `getLayerCanvas`, `exportLayerBlob`, `getMip`, another change, storing or removing the
+   * page or layer) has every waiting part written first; only `shownLayerCanvas` and
+   * `shownMip` see the layer as it stands, and the screen shows the change itself over the
+   * parts still waiting.
+   */
+  markDirtyLater(
+    pageId: string,
+    layerId: string,
+    rect: Rect,
+    parts: readonly Rect[],
+    write: (part: Rect, canvas: HTMLCanvasElement) => void,
+    caught: (part: Rect) => void,
+  ): void {
+    if (!this.shownLayerCanvas(pageId, layerId)) throw new Error(`layer not live: ${pageId}/${layerId}`);
+    this.changed(pageId, layerId, rect, parts, caught, write);
+  }
+
+  private changed(
+    pageId: string,
+    layerId: string,
+    rect: Rect,
+    parts: readonly Rect[] | undefined,
+    caught: ((part: Rect) => void) | undefined,
+    write: ((part: Rect, canvas: HTMLCanvasElement) => void) | null,
+  ): void {
     const page = this.page(pageId);
     const slot = this.slot(page, layerId);
     // Parts of earlier changes first, so the mip ends as if every change had been redrawn at once.
@@ -293,6 +351,7 @@ export class PageRasterStore {
     const empty = !(clipped.w > 0 && clipped.h > 0);
     slot.revision = ++this.layerRevisions;
     const later = !!caught && !empty && !!slot.canvas;
+    if (!later && write && slot.canvas) for (const part of parts ?? [clipped]) write(part, slot.canvas);
     if (caught && !later) for (const part of parts ?? [clipped]) caught(part);
     if (slot.canvas) {
       slot.inked = true;
@@ -300,6 +359,16 @@ export class PageRasterStore {
       slot.blobCurrent = false;
       slot.edits += 1;
       slot.touched = unionRect(slot.touched, clipped);
+      // The parts whose pixels are still to go in. A part's mip is redrawn from the layer
+      // around it too (its last mip pixels reach past it, and smoothing reads further), so
+      // every part there goes in first: its mip then ends as if all had gone in at once.
+      const unwritten = later && write ? [...(parts ?? [clipped])] : [];
+      const writeAround = (area: Rect, canvas: HTMLCanvasElement) => {
+        for (let i = 0; i < unwritten.length;) {
+          if (overlaps(unwritten[i], area)) write!(unwritten.splice(i, 1)[0], canvas);
+          else i += 1;
+        }
+      };
       for (const part of parts ?? [clipped]) {
         const x0 = Math.max(part.x, clipped.x);
         const y0 = Math.max(part.y, clipped.y);
@@ -311,7 +380,9 @@ export class PageRasterStore {
           continue;
         }
         const redraw = () => {
-          if (!piece || !slot.canvas) return null;
+          if (!slot.canvas) return null;
+          writeAround(piece ? grown(piece, mipReadReach) : part, slot.canvas);
+          if (!piece) return null;
           this.updateMip(slot, slot.canvas, piece, !!parts);
           return piece;
         };
@@ -327,7 +398,10 @@ export class PageRasterStore {
     this.notify();
   }
 
-  /** Redraws now the mip parts of the page's layers (of every page, without one) still waiting. */
+  /**
+   * Writes and redraws now the parts of changes to the page's layers (of every page, without
+   * one) still waiting.
+   */
   settleMips(pageId?: string): void {
     const page = pageId === undefined ? null : this.pages.get(pageId);
     if (pageId !== undefined && !page) return;
@@ -468,12 +542,16 @@ export class PageRasterStore {
     const waiting = this.arrival(pageId);
     if (waiting) await waiting;
     const slot = this.slot(this.page(pageId), layerId);
-    if (slot.canvas && this.liveOrder[0] === pageId) return slot.canvas;
+    if (slot.canvas && this.liveOrder[0] === pageId) {
+      this.settleSlot(slot);
+      return slot.canvas;
+    }
     return this.enqueue(async () => {
       await this.makeLive(pageId);
-      const canvas = this.slot(this.page(pageId), layerId).canvas;
-      if (!canvas) throw new Error('ensurePageLive failed to restore canvas');
-      return canvas;
+      const live = this.slot(this.page(pageId), layerId);
+      if (!live.canvas) throw new Error('ensurePageLive failed to restore canvas');
+      this.settleSlot(live);
+      return live.canvas;
     });
   }
 
@@ -670,6 +748,7 @@ export class PageRasterStore {
   private async layerImage(slot: LayerSlot): Promise<Blob | null> {
     const canvas = slot.canvas;
     if (!canvas) return slot.blob;
+    this.settleSlot(slot);
     if (!this.liveLayerHasPixels(slot, canvas)) return null;
     if (slot.blob && slot.blobCurrent) return slot.blob;
     const edits = slot.edits;

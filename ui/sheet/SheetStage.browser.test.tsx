@@ -7,7 +7,7 @@ import { pagePixelSize } from '../model/geometry';
 import { PageRasterStore } from '../model/rasterStore';
 import { createCut, createPage, createProject, type Page, type Project } from '../model/records';
 import { UndoManager } from '../model/undo';
-import { fitCamera, mipScaleLimit } from './camera';
+import { fitCamera, mipScaleLimit, zoomAt } from './camera';
 import { DrawingEngine } from './drawingEngine';
 import { SheetStage, type SheetStageHandle, type SheetStageProps } from './SheetStage';
 import { footerHeight, scrollbarSize } from './StageFooter';
@@ -333,33 +333,51 @@ async function mountLargePage(others: Page[] = []) {
 }
 
 describe('sheet stage after a stroke', () => {
-  it('keeps a released stroke on screen in every frame while the mips catch up with it', async () => {
-    const cam = await mountLargePage();
-    const r = host.querySelector('canvas')!.getBoundingClientRect();
-    const at = (q: { x: number; y: number }) =>
-      handle!.sampleColor(r.left + (q.x - cam.x) * cam.scale, r.top + (q.y - cam.y) * cam.scale);
-    // A zig-zag through well over a hundred tiles; the points sampled lie where it ends.
-    const pts = [...Array(80).keys()].map((i) => ({ x: 100 + i * 27, y: 400 + (i % 2) * 2600, pressure: 1 }));
-    const ends = pts.slice(-4, -1).map((q, i) => ({
-      x: (q.x + pts[pts.length - 3 + i].x) / 2,
-      y: (q.y + pts[pts.length - 3 + i].y) / 2,
-    }));
-    const paper = at(ends[0]);
-    engine.setTools({ brushType: 'pen', brushSize: 60 });
-    engine.strokeStart(pts[0], false, () => null);
-    for (const q of pts.slice(1)) engine.strokeMove(q, false);
-    await frames();
-    expect(ends.map(at).every((c) => c !== paper)).toBe(true);
-    engine.strokeEnd();
-    const shown: (string | null)[] = [];
-    while (engine.settlingPageId) {
-      await frames(1);
+  it.each([
+    ['the fitted view (mips)', null],
+    ['100 % (full-size layers)', 100],
+  ] as const)(
+    'keeps a released stroke on screen in every frame while it goes into the layer, at %s',
+    async (_view, percent) => {
+      const fitted = await mountLargePage();
+      let cam = fitted;
+      if (percent) {
+        handle!.setZoomPercent(percent);
+        await frames();
+        const c = { x: (W - scrollbarSize) / 2, y: (H - footerHeight) / 2 };
+        cam = zoomAt(fitted, percent / 100 / fitted.scale, c.x, c.y, 0, Infinity);
+      }
+      const r = host.querySelector('canvas')!.getBoundingClientRect();
+      const at = (q: { x: number; y: number }) =>
+        handle!.sampleColor(r.left + (q.x - cam.x) * cam.scale, r.top + (q.y - cam.y) * cam.scale);
+      // A zig-zag through well over a hundred tiles, ending in the middle of the page, where
+      // the points sampled lie: their parts go into the layer last.
+      const mid = { x: store.pagePx.w / 2, y: store.pagePx.h / 2 };
+      const pts = [
+        ...[...Array(80).keys()].map((i) => ({ x: 100 + i * 27, y: 400 + (i % 2) * 2600, pressure: 1 })),
+        ...[-150, 0, 150, 0].map((dx, i) => ({ x: mid.x + dx, y: mid.y + (i % 2) * 120, pressure: 1 })),
+      ];
+      const ends = pts.slice(-4, -1).map((q, i) => ({
+        x: (q.x + pts[pts.length - 3 + i].x) / 2,
+        y: (q.y + pts[pts.length - 3 + i].y) / 2,
+      }));
+      const paper = at(ends[0]);
+      engine.setTools({ brushType: 'pen', brushSize: 60 });
+      engine.strokeStart(pts[0], false, () => null);
+      for (const q of pts.slice(1)) engine.strokeMove(q, false);
+      await frames();
+      expect(ends.map(at).every((c) => c !== paper)).toBe(true);
+      engine.strokeEnd();
+      const shown: (string | null)[] = [];
+      while (engine.settlingPageId) {
+        await frames(1);
+        shown.push(...ends.map(at));
+      }
+      await frames();
       shown.push(...ends.map(at));
-    }
-    await frames();
-    shown.push(...ends.map(at));
-    expect(shown.filter((c) => c === paper)).toEqual([]);
-  });
+      expect(shown.filter((c) => c === paper)).toEqual([]);
+    },
+  );
 });
 
 describe('sheet stage over the mips', () => {

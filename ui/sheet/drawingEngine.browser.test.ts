@@ -1,9 +1,11 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { context2d, createCanvas } from '../model/canvas';
 import { pagePixelSize } from '../model/geometry';
 import { PageRasterStore } from '../model/rasterStore';
 import { UndoManager } from '../model/undo';
+import { brushTypes, type BrushTypeId } from './brushes';
 import { DrawingEngine } from './drawingEngine';
+import type { Rect } from './rects';
 import { gpenStamps } from './strokePlan';
 
 const page = pagePixelSize(1);
@@ -24,7 +26,10 @@ async function setup(pages = ['A']) {
   engine.setTarget('A', 'l1', layer);
 }
 
+// A layer is read as the store's readers read it, with every change written into it first;
+// the overlay as it stands.
 function pixels(canvas: HTMLCanvasElement, x: number, y: number, w: number, h: number): number[] {
+  if (canvas !== engine.overlay) store.settleMips();
   return [...context2d(canvas).getImageData(x, y, w, h).data];
 }
 const alpha = (canvas: HTMLCanvasElement, x: number, y: number) => pixels(canvas, x, y, 1, 1)[3];
@@ -173,6 +178,92 @@ describe('brushes', () => {
   });
 });
 
+describe('a brush stroke going into its layer after the release', () => {
+  const zigzag = [...Array(90).keys()].map((i) => p(10 + i * 6.5, 400 + ((i % 10) - 5) * 75));
+  const raw = (canvas: HTMLCanvasElement) => [
+    ...context2d(canvas).getImageData(0, 0, canvas.width, canvas.height).data,
+  ];
+  const copy = (canvas: HTMLCanvasElement) => {
+    const c = createCanvas(canvas.width, canvas.height);
+    context2d(c).drawImage(canvas, 0, 0);
+    return c;
+  };
+  const whole = { x: 0, y: 0, w: page.w, h: page.h };
+
+  // Ink of several colours under the stroke's path.
+  function inkLayer(target: HTMLCanvasElement, into: PageRasterStore) {
+    const ctx = context2d(target);
+    for (let i = 0; i < 16; i++) {
+      ctx.fillStyle = `rgba(${15 * i}, 120, ${240 - 15 * i}, ${0.2 + i / 25})`;
+      ctx.fillRect((i * 97) % page.w, 200 + ((i * 151) % 400), 160, 130);
+    }
+    into.markDirty('A', 'l1', whole);
+  }
+
+  // The layer after compositing the whole overlay in one draw, with the brush's blend and opacity.
+  function composedAtOnce(before: HTMLCanvasElement, overlay: HTMLCanvasElement, type: BrushTypeId) {
+    const ctx = context2d(before);
+    ctx.globalCompositeOperation = brushTypes[type].blend;
+    ctx.globalAlpha = brushTypes[type].opacity;
+    ctx.drawImage(overlay, 0, 0);
+    return raw(before);
+  }
+
+  // The mip a store redraws at once over the stroke's parts from the finished layer.
+  async function mipAtOnce(finished: HTMLCanvasElement, parts: readonly Rect[]) {
+    const twin = new PageRasterStore(page);
+    twin.registerPage('A', ['l1']);
+    const target = await twin.getLayerCanvas('A', 'l1');
+    inkLayer(target, twin);
+    context2d(target).clearRect(0, 0, page.w, page.h);
+    context2d(target).drawImage(finished, 0, 0);
+    twin.markDirty('A', 'l1', whole, parts);
+    return raw(twin.getMip('A', 'l1'));
+  }
+
+  const cases: [BrushTypeId, string, () => Promise<unknown>][] = [
+    ['pen', 'the frames after it', () => caughtUp()],
+    ['marker', 'the frames after it', () => caughtUp()],
+    ['pencil', 'the frames after it', () => caughtUp()],
+    ['pencil', 'a reader of the layer', async () => void store.peekLayerCanvas('A', 'l1')],
+    ['marker', 'a save', async () => void (await store.exportLayerBlob('A', 'l1'))],
+    ['pen', 'an undo and a redo', async () => void ((await undo.undo()) && (await undo.redo()))],
+    ['pencil', 'a switch to another page', async () => engine.setTarget('B', 'l1', null)],
+    [
+      'marker',
+      'another stroke',
+      async () => {
+        engine.strokeStart(p(30, 800), false, noCell);
+        engine.cancelStroke();
+      },
+    ],
+  ];
+  it.each(cases)(
+    'leaves a %s stroke in its layer and mip as if put in at once, caught up by %s',
+    async (type, _how, meanwhile) => {
+      await setup(['A', 'B']);
+      inkLayer(layer, store);
+      const before = copy(layer);
+      const later = vi.spyOn(store, 'markDirtyLater');
+      engine.setTools({ brushType: type, brushSize: 9 });
+      stroke(zigzag);
+      expect(engine.settlingPageId).toBe('A');
+      const overlay = copy(engine.overlay);
+      const parts = later.mock.calls[0][3];
+      expect(parts.length).toBeGreaterThan(10);
+      await meanwhile();
+      await caughtUp();
+      expect(overlayClear()).toBe(true);
+      const finished = raw(layer);
+      expect(finished).not.toEqual(raw(before));
+      // The pencil's grain is laid on where the stroke goes in; other brushes are checked
+      // against one draw of the whole overlay.
+      if (!brushTypes[type].texture) expect(finished).toEqual(composedAtOnce(before, overlay, type));
+      expect(raw(store.getMip('A', 'l1'))).toEqual(await mipAtOnce(layer, parts));
+    },
+  );
+});
+
 describe('eraser, undo and redo', () => {
   it('puts erased pixels back when the stroke is cancelled, with no undo entry', () => {
     context2d(layer).fillRect(0, 0, 300, 300);
@@ -243,16 +334,17 @@ describe('eraser, undo and redo', () => {
     const before = pixels(layer, 0, 0, page.w, page.h);
     engine.setTools({ tool, brushType: 'marker', brushSize: 9, eraserSize: 12 });
     stroke([...pts]);
-    const after = pixels(layer, 0, 0, page.w, page.h);
-    expect(after).not.toEqual(before);
-    // Undone at once, while the mip may still be catching up with the stroke.
+    // Undone at once, while the stroke may still be going into the layer part by part.
     await undo.undo();
     expect(overlayClear()).toBe(true);
     expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(before);
     await undo.redo();
-    expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(after);
+    const after = pixels(layer, 0, 0, page.w, page.h);
+    expect(after).not.toEqual(before);
     await undo.undo();
     expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(before);
+    await undo.redo();
+    expect(pixels(layer, 0, 0, page.w, page.h)).toEqual(after);
   });
 
   it('undoes a brush stroke to the layer as it was when the stroke ended, after a change made during it', async () => {

@@ -9,7 +9,15 @@ import { logError } from '../host/errorLog';
 import { createStore, type Store } from '../editor/store';
 import { brushTypes, toolMargin, type BrushTypeId, type Tool } from './brushes';
 import { grainPattern } from './grain';
-import { clipRect, inflateRect, pixelRect, segmentBounds, unionRect, type Rect } from './rects';
+import {
+  clipRect,
+  inflateRect,
+  intersectRect,
+  pixelRect,
+  segmentBounds,
+  unionRect,
+  type Rect,
+} from './rects';
 import { shapeBoxFor, type ShapeBox, type ShapeKind } from './shapeGeometry';
 import { applyShapeStyle, drawShape } from './shapes';
 import {
@@ -21,7 +29,7 @@ import {
   type SmoothPiece,
   type StrokePoint,
 } from './strokePlan';
-import { blocksUndoEntry, restoreBlocks, StrokeSnapshot, TileSet } from './strokeSnapshot';
+import { blocksUndoEntry, restoreBlocks, StrokeSnapshot, strokeTileSize, TileSet } from './strokeSnapshot';
 import { fillCellPixels, stampText } from './engineTools';
 import {
   brushSizeOf,
@@ -61,7 +69,13 @@ export interface StrokeSettings {
 /** The store operations the engine uses. */
 export type EngineStore = Pick<
   PageRasterStore,
-  'markDirty' | 'getLayerCanvas' | 'peekLayerCanvas' | 'hasLayer' | 'contentRevision' | 'settleMips'
+  | 'markDirty'
+  | 'markDirtyLater'
+  | 'getLayerCanvas'
+  | 'peekLayerCanvas'
+  | 'hasLayer'
+  | 'contentRevision'
+  | 'settleMips'
 >;
 
 // Where a stroke's pixels go: the canvas once it is known, and the ids it belongs to.
@@ -177,8 +191,8 @@ export class DrawingEngine {
   private shapeBox: ShapeBox | null = null;
   // Raised by every start and cancel, so a page that comes back late finds its stroke gone.
   private strokeSerial = 0;
-  // A finished brush stroke the overlay still shows, part by part, until the layer's mip has
-  // caught up with it there: the page and how many parts wait.
+  // A finished brush stroke the overlay still shows, part by part, until it is in the layer
+  // and the layer's mip there: the page and how many parts wait.
   private settling: { pageId: string; left: number } | null = null;
 
   constructor(store: EngineStore, undo: Pick<UndoManager, 'push'>, overlay: HTMLCanvasElement) {
@@ -198,9 +212,9 @@ export class DrawingEngine {
   }
 
   /**
-   * The page whose last brush stroke the overlay still shows where that layer's mip has not
-   * caught up with it yet, or null. Over the mips it is shown as during the stroke; over the
-   * full-size layers, which hold it already, not.
+   * The page whose last brush stroke the overlay still shows, or null: the stroke goes into
+   * its layer and the layer's mip part by part over the frames after the pen is lifted, and
+   * each part leaves the overlay as it does. It is shown as during the stroke.
    */
   get settlingPageId(): string | null {
     return this.settling?.pageId ?? null;
@@ -430,12 +444,16 @@ export class DrawingEngine {
         octx.fillStyle = s.penColor;
         for (const st of gpenStamps(this.points, s.brushSize)) dot(octx, st.x, st.y, st.r);
       }
-      for (const run of this.inkTiles.runs(t.canvas.width, t.canvas.height))
-        compositeBrush(ctx, octx, this.overlay, run, run, s);
-      // Everything the stroke drew on the overlay lay in its tiles; they are cleared one by
-      // one as the mip catches up there, so the stroke stays on screen meanwhile.
+      // The stroke goes into the layer over the next frames, part by part, before the part's
+      // mip is redrawn and the part is cleared off the overlay (which shows it meanwhile):
+      // compositing a page-long stroke at once held up the frame the pen was lifted in.
+      const ink = rowsOfRuns(this.inkTiles.runs(t.canvas.width, t.canvas.height));
+      const blend = (part: Rect, layer: HTMLCanvasElement) => {
+        const lctx = context2d(layer);
+        for (const run of runsIn(ink, part)) compositeBrush(lctx, octx, this.overlay, run, run, s);
+      };
       this.overlayDirty = null;
-      if (!this.record(t, s.tool, this.snapshot!, true)) for (const run of runs) this.clearOverlay(run);
+      if (!this.record(t, s.tool, this.snapshot!, blend)) for (const run of runs) this.clearOverlay(run);
       this.snapshot = null;
       this.reset();
       return;
@@ -607,28 +625,31 @@ export class DrawingEngine {
     );
   }
 
-  // Records the undo entry of a finished stroke and tells the store. With `onOverlay` the
-  // stroke's pixels are still on the overlay (a brush stroke): they are cleared part by part
-  // as the store redraws the mip there, and the answer says whether that was arranged.
+  // Records the undo entry of a finished stroke and tells the store. With `blend` the
+  // stroke's pixels are still on the overlay (a brush stroke): `blend` puts a part of them
+  // into the layer, which the store does part by part over the next frames (or at once for a
+  // reader); each part is then cleared off the overlay. The answer says whether that was
+  // arranged.
   private record(
     t: { pageId: string; layerId: string; canvas: HTMLCanvasElement | null },
     label: string,
     snapshot: StrokeSnapshot,
-    onOverlay = false,
+    blend?: (part: Rect, layer: HTMLCanvasElement) => void,
   ): boolean {
     const taken = snapshot.finalize();
     if (!taken || !t.canvas) return false;
     const parts = taken.blocks.map((b) => b.rect);
     this.undo.push(blocksUndoEntry(this.store, t.pageId, t.layerId, taken, label));
-    if (!onOverlay) {
+    if (!blend) {
       this.store.markDirty(t.pageId, t.layerId, taken.rect, parts);
       this.addDamage(taken.rect);
       return false;
     }
     const settling = { pageId: t.pageId, left: parts.length };
     this.settling = settling;
-    this.store.markDirty(t.pageId, t.layerId, taken.rect, parts, (part) => {
-      this.clearOverlay(part);
+    this.store.markDirtyLater(t.pageId, t.layerId, taken.rect, parts, blend, (part) => {
+      // Exactly the part: around it the overlay may hold pixels of parts still to go in.
+      this.clearOverlay(part, 0);
       settling.left -= 1;
       if (settling.left > 0 || this.settling !== settling) return;
       this.settling = null;
@@ -638,7 +659,7 @@ export class DrawingEngine {
     return true;
   }
 
-  // Brings the layer's mip up to the last stroke at once, clearing the overlay of it.
+  // Puts the last stroke into its layer and the layer's mip at once, clearing the overlay of it.
   private settle(): void {
     if (this.settling) this.store.settleMips(this.settling.pageId);
   }
@@ -761,11 +782,11 @@ export class DrawingEngine {
     this.lastSeg = seg;
   }
 
-  private clearOverlay(rect?: Rect): void {
+  private clearOverlay(rect?: Rect, grow = 2): void {
     const octx = context2d(this.overlay);
     const { width, height } = this.overlay;
     const area = rect
-      ? clipRect(inflateRect(rect, 2), width, height)
+      ? clipRect(inflateRect(rect, grow), width, height)
       : this.overlayDirty && clipRect(inflateRect(this.overlayDirty, 8), width, height);
     if (!rect) this.overlayDirty = null;
     if (!area) return;
@@ -805,6 +826,36 @@ function paintBrush(ctx: CanvasRenderingContext2D, s: StrokeSettings, points: St
   roundPen(ctx, s.penColor, s.brushSize);
   dot(ctx, points[0].x, points[0].y, s.brushSize / 2);
   for (const piece of smoothPieces(points)) drawPiece(ctx, piece);
+}
+
+// Runs of tiles by the row of stroke tiles they lie in.
+const rowTiles = strokeTileSize;
+
+function rowsOfRuns(runs: readonly Rect[]): Map<number, Rect[]> {
+  const rows = new Map<number, Rect[]>();
+  for (const run of runs) {
+    for (let row = Math.floor(run.y / rowTiles); row <= Math.floor((run.y + run.h - 1) / rowTiles); row++) {
+      const list = rows.get(row);
+      if (list) list.push(run);
+      else rows.set(row, [run]);
+    }
+  }
+  return rows;
+}
+
+// The pieces of the runs inside an area.
+function runsIn(rows: Map<number, Rect[]>, area: Rect): Rect[] {
+  const met = new Set<Rect>();
+  const pieces: Rect[] = [];
+  for (let row = Math.floor(area.y / rowTiles); row <= Math.floor((area.y + area.h - 1) / rowTiles); row++) {
+    for (const run of rows.get(row) ?? []) {
+      if (met.has(run)) continue;
+      met.add(run);
+      const piece = intersectRect(run, area);
+      if (piece) pieces.push(piece);
+    }
+  }
+  return pieces;
 }
 
 // Puts a finished brush stroke into the layer: grain first (pencil), then the brush's blend

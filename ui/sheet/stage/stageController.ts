@@ -11,7 +11,6 @@ import {
   initialMinScale,
   maxScale,
   minScaleShare,
-  mipScaleLimit,
   normalizeDegrees,
   rotateAt,
   zoomAt,
@@ -266,13 +265,13 @@ export class StageController {
         continue;
       layers.push({
         id: layer.id,
-        live: store.peekLayerCanvas(page.id, layer.id),
+        live: store.shownLayerCanvas(page.id, layer.id),
         mip: store.shownMip(page.id, layer.id),
         opacity: layer.opacity,
       });
     }
-    // A finished stroke stays on the overlay where the mips have not caught up with it yet.
-    const settling = engine.settlingPageId === page.id && cam.scale < mipScaleLimit;
+    // A finished stroke stays on the overlay where it is not in the layers and their mips yet.
+    const settling = engine.settlingPageId === page.id;
     this.strokeDamage = unionRect(this.strokeDamage, engine.takeDamage());
     const last = this.drawn;
     const storeDamage = last && last.pageId === page.id ? store.damageSince(page.id, last.rev) : 'all';
