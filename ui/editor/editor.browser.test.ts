@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { context2d } from '../model/canvas';
 import { createProject, type Project } from '../model/records';
 import { createEditor, type EditorHost } from './editor';
 import { createSessionCore, type EditSession } from './session';
@@ -6,14 +7,14 @@ import { createStore } from './store';
 
 const session = (project: Project) => createSessionCore(project) as EditSession;
 
-function setUp() {
+function setUp(project = createProject('A', 24, '16:9')) {
   const reports: { dirty: boolean[]; files: (string | null)[] } = { dirty: [], files: [] };
   const host: EditorHost = {
     setDirty: (dirty) => void reports.dirty.push(dirty),
     setProjectFile: async (file) => void reports.files.push(file),
   };
   const editor = createEditor({
-    project: createProject('A', 24, '16:9'),
+    project,
     newSession: session,
     hubMode: null,
     host,
@@ -96,5 +97,29 @@ describe('editor', () => {
     const { editor } = setUp();
     editor.setCurrentPage('gone');
     expect(editor.getState().currentPageId).toBe(editor.getState().project.sheet.pages[0].id);
+  });
+});
+
+describe('the ink pass', () => {
+  it('makes a cut of a row drawn on over the frames after the stroke, or at once when run whole', async () => {
+    const { editor, stop } = setUp(createProject('A', 24, '16:9', 1));
+    const owner = editor.getState().session;
+    const page = editor.getState().project.sheet.pages[0];
+    const layerId = page.layers[0].id;
+    const canvas = await owner.store.getLayerCanvas(page.id, layerId);
+    const draw = (row: number) => {
+      const cell = owner.cache.cellPx(row, 'picture');
+      context2d(canvas).fillRect(cell.x, cell.y, cell.w, cell.h);
+      owner.store.markDirty(page.id, layerId, cell);
+    };
+    const cutRows = () => editor.getState().project.cuts.map((c) => c.row);
+    draw(1);
+    expect(cutRows()).toEqual([]);
+    await expect.poll(cutRows).toEqual([1]);
+    expect(editor.getState().usedSlots).toEqual([1]);
+    draw(3);
+    editor.runInkPass(owner);
+    expect(cutRows()).toEqual([1, 3]);
+    stop();
   });
 });

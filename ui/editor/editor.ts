@@ -181,7 +181,10 @@ export function createEditor(options: EditorOptions): Editor {
     }
     const running = { owner, again: false };
     inkRunning = running;
-    const going = () => getState().session === owner && !owner.store.movingBands;
+    // Reading a row catches its layers' mips up with a stroke at once: while they catch up
+    // over the frames the pass stops, to start again once they are done.
+    const going = () =>
+      getState().session === owner && !owner.store.movingBands && !owner.store.mipsCatchingUp();
     void refreshInkAndCutsInTurns(inkContext(owner), framePacer(), going)
       .then((done) => {
         if (!done && getState().session === owner) inkTimer?.notify();

@@ -409,6 +409,14 @@ export class PageRasterStore {
     this.mipCatchUp.settle(slots ? (slot) => slots.has(slot) : undefined);
   }
 
+  /** Whether mip parts of the page's layers (of any page, without one) still wait to be redrawn. */
+  mipsCatchingUp(pageId?: string): boolean {
+    const page = pageId === undefined ? null : this.pages.get(pageId);
+    if (pageId !== undefined && !page) return false;
+    const slots = page ? new Set(page.layers.values()) : null;
+    return this.mipCatchUp.has(slots ? (slot) => slots.has(slot) : undefined);
+  }
+
   private settleSlot(slot: LayerSlot): void {
     this.mipCatchUp.settle((s) => s === slot);
   }

@@ -154,7 +154,10 @@ async function putLayerBytes(
 ): Promise<void> {
   if (bytes === null || !store.hasLayer(pageId, layerId)) return;
   try {
-    await store.importLayerBlob(pageId, layerId, new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
+    // The blob takes its own copy: the bytes are copied once more only when shared.
+    const part =
+      bytes.buffer instanceof ArrayBuffer ? (bytes as Uint8Array<ArrayBuffer>) : new Uint8Array(bytes);
+    await store.importLayerBlob(pageId, layerId, new Blob([part], { type: 'image/png' }));
   } catch {
     if (store.hasLayer(pageId, layerId))
       noteOnce(loaded.unreadable, loaded.layerRel(pageId, layerId) ?? layerId);
