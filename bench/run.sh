@@ -43,6 +43,7 @@ bench storage_e2e node bench/storage_e2e.mjs
 bench ae_handoff node bench/ae_handoff.mjs
 bench timeline_e2e node bench/timeline_e2e.mjs
 bench animatic_e2e node bench/animatic_e2e.mjs
+bench encoder_faults node bench/encoder_faults.mjs
 bench exports_e2e node bench/exports_e2e.mjs
 bench kill_random node bench/kill_random.mjs
 bench autosave_write "$build/bench/bench_autosave_write"

@@ -144,7 +144,9 @@ export async function exportMp4(
       code = await ffmpeg.exec(args);
     } catch (reason) {
       // The encoder's module itself broke down (a trap of the WebAssembly engine, not an
-      // error of the encoding): one fresh encoder is given the same inputs again.
+      // error of the encoding): one fresh encoder is given the same inputs again. WebKit's
+      // engine traps now and then inside the H.264 encoder's own code, at a different moment
+      // each time, whether or not an export was cancelled before (bench/encoder_faults.mjs).
       if (job.signal.aborted || !isEncoderCrash(reason)) throw reason;
       ffmpeg.off('progress', onProgress);
       job.log(exportText('logEncoderRestart', { reason: asError(reason).message }));
