@@ -33,13 +33,6 @@ const workerIdleMs = 5000;
 // next use starts them again, which costs a page switch after a pause a few milliseconds.
 export const workerStopMs = 20_000;
 
-// The canvases a mip is scaled through are made at least this large, so that the allocator
-// maps their memory for them and gives it back when they are freed. Smaller blocks come from
-// the worker thread's allocator heap, which keeps freed memory for good: the half-size step of a
-// page at K=8 is just under the size above which the allocator always maps (32 MiB), and four
-// workers kept about 170 MiB that way after an opening. Rows past the step's own stay clear.
-const mipStepBytes = 33 << 20;
-
 /** Rows of a band of a picture `width` pixels wide. */
 export function bandRows(width: number): number {
   return Math.max(1, Math.floor(bandBytes / (Math.max(1, width) * 4)));
@@ -169,7 +162,6 @@ type Reply = {
 // reused memory does), freed when the worker has been idle for a while.
 function pixelWorkerMain(
   idleMs: number,
-  outsideHeap: number,
   downsample: typeof downsampleWith,
   decodePng: typeof decodePngInto,
   levelsOfEngine: typeof engineLevels,
@@ -211,56 +203,6 @@ function pixelWorkerMain(
       (ArrayBuffer & { transfer?: (length: number) => ArrayBuffer; detached?: boolean }) | null;
     if (b && !b.detached) b.transfer?.(0);
   };
-  // A picture's mip: decoded at its own size, scaled to `half`, then halved. Each step is drawn
-  // into the top-left corner of a canvas of at least `least` bytes (see `mipStepBytes`).
-  const mipOf = async (image: Blob, half: Size, mip: Size, least: number): Promise<ArrayBuffer> => {
-    // Premultiplied, as the engine's scaled decode scaled it (some engines keep a decode straight).
-    const bitmap = await createImageBitmap(image, { premultiplyAlpha: 'premultiply' });
-    const steps: Canvas[] = [];
-    const step = (w: number, h: number) => {
-      const c = new OffscreenCanvas(w, Math.max(h, Math.ceil(least / (w * 4))));
-      steps.push(c);
-      return c;
-    };
-    const canvas = new OffscreenCanvas(mip.w, mip.h);
-    try {
-      const first = step(half.w, half.h);
-      const firstCtx = ctxOf(first);
-      firstCtx.imageSmoothingQuality = 'high';
-      firstCtx.drawImage(bitmap, 0, 0, bitmap.width, bitmap.height, 0, 0, half.w, half.h);
-      bitmap.close();
-      const target = ctxOf(canvas);
-      downsample(step, first, { x: 0, y: 0, ...half }, target, { x: 0, y: 0, ...mip });
-      return target.getImageData(0, 0, mip.w, mip.h).data.buffer;
-    } finally {
-      bitmap.close();
-      for (const c of steps) free(c);
-      free(canvas);
-    }
-  };
-  // Whether this engine scales from a step drawn into a larger canvas exactly as from a canvas
-  // of the step's own size (the program's engine does: it samples only within the area a draw
-  // names; others may not), checked once on a small picture of every alpha. Where it does not,
-  // the steps get canvases of their own size.
-  let padSteps: Promise<boolean> | null = null;
-  const padsAlike = async (): Promise<boolean> => {
-    const canvas = new OffscreenCanvas(61, 45);
-    const pixels = new ImageData(61, 45);
-    for (let i = 0, n = 1; i < pixels.data.length; i += 1) {
-      n = Math.imul(n ^ (n >>> 13), 0x5bd1e995) + i;
-      pixels.data[i] = i % 4 === 3 && n % 3 === 0 ? 255 : (n >>> 8) & 0xff;
-    }
-    ctxOf(canvas).putImageData(pixels, 0, 0);
-    const image = await canvas.convertToBlob({ type: 'image/png' });
-    free(canvas);
-    const [half, mip] = [
-      { w: 31, h: 23 },
-      { w: 7, h: 5 },
-    ];
-    const plain = new Uint8Array(await mipOf(image, half, mip, 0));
-    const padded = new Uint8Array(await mipOf(image, half, mip, 31 * 40 * 4));
-    return plain.every((v, i) => v === padded[i]);
-  };
   self.onmessage = async (event: MessageEvent<Request>) => {
     const m = event.data;
     try {
@@ -289,9 +231,23 @@ function pixelWorkerMain(
         }
       } else if (m.kind === 'mip') {
         const { half, mip } = m;
-        padSteps ??= padsAlike().catch(() => false);
-        const data = await mipOf(m.image, half, mip, (await padSteps) ? outsideHeap : 0);
-        post({ id: m.id, w: mip.w, h: mip.h, data }, [data]);
+        const options: ImageBitmapOptions = {
+          resizeWidth: half.w,
+          resizeHeight: half.h,
+          resizeQuality: 'high',
+        };
+        const bitmap = await createImageBitmap(m.image, options);
+        const canvas = new OffscreenCanvas(mip.w, mip.h);
+        try {
+          const target = ctxOf(canvas);
+          const all = { x: 0, y: 0, w: bitmap.width, h: bitmap.height };
+          downsample((w, h) => new OffscreenCanvas(w, h), bitmap, all, target, { x: 0, y: 0, ...mip });
+          const data = target.getImageData(0, 0, mip.w, mip.h).data.buffer;
+          post({ id: m.id, w: mip.w, h: mip.h, data }, [data]);
+        } finally {
+          bitmap.close();
+          free(canvas);
+        }
       } else if (m.kind === 'band') {
         let c = encodes.get(m.id);
         if (c === undefined) {
@@ -514,7 +470,7 @@ export class PixelWorkers {
     if (this.broken || typeof OffscreenCanvas === 'undefined') return null;
     if (!this.workers) {
       try {
-        const main = `(${pixelWorkerMain.toString()})(${workerIdleMs}, ${mipStepBytes}, ${downsampleWith.toString()}, ${decodePngInto.toString()}, ${engineLevels.toString()});`;
+        const main = `(${pixelWorkerMain.toString()})(${workerIdleMs}, ${downsampleWith.toString()}, ${decodePngInto.toString()}, ${engineLevels.toString()});`;
         const source = new Blob([main], { type: 'text/javascript' });
         const url = URL.createObjectURL(source);
         this.url = url;

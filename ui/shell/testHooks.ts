@@ -21,8 +21,6 @@ declare global {
     | undefined;
   // The bytes the page rasters hold by kind (benchmarks: where the memory goes).
   var __tsplRasterMemory: (() => RasterMemory | null) | undefined;
-  // The RGBA pixels of a layer's mip as it stands (for scripts run in the page).
-  var __tsplMipPixels: ((page: number, layer: number) => Uint8ClampedArray | null) | undefined;
 }
 
 /** Installs the editor's test globals when the host is a test build; they read the root once it is mounted. */
@@ -57,15 +55,6 @@ export function installEditorTestHooks(): void {
     const layer = page?.layers[layerIndex];
     const canvas = page && layer ? session.store.peekLayerCanvas(page.id, layer.id) : null;
     return canvas ? Array.from(context2d(canvas).getImageData(x, y, w, h).data) : null;
-  };
-  globalThis.__tsplMipPixels = (pageIndex, layerIndex) => {
-    if (seen === null) return null;
-    const { project, session } = seen.state();
-    const page = project.sheet.pages[pageIndex];
-    const layer = page?.layers[layerIndex];
-    if (!page || !layer) return null;
-    const mip = session.store.getMip(page.id, layer.id);
-    return context2d(mip).getImageData(0, 0, mip.width, mip.height).data;
   };
   globalThis.__tsplRasterMemory = () => (seen === null ? null : seen.state().session.store.memoryUsage());
 }

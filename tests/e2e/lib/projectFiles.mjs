@@ -41,12 +41,12 @@ export function inkedLayerPng(seed, ink) {
   ]);
 }
 
-/** A PNG of colour type `colour` and `depth` bits a sample from its filtered scanlines `raw`, with `extra` chunks before the data. */
-export function pngFile(w, h, colour, raw, extra = [], depth = 8) {
+/** An 8-bit PNG of colour type `colour` from its filtered scanlines `raw`, with `extra` chunks before the data. */
+function pngFile(w, h, colour, raw, extra = []) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(w, 0);
   header.writeUInt32BE(h, 4);
-  header[8] = depth;
+  header[8] = 8;
   header[9] = colour;
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
