@@ -378,6 +378,43 @@ describe('sheet stage after a stroke', () => {
       expect(shown.filter((c) => c === paper)).toEqual([]);
     },
   );
+
+  it('shows each pixel of a released marker stroke as before or as after it went in, never both, at 100 %', async () => {
+    const fitted = await mountLargePage();
+    handle!.setZoomPercent(100);
+    await frames();
+    const c = { x: (W - scrollbarSize) / 2, y: (H - footerHeight) / 2 };
+    const cam = zoomAt(fitted, 1 / fitted.scale, c.x, c.y, 0, Infinity);
+    const r = host.querySelector('canvas')!.getBoundingClientRect();
+    const at = (q: { x: number; y: number }) =>
+      handle!.sampleColor(r.left + (q.x - cam.x) * cam.scale, r.top + (q.y - cam.y) * cam.scale);
+    // Steep strokes through well over a hundred tiles, a score of them across the view: the
+    // points sampled are where they cross its middle row, over paper.
+    const pts = [...Array(80).keys()].map((i) => ({ x: 100 + i * 27, y: 400 + (i % 2) * 2600, pressure: 1 }));
+    const mid = store.pagePx.h / 2;
+    const crossings = pts.slice(1).flatMap((q, i) => {
+      const x = pts[i].x + ((mid - pts[i].y) / (q.y - pts[i].y)) * (q.x - pts[i].x);
+      return Math.abs(x - (cam.x + c.x)) < c.x - 20 ? [{ x, y: mid }] : [];
+    });
+    expect(crossings.length).toBeGreaterThan(10);
+    engine.setTools({ brushType: 'marker', brushSize: 18 });
+    engine.strokeStart(pts[0], false, () => null);
+    for (const q of pts.slice(1)) engine.strokeMove(q, false);
+    await frames();
+    const before = crossings.map(at);
+    engine.strokeEnd();
+    const shown: (string | null)[][] = [];
+    while (engine.settlingPageId) {
+      await frames(1);
+      shown.push(crossings.map(at));
+    }
+    await frames();
+    const after = crossings.map(at);
+    const odd = shown.flatMap((colours) =>
+      colours.filter((colour, k) => colour !== before[k] && colour !== after[k]),
+    );
+    expect(odd).toEqual([]);
+  });
 });
 
 describe('sheet stage over the mips', () => {

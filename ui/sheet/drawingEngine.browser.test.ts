@@ -221,10 +221,12 @@ describe('a brush stroke going into its layer after the release', () => {
     return raw(twin.getMip('A', 'l1'));
   }
 
-  const cases: [BrushTypeId, string, () => Promise<unknown>][] = [
+  const cases: [BrushTypeId, string, () => Promise<unknown>, boolean?][] = [
     ['pen', 'the frames after it', () => caughtUp()],
     ['marker', 'the frames after it', () => caughtUp()],
     ['pencil', 'the frames after it', () => caughtUp()],
+    // The screen showing the full-size layers: the stroke goes in at once, its mip later.
+    ['marker', 'the frames after it, shown full size', () => caughtUp(), true],
     ['pencil', 'a reader of the layer', async () => void store.peekLayerCanvas('A', 'l1')],
     ['marker', 'a save', async () => void (await store.exportLayerBlob('A', 'l1'))],
     ['pen', 'an undo and a redo', async () => void ((await undo.undo()) && (await undo.redo()))],
@@ -240,16 +242,18 @@ describe('a brush stroke going into its layer after the release', () => {
   ];
   it.each(cases)(
     'leaves a %s stroke in its layer and mip as if put in at once, caught up by %s',
-    async (type, _how, meanwhile) => {
+    async (type, _how, meanwhile, fullSize = false) => {
       await setup(['A', 'B']);
+      engine.screenShowsLayers = fullSize;
       inkLayer(layer, store);
       const before = copy(layer);
       const later = vi.spyOn(store, 'markDirtyLater');
+      const now = vi.spyOn(store, 'markDirty');
       engine.setTools({ brushType: type, brushSize: 9 });
       stroke(zigzag);
       expect(engine.settlingPageId).toBe('A');
       const overlay = copy(engine.overlay);
-      const parts = later.mock.calls[0][3];
+      const parts = (later.mock.calls[0] ?? now.mock.calls[0])[3]!;
       expect(parts.length).toBeGreaterThan(10);
       await meanwhile();
       await caughtUp();

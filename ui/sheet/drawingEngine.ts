@@ -165,6 +165,12 @@ export class DrawingEngine {
   readonly tools: Store<ToolSettings> = createStore(defaultToolSettings());
   /** The alpha the stage shows the overlay with while a stroke is active. */
   overlayAlpha = 1;
+  /**
+   * Whether the screen shows the target's full-size layers (true) or their mips. A finished
+   * stroke leaves the overlay part by part as the screen comes to show it: as the part goes
+   * into the layer, or as the layer's mip is redrawn there.
+   */
+  screenShowsLayers = false;
   /** Called whenever the overlay or the target layer changed visibly. */
   onChange: (() => void) | null = null;
   /** The layer canvas strokes go into. */
@@ -193,7 +199,7 @@ export class DrawingEngine {
   private strokeSerial = 0;
   // A finished brush stroke the overlay still shows, part by part, until it is in the layer
   // and the layer's mip there: the page and how many parts wait.
-  private settling: { pageId: string; left: number } | null = null;
+  private settling: { pageId: string; left: number; goesIn: boolean } | null = null;
 
   constructor(store: EngineStore, undo: Pick<UndoManager, 'push'>, overlay: HTMLCanvasElement) {
     this.store = store;
@@ -213,11 +219,17 @@ export class DrawingEngine {
 
   /**
    * The page whose last brush stroke the overlay still shows, or null: the stroke goes into
-   * its layer and the layer's mip part by part over the frames after the pen is lifted, and
-   * each part leaves the overlay as it does. It is shown as during the stroke.
+   * the layer's mip (and, unless the screen showed the full-size layers, into the layer)
+   * part by part over the frames after the pen is lifted, and each part leaves the overlay
+   * as it does. It is shown as during the stroke wherever the screen does not hold it yet.
    */
   get settlingPageId(): string | null {
     return this.settling?.pageId ?? null;
+  }
+
+  /** Whether that stroke is still going into its layer (else it is in, its mip lags). */
+  get settlingGoesIn(): boolean {
+    return this.settling?.goesIn ?? false;
   }
 
   /** The target's page id, or null. */
@@ -444,16 +456,29 @@ export class DrawingEngine {
         octx.fillStyle = s.penColor;
         for (const st of gpenStamps(this.points, s.brushSize)) dot(octx, st.x, st.y, st.r);
       }
-      // The stroke goes into the layer over the next frames, part by part, before the part's
-      // mip is redrawn and the part is cleared off the overlay (which shows it meanwhile):
-      // compositing a page-long stroke at once held up the frame the pen was lifted in.
-      const ink = rowsOfRuns(this.inkTiles.runs(t.canvas.width, t.canvas.height));
-      const blend = (part: Rect, layer: HTMLCanvasElement) => {
-        const lctx = context2d(layer);
-        for (const run of runsIn(ink, part)) compositeBrush(lctx, octx, this.overlay, run, run, s);
-      };
+      const inkRuns = this.inkTiles.runs(t.canvas.width, t.canvas.height);
+      let blend: ((part: Rect, layer: HTMLCanvasElement) => void) | null = null;
+      if (this.screenShowsLayers) {
+        // Shown full size, the stroke goes in at once (it spans no more than the view), so
+        // that the screen never shows a part of it twice, from the layer and the overlay.
+        for (const run of inkRuns) compositeBrush(ctx, octx, this.overlay, run, run, s);
+      } else {
+        // Over the mips it goes into the layer over the next frames, part by part, before
+        // the part's mip is redrawn and the part is cleared off the overlay (which shows it
+        // meanwhile): compositing a page-long stroke at once held up the frame the pen was
+        // lifted in.
+        const ink = rowsOfRuns(inkRuns);
+        blend = (part, layer) => {
+          const lctx = context2d(layer);
+          for (const run of runsIn(ink, part)) compositeBrush(lctx, octx, this.overlay, run, run, s);
+          // The view went full size meanwhile: a part may go in well before its mip is
+          // redrawn (its neighbour's mip reads it).
+          if (this.screenShowsLayers) this.clearOverlay(part, 0);
+        };
+      }
       this.overlayDirty = null;
-      if (!this.record(t, s.tool, this.snapshot!, blend)) for (const run of runs) this.clearOverlay(run);
+      if (!this.record(t, s.tool, this.snapshot!, blend ?? 'in layer'))
+        for (const run of runs) this.clearOverlay(run);
       this.snapshot = null;
       this.reset();
       return;
@@ -625,29 +650,29 @@ export class DrawingEngine {
     );
   }
 
-  // Records the undo entry of a finished stroke and tells the store. With `blend` the
-  // stroke's pixels are still on the overlay (a brush stroke): `blend` puts a part of them
-  // into the layer, which the store does part by part over the next frames (or at once for a
-  // reader); each part is then cleared off the overlay. The answer says whether that was
-  // arranged.
+  // Records the undo entry of a finished stroke and tells the store. With `onOverlay` the
+  // stroke's pixels are still on the overlay (a brush stroke), each part until the layer's
+  // mip is redrawn there: the stroke is in the layer already ('in layer'), or `onOverlay`
+  // puts a part of it in, which the store does part by part over the next frames (or at once
+  // for a reader). The answer says whether that was arranged.
   private record(
     t: { pageId: string; layerId: string; canvas: HTMLCanvasElement | null },
     label: string,
     snapshot: StrokeSnapshot,
-    blend?: (part: Rect, layer: HTMLCanvasElement) => void,
+    onOverlay?: 'in layer' | ((part: Rect, layer: HTMLCanvasElement) => void),
   ): boolean {
     const taken = snapshot.finalize();
     if (!taken || !t.canvas) return false;
     const parts = taken.blocks.map((b) => b.rect);
     this.undo.push(blocksUndoEntry(this.store, t.pageId, t.layerId, taken, label));
-    if (!blend) {
+    if (!onOverlay) {
       this.store.markDirty(t.pageId, t.layerId, taken.rect, parts);
       this.addDamage(taken.rect);
       return false;
     }
-    const settling = { pageId: t.pageId, left: parts.length };
+    const settling = { pageId: t.pageId, left: parts.length, goesIn: onOverlay !== 'in layer' };
     this.settling = settling;
-    this.store.markDirtyLater(t.pageId, t.layerId, taken.rect, parts, blend, (part) => {
+    const caught = (part: Rect) => {
       // Exactly the part: around it the overlay may hold pixels of parts still to go in.
       this.clearOverlay(part, 0);
       settling.left -= 1;
@@ -655,7 +680,9 @@ export class DrawingEngine {
       this.settling = null;
       if (!this.active) this.overlayAlpha = 1;
       this.changed();
-    });
+    };
+    if (onOverlay === 'in layer') this.store.markDirty(t.pageId, t.layerId, taken.rect, parts, caught);
+    else this.store.markDirtyLater(t.pageId, t.layerId, taken.rect, parts, onOverlay, caught);
     return true;
   }
 

@@ -11,6 +11,7 @@ import {
   initialMinScale,
   maxScale,
   minScaleShare,
+  mipScaleLimit,
   normalizeDegrees,
   rotateAt,
   zoomAt,
@@ -270,8 +271,11 @@ export class StageController {
         opacity: layer.opacity,
       });
     }
-    // A finished stroke stays on the overlay where it is not in the layers and their mips yet.
-    const settling = engine.settlingPageId === page.id;
+    // A finished stroke stays on the overlay where the layers (or their mips) shown do not
+    // hold it yet.
+    const showsLayers = cam.scale >= mipScaleLimit;
+    engine.screenShowsLayers = showsLayers;
+    const settling = engine.settlingPageId === page.id && (!showsLayers || engine.settlingGoesIn);
     this.strokeDamage = unionRect(this.strokeDamage, engine.takeDamage());
     const last = this.drawn;
     const storeDamage = last && last.pageId === page.id ? store.damageSince(page.id, last.rev) : 'all';
