@@ -6,7 +6,7 @@
 // The page loads the same encoder files the host serves to the export, in a small worker of its
 // own: the export's worker passes a failure on as bare text and loses the stack.
 
-import { waitForPage, withApp } from '../tests/e2e/lib/app.mjs';
+import { until, waitForPage, withApp } from '../tests/e2e/lib/app.mjs';
 import { median } from './lib/figures.mjs';
 
 const ENCODINGS = Number(process.env.BENCH_ENCODINGS || 45);
@@ -33,7 +33,8 @@ self.onmessage = async ({ data: { id, type, data } }) => {
   }
 };`;
 
-const PAGE = `const [source, encodings, lanes, done] = arguments;
+const PAGE = `const [source, encodings, lanes] = arguments;
+const done = (result) => (window.__tsplEncoderFaults = result);
 const blobUrl = async (url, type) =>
   URL.createObjectURL(new Blob([await (await fetch(url)).arrayBuffer()], { type }));
 async function frame(k) {
@@ -118,12 +119,19 @@ const args = ['-f', 'concat', '-safe', '0', '-i', 'list.txt', '-i', 'audio.wav',
   }
   await Promise.all(Array.from({ length: lanes }, lane));
   done(result);
-})().catch((e) => done({ fatal: String(e) }));`;
+})().catch((e) => done({ fatal: String(e) }));
+return true;`;
 
 await withApp({}, async ({ session }) => {
   await waitForPage(session);
-  await session.setTimeouts({ script: 3_600_000 });
-  const result = await session.executeAsync(PAGE, WORKER, ENCODINGS, LANES);
+  await session.execute(PAGE, WORKER, ENCODINGS, LANES);
+  // Polled: one script call may not stay open for the minutes the encodings take.
+  let result;
+  await until(
+    'the encodings',
+    async () => (result = await session.execute('return window.__tsplEncoderFaults')) != null,
+    3_600_000,
+  );
   if (result.fatal) throw new Error(result.fatal);
   for (const [i, trap] of result.traps.entries()) {
     const frames = trap.stack
