@@ -322,11 +322,6 @@ export async function decodePngInto(
           row = last;
         }
       }
-      // The inflated data of a page adds up to over a hundred megabytes, which the engine's
-      // inflater may hand over in one piece: its memory goes back now rather than at a garbage
-      // collection an idle worker may not run for a long while.
-      const buffer = chunk.buffer as ArrayBuffer & { transfer?: (length: number) => ArrayBuffer };
-      if (chunk.byteLength === buffer.byteLength) buffer.transfer?.(0);
     }
   } catch {
     // Data the inflater refuses: the web view's decoder decides what it shows.
