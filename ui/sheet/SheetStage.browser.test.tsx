@@ -415,6 +415,51 @@ describe('sheet stage after a stroke', () => {
     );
     expect(odd).toEqual([]);
   });
+  it.each([
+    ['from the fitted view to 100 %', null, 100],
+    ['from 100 % to the fitted view', 100, null],
+  ] as const)(
+    'shows a released stroke whole when the view changes %s while it settles',
+    async (_change, from, to) => {
+      const fitted = await mountLargePage();
+      const c = { x: (W - scrollbarSize) / 2, y: (H - footerHeight) / 2 };
+      const camAt = (percent: number | null) =>
+        percent ? zoomAt(fitted, percent / 100 / fitted.scale, c.x, c.y, 0, Infinity) : fitted;
+      if (from) {
+        handle!.setZoomPercent(from);
+        await frames();
+      }
+      // Marker strokes, whose overlapping parts would show darker, across the middle of the
+      // page (inside the view at 100 %).
+      const mid = { x: store.pagePx.w / 2, y: store.pagePx.h / 2 };
+      const pts = [...Array(12).keys()].map((i) => ({
+        x: mid.x - 198 + i * 36,
+        y: mid.y - 200 + (i % 2) * 400,
+        pressure: 1,
+      }));
+      const samples = pts.slice(1).map((q, i) => ({ x: (q.x + pts[i].x) / 2, y: mid.y }));
+      engine.setTools({ brushType: 'marker', brushSize: 40 });
+      engine.strokeStart(pts[0], false, () => null);
+      for (const q of pts.slice(1)) engine.strokeMove(q, false);
+      await frames();
+      engine.strokeEnd();
+      if (to) handle!.setZoomPercent(to);
+      else handle!.fit();
+      const cam = camAt(to);
+      const r = host.querySelector('canvas')!.getBoundingClientRect();
+      const at = (q: { x: number; y: number }) =>
+        handle!.sampleColor(r.left + (q.x - cam.x) * cam.scale, r.top + (q.y - cam.y) * cam.scale);
+      const shown: (string | null)[][] = [];
+      for (let i = 0; i < 4 || engine.settlingPageId; i++) {
+        await frames(1);
+        shown.push(samples.map(at));
+      }
+      await frames();
+      const after = samples.map(at);
+      expect(after.every((colour) => colour !== null)).toBe(true);
+      expect(shown.filter((colours) => colours.some((colour, k) => colour !== after[k]))).toEqual([]);
+    },
+  );
 });
 
 describe('sheet stage over the mips', () => {

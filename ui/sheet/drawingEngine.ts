@@ -687,7 +687,8 @@ export class DrawingEngine {
   }
 
   // Puts the last stroke into its layer and the layer's mip at once, clearing the overlay of it.
-  private settle(): void {
+  /** Puts a finished stroke still settling into its layer and mip at once. */
+  settle(): void {
     if (this.settling) this.store.settleMips(this.settling.pageId);
   }
 

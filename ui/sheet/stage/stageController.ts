@@ -260,6 +260,11 @@ export class StageController {
   private describe(canvas: HTMLCanvasElement, cam: Camera): StageFrame {
     const p = this.inputs();
     const { store, engine, page } = p;
+    // A stroke still settling was split between the layer, its mip and the overlay for the
+    // view it was lifted in; shown the other way, a part would show twice or not at all.
+    const showsLayers = cam.scale >= mipScaleLimit;
+    if (showsLayers !== engine.screenShowsLayers) engine.settle();
+    engine.screenShowsLayers = showsLayers;
     const layers: StageLayer[] = [];
     for (const layer of page.layers) {
       if (!layer.visible || !store.hasLayer(page.id, layer.id) || store.isLayerBlank(page.id, layer.id))
@@ -273,8 +278,6 @@ export class StageController {
     }
     // A finished stroke stays on the overlay where the layers (or their mips) shown do not
     // hold it yet.
-    const showsLayers = cam.scale >= mipScaleLimit;
-    engine.screenShowsLayers = showsLayers;
     const settling = engine.settlingPageId === page.id && (!showsLayers || engine.settlingGoesIn);
     this.strokeDamage = unionRect(this.strokeDamage, engine.takeDamage());
     const last = this.drawn;
