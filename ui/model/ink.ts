@@ -4,6 +4,7 @@
 
 import { context2d } from './canvas';
 import type { Rect } from './geometry';
+import { inflateRect, intersectRect } from './rects';
 import type { PageRasterStore } from './rasterStore';
 import { createCut, rowsPerPage, slotKey, sortCuts, type Cut, type Layer, type Project } from './records';
 
@@ -110,10 +111,6 @@ function boundsOf(areas: readonly Rect[]): Rect {
   const w = Math.max(...areas.map((a) => a.x + a.w)) - x;
   const h = Math.max(...areas.map((a) => a.y + a.h)) - y;
   return { x, y, w, h };
-}
-
-function overlaps(a: Rect, b: Rect): boolean {
-  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
 // What a page's rows were last brought up to date from, and which of them wait to be read again.
@@ -242,15 +239,7 @@ export function createInkCache(
       for (let row = 0; row < rows; row++) {
         if (damage === null || memo.stale.has(row)) continue;
         if (damage === 'all') memo.stale.add(row);
-        else {
-          const near = {
-            x: damage.x - reach,
-            y: damage.y - reach,
-            w: damage.w + 2 * reach,
-            h: damage.h + 2 * reach,
-          };
-          if (overlaps(near, rowBox(row))) memo.stale.add(row);
-        }
+        else if (intersectRect(inflateRect(damage, reach), rowBox(row))) memo.stale.add(row);
       }
       memo.rev = rev;
     }

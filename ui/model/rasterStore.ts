@@ -7,6 +7,7 @@
 import { areaHasPixels, context2d, createCanvas, downsampleInto, releaseCanvas } from './canvas';
 import { MipCatchUp } from './mipCatchUp';
 import type { Rect, Size } from './geometry';
+import { inflateRect, intersectRect } from './rects';
 import { freeBuffer, pixelWorkerCount, pixelWorkers, putPacer, putPixelsInBands } from './pixelWorkers';
 
 /** One logged change of a page: the revision it produced and its rectangle (null: all). */
@@ -97,14 +98,6 @@ export interface RasterMemory {
   spareCanvasBytes: number;
   mipBytes: number;
   imageBytes: number;
-}
-
-function overlaps(a: Rect, b: Rect): boolean {
-  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-
-function grown(r: Rect, m: number): Rect {
-  return { x: r.x - m, y: r.y - m, w: r.w + 2 * m, h: r.h + 2 * m };
 }
 
 function unionRect(a: Rect | null, b: Rect): Rect {
@@ -365,7 +358,7 @@ export class PageRasterStore {
       const unwritten = later && write ? [...(parts ?? [clipped])] : [];
       const writeAround = (area: Rect, canvas: HTMLCanvasElement) => {
         for (let i = 0; i < unwritten.length;) {
-          if (overlaps(unwritten[i], area)) write!(unwritten.splice(i, 1)[0], canvas);
+          if (intersectRect(unwritten[i], area)) write!(unwritten.splice(i, 1)[0], canvas);
           else i += 1;
         }
       };
@@ -381,7 +374,7 @@ export class PageRasterStore {
         }
         const redraw = () => {
           if (!slot.canvas) return null;
-          writeAround(piece ? grown(piece, mipReadReach) : part, slot.canvas);
+          writeAround(piece ? inflateRect(piece, mipReadReach) : part, slot.canvas);
           if (!piece) return null;
           this.updateMip(slot, slot.canvas, piece, !!parts);
           return piece;
@@ -403,18 +396,23 @@ export class PageRasterStore {
    * one) still waiting.
    */
   settleMips(pageId?: string): void {
-    const page = pageId === undefined ? null : this.pages.get(pageId);
-    if (pageId !== undefined && !page) return;
-    const slots = page ? new Set(page.layers.values()) : null;
-    this.mipCatchUp.settle(slots ? (slot) => slots.has(slot) : undefined);
+    const which = this.slotsOf(pageId);
+    if (which !== null) this.mipCatchUp.settle(which);
   }
 
   /** Whether mip parts of the page's layers (of any page, without one) still wait to be redrawn. */
   mipsCatchingUp(pageId?: string): boolean {
-    const page = pageId === undefined ? null : this.pages.get(pageId);
-    if (pageId !== undefined && !page) return false;
-    const slots = page ? new Set(page.layers.values()) : null;
-    return this.mipCatchUp.has(slots ? (slot) => slots.has(slot) : undefined);
+    const which = this.slotsOf(pageId);
+    return which !== null && this.mipCatchUp.has(which);
+  }
+
+  // Picks the layers of the page (undefined: of every page); null for a page not here.
+  private slotsOf(pageId?: string): ((slot: LayerSlot) => boolean) | undefined | null {
+    if (pageId === undefined) return undefined;
+    const page = this.pages.get(pageId);
+    if (!page) return null;
+    const slots = new Set(page.layers.values());
+    return (slot) => slots.has(slot);
   }
 
   private settleSlot(slot: LayerSlot): void {

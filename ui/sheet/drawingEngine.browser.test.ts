@@ -5,7 +5,7 @@ import { PageRasterStore } from '../model/rasterStore';
 import { UndoManager } from '../model/undo';
 import { brushTypes, type BrushTypeId } from './brushes';
 import { DrawingEngine } from './drawingEngine';
-import type { Rect } from './rects';
+import type { Rect } from '../model/rects';
 import { gpenStamps } from './strokePlan';
 
 const page = pagePixelSize(1);

@@ -17,7 +17,7 @@ import {
   segmentBounds,
   unionRect,
   type Rect,
-} from './rects';
+} from '../model/rects';
 import { shapeBoxFor, type ShapeBox, type ShapeKind } from './shapeGeometry';
 import { applyShapeStyle, drawShape } from './shapes';
 import {

@@ -3,7 +3,7 @@
 
 import { context2d, createCanvas, releaseCanvas } from '../model/canvas';
 import { fillTolerances, floodFill, parseHexColor, type FillTolerance } from './floodFill';
-import { clipRect, type Rect } from './rects';
+import { clipRect, type Rect } from '../model/rects';
 
 /** The font family of stamped text. */
 export const stampFontFamily = '"Noto Sans JP", "Yu Gothic UI", Meiryo, sans-serif';

@@ -2,7 +2,7 @@
 // drawing a cut's reference image.
 
 import type { Cut } from '../model/records';
-import type { Rect } from './rects';
+import type { Rect } from '../model/rects';
 
 const images = new Map<string, HTMLImageElement>();
 

@@ -16,7 +16,7 @@ import {
   visiblePageRect,
 } from './camera';
 import { fillTolerances, floodFillPixels, parseHexColor } from './floodFill';
-import { growthPieces, clipRect, mergeDamage, pixelRect } from './rects';
+import { growthPieces, clipRect, mergeDamage, pixelRect } from '../model/rects';
 import { arrowHeadLength, nextShapeKind, shapeBoxFor, starPoints } from './shapeGeometry';
 import { gpenStamps, smoothPiece, smoothPieces, snapAngle45, snapSquare } from './strokePlan';
 import { applyToolKey } from './toolKeys';

@@ -4,7 +4,7 @@
 
 import { context2d, createCanvas, releaseCanvas } from '../model/canvas';
 import { motionReduction } from './camera';
-import { intersectRect, type DamageArea, type Rect } from './rects';
+import { intersectRect, type DamageArea, type Rect } from '../model/rects';
 
 /** A layer or the overlay: its pixels per page pixel and its alpha. */
 export interface RenderSource {

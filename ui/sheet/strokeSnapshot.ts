@@ -5,7 +5,7 @@
 import { context2d } from '../model/canvas';
 import type { UndoEntry } from '../model/undo';
 import type { PageRasterStore } from '../model/rasterStore';
-import { clipRect, unionRect, type Rect } from './rects';
+import { clipRect, unionRect, type Rect } from '../model/rects';
 
 /** Side of the square tiles a stroke's pixels are kept in, page pixels. */
 export const strokeTileSize = 128;

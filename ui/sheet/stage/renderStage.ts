@@ -10,7 +10,7 @@ import type { Page, Project } from '../../model/records';
 import { cameraSummary, mipScaleLimit, pageCoversView, visiblePageRect, type Camera } from '../camera';
 import { drawRefImage } from '../images';
 import { ViewportRenderCache, type RenderResult, type RenderSource } from '../renderCache';
-import type { DamageArea } from '../rects';
+import type { DamageArea } from '../../model/rects';
 import { drawCellTexts, drawSheetFrame, monoFontStack, sheetColors } from '../sheetPaint';
 import type { RowDrag } from '../sheetInput';
 

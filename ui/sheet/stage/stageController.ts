@@ -18,7 +18,7 @@ import {
   type Camera,
 } from '../camera';
 import type { DrawingEngine } from '../drawingEngine';
-import { mergeDamage, unionRect, type Rect } from '../rects';
+import { mergeDamage, unionRect, type Rect } from '../../model/rects';
 import type { RowDrag } from '../sheetInput';
 import { footerHeight, scrollbarSize, type CameraLink } from '../StageFooter';
 import {

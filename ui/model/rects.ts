@@ -1,6 +1,6 @@
 // Rectangle arithmetic in page pixels for strokes, damage and the render cache.
 
-import type { Rect } from '../model/geometry';
+import type { Rect } from './geometry';
 
 export type { Rect };
 
