@@ -686,8 +686,7 @@ export class DrawingEngine {
     return true;
   }
 
-  // Puts the last stroke into its layer and the layer's mip at once, clearing the overlay of it.
-  /** Puts a finished stroke still settling into its layer and mip at once. */
+  /** Puts a finished stroke still settling into its layer and mip at once, clearing the overlay of it. */
   settle(): void {
     if (this.settling) this.store.settleMips(this.settling.pageId);
   }
