@@ -11,6 +11,10 @@ import { median } from './lib/figures.mjs';
 
 const ENCODINGS = Number(process.env.BENCH_ENCODINGS || 45);
 const LANES = Number(process.env.BENCH_LANES || 3);
+// Encodings the MP4 export tries, each in a fresh encoder, before it fails (`encoderTries` in
+// ui/export/mp4Export.ts): each encoding traps or not on its own, so an export fails at the
+// trap rate to this power.
+const EXPORT_TRIES = 3;
 
 const WORKER = `let core;
 self.onmessage = async ({ data: { id, type, data } }) => {
@@ -147,6 +151,10 @@ await withApp({}, async ({ session }) => {
   console.log(
     `encoder traps: ${result.traps.length} of ${done} encodings (${((100 * result.traps.length) / Math.max(1, done)).toFixed(1)} %), ` +
       `${LANES} at once; an encoding took ${(median(result.ms) / 1000).toFixed(1)} s (median)`,
+  );
+  const rate = result.traps.length / Math.max(1, done);
+  console.log(
+    `an MP4 export (${EXPORT_TRIES} tries) would fail at this rate ${(100 * rate ** EXPORT_TRIES).toPrecision(2)} % of the time`,
   );
   if (result.errors.length > 0) throw new Error(`${result.errors.length} encodings failed otherwise`);
 });

@@ -69,12 +69,15 @@ export function ffmpegKept(): boolean {
   return current !== null && loaded;
 }
 
+// The words an engine uses when memory runs out; "out of bounds" is a trap's, not one of them.
+const outOfMemory = /out of memory|allocation failed|array buffer allocation/i;
+
 /**
  * Whether a failed encoder call is its WebAssembly module breaking down (a trap or an abort),
- * rather than an answer of the encoding or a stop asked for.
+ * rather than an answer of the encoding, a stop asked for or memory running out.
  */
 export function isEncoderCrash(reason: unknown): boolean {
-  if (reason instanceof WebAssembly.RuntimeError) return true;
   const message = reason instanceof Error ? `${reason.name}: ${reason.message}` : String(reason);
-  return /\bRuntimeError\b/.test(message);
+  if (outOfMemory.test(message)) return false;
+  return reason instanceof WebAssembly.RuntimeError || /\bRuntimeError\b/.test(message);
 }

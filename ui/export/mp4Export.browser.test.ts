@@ -1,17 +1,50 @@
-import { afterAll, afterEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, describe, expect, it, vi } from 'vitest';
 import { commands } from 'vitest/browser';
 import { heavyTestTimeoutMs } from '../testing/timeouts';
 import { createJobRunner, type JobRunner, type JobView } from '../jobs/jobRunner';
 import { base64ToBytes, bytesToBase64 } from '../host/bytes';
 import { installFakeBridge, type FakeBridge, type RecordedCall } from '../testing/fakeBridge';
 import type { VideoCut, VideoProject } from '../model/timelineRecords';
-import { dropFfmpeg, ffmpegKept, loadFfmpeg } from './mp4Encoder';
+import { dropFfmpeg, ffmpegKept } from './mp4Encoder';
 import { exportMp4, type AnimaticRenderOptions } from './mp4Export';
 import { solidCanvas } from '../testing/testPictures';
 import type { MixTrack } from './wavMix';
 import { fakeInvoke } from '../testing/fakeInvoke';
+import { exportTexts as en } from '../i18n/locales/en/export';
 
 // The export as the job runner runs it, judged by Debian's ffprobe and ffmpeg.
+
+// The next `left` encoders made break down the way WebKit's engine makes them trap: in the
+// middle of their run, once they have reported `at` of it done (at its end, if they never do).
+const traps = vi.hoisted(() => ({ left: 0, at: 0, runs: 0 }));
+const trapMessage =
+  'RuntimeError: Out of bounds memory access (evaluating \'Module["_ffmpeg"](args.length,stringsToPtr(args))\')';
+vi.mock('@ffmpeg/ffmpeg', async (importOriginal) => {
+  const real = await importOriginal<typeof import('@ffmpeg/ffmpeg')>();
+  class FFmpeg extends real.FFmpeg {
+    constructor() {
+      super();
+      const run = this.exec;
+      this.exec = (...args) => {
+        traps.runs += 1;
+        return run(...args);
+      };
+      if (traps.left === 0) return;
+      traps.left -= 1;
+      const exec = this.exec;
+      this.exec = (...args) =>
+        new Promise((_, reject) => {
+          const trap = () => reject(trapMessage);
+          const at = traps.at;
+          this.on('progress', ({ progress }) => {
+            if (progress >= at) trap();
+          });
+          void exec(...args).then(trap, trap);
+        });
+    }
+  }
+  return { ...real, FFmpeg };
+});
 
 const colours = { red: [255, 0, 0], green: [0, 255, 0], blue: [0, 0, 255] } as const;
 
@@ -115,7 +148,10 @@ function near(actual: number[], expected: readonly number[]): boolean {
   return actual.every((v, i) => Math.abs(v - expected[i]) < 40);
 }
 
-afterEach(() => bridge?.remove());
+afterEach(() => {
+  bridge?.remove();
+  traps.left = 0;
+});
 afterAll(() => dropFfmpeg());
 
 describe('exportMp4', { timeout: heavyTestTimeoutMs }, () => {
@@ -181,29 +217,84 @@ describe('exportMp4', { timeout: heavyTestTimeoutMs }, () => {
     expect(near(await colourAt(mp4, 1.6), colours.blue)).toBe(true);
   });
 
-  it('should encode again with a fresh encoder, inputs and sound included, when the encoder breaks down', async () => {
-    install();
-    const broken = await loadFfmpeg();
-    broken.exec = () =>
-      Promise.reject(
-        'RuntimeError: Out of bounds memory access (evaluating \'Module["_ffmpeg"](args.length,stringsToPtr(args))\')',
-      );
-    const { view, log } = await runExport(
+  describe('when the encoder breaks down', () => {
+    const clip = () =>
       videoProject([
         { colour: 'red', sec: 0.5 },
         { colour: 'blue', sec: 0.5 },
-      ]),
-      { hud: false, audio: true, scale: 1, fps: 24 },
-      [tone(2)],
+      ]);
+    const options = { hud: false, audio: true, scale: 1, fps: 24 };
+    let unbroken = '';
+
+    it.each([0, 1, 2])(
+      'should encode the same file, sound included, with a fresh encoder each time, after %i breakdowns',
+      async (count) => {
+        install();
+        dropFfmpeg();
+        traps.left = count;
+        traps.at = 0.5;
+        const ratios: number[] = [];
+        const { view, log } = await runExport(clip(), options, [tone(2)], (v) => {
+          if (v.phase === 'Encoding' && v.ratio !== null) ratios.push(v.ratio);
+        });
+        expect(view.status, view.error ?? '').toBe('done');
+        expect(traps.left).toBe(0);
+        expect(
+          log.split('The video encoder broke down (RuntimeError: Out of bounds memory access'),
+        ).toHaveLength(count + 1);
+        expect(ratios).toEqual([...ratios].sort((a, b) => a - b));
+        const mp4 = writtenMp4();
+        if (count === 0) {
+          const probe = await commands.probeMedia(mp4);
+          expect(probe.streams.map((s) => s.codec_type).sort()).toEqual(['audio', 'video']);
+          unbroken = mp4;
+        } else {
+          expect(unbroken).not.toBe('');
+          expect(mp4 === unbroken, 'the same bytes as an export without a breakdown').toBe(true);
+        }
+        expect(ffmpegKept()).toBe(true);
+      },
     );
-    expect(view.status, view.error ?? '').toBe('done');
-    expect(log).toContain('The video encoder broke down (RuntimeError: Out of bounds memory access');
-    const mp4 = writtenMp4();
-    const probe = await commands.probeMedia(mp4);
-    expect(probe.streams.map((s) => s.codec_type).sort()).toEqual(['audio', 'video']);
-    expect(near(await colourAt(mp4, 0.01), colours.red)).toBe(true);
-    expect(near(await colourAt(mp4, 0.51), colours.blue)).toBe(true);
-    expect(ffmpegKept()).toBe(true);
+
+    it('should fail after three breakdowns with the encoding hint, not the memory one, and write nothing', async () => {
+      install();
+      dropFfmpeg();
+      traps.left = 3;
+      traps.at = 0;
+      const { view, log } = await runExport(clip(), options, [tone(2)]);
+      expect(view.status).toBe('failed');
+      expect(view.error).toContain('Out of bounds memory access');
+      expect(view.hint).toBe(en.hintEncode);
+      expect(log).toContain(`Possible cause: ${en.hintEncode}`);
+      expect(log.split('The video encoder broke down')).toHaveLength(3);
+      expect(writes).toHaveLength(0);
+      expect(ffmpegKept()).toBe(false);
+    });
+
+    it.each([
+      ['while the fresh encoder loads', (lines: string[]) => lines.some((l) => l.includes('broke down'))],
+      ['while the fresh encoder encodes', (lines: string[]) => traps.runs === 2 && lines.length > 0],
+    ])('should end as cancelled when cancelled %s, and drop the fresh encoder', async (_when, now) => {
+      install();
+      dropFfmpeg();
+      traps.left = 1;
+      traps.at = 0;
+      traps.runs = 0;
+      let cancelled = false;
+      // Ten minutes of video: the retry would run for minutes unless the cancel stops it at once.
+      const long = videoProject([{ colour: 'red', sec: 600 }], 30);
+      const { view } = await runExport(long, { hud: false, audio: false, scale: 2 }, [], (v, jobs) => {
+        if (!cancelled && v.status === 'running' && now(v.lines)) {
+          cancelled = true;
+          jobs.cancel();
+        }
+      });
+      expect(cancelled).toBe(true);
+      expect(view.status).toBe('cancelled');
+      expect(traps.runs).toBeLessThanOrEqual(2);
+      expect(writes).toHaveLength(0);
+      expect(ffmpegKept()).toBe(false);
+    });
   });
 
   it('should end as cancelled during encoding, write nothing, and load a fresh encoder next time', async () => {

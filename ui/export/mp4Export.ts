@@ -3,7 +3,7 @@
 // bytes. A failed or cancelled export drops the encoder, so the next export loads a fresh one
 // and no worker keeps the frames of a broken run in memory.
 
-import { ExportCancelled, type JobContext } from '../jobs/jobRunner';
+import { ExportCancelled, KnownCauseError, type JobContext } from '../jobs/jobRunner';
 import { exportText } from '../jobs/jobTexts';
 import { base64ToBytes } from '../host/bytes';
 import type { InOut, VideoProject } from '../model/timelineRecords';
@@ -44,6 +44,10 @@ export interface AnimaticRenderOptions {
 
 // How many of the encoder's last messages a failure quotes.
 const keptMessages = 12;
+
+// Encodings of one export in all when the encoder's module keeps breaking down: with a trap in
+// a few percent of encodings, three in a row are rare enough to leave to the user.
+const encoderTries = 3;
 
 /** Encodes the animatic as MP4 and writes it to `outPath` through the host. */
 export async function exportMp4(
@@ -139,24 +143,31 @@ export async function exportMp4(
     job.progress(exportText('phaseEncoding'), 0);
     encoding = true;
     ffmpeg.on('progress', onProgress);
-    let code: number;
+    let code: number | null = null;
     try {
-      code = await ffmpeg.exec(args);
-    } catch (reason) {
-      // The encoder's module itself broke down (a trap of the WebAssembly engine, not an
-      // error of the encoding): one fresh encoder is given the same inputs again. WebKit's
-      // engine traps now and then inside the H.264 encoder's own code, at a different moment
-      // each time, whether or not an export was cancelled before (bench/encoder_faults.mjs).
-      if (job.signal.aborted || !isEncoderCrash(reason)) throw reason;
-      ffmpeg.off('progress', onProgress);
-      job.log(exportText('logEncoderRestart', { reason: asError(reason).message }));
-      dropFfmpeg();
-      ffmpeg = await loadFfmpeg();
-      job.check();
-      await writeInputs(ffmpeg);
-      job.check();
-      ffmpeg.on('progress', onProgress);
-      code = await ffmpeg.exec(args);
+      for (let tries = 1; code === null; tries += 1) {
+        try {
+          code = await ffmpeg.exec(args);
+        } catch (reason) {
+          // The encoder's module itself broke down (a trap of the WebAssembly engine, not an
+          // error of the encoding): a fresh encoder is given the same inputs again. WebKit's
+          // engine traps now and then inside the H.264 encoder's own code, at a different
+          // moment each time, whether or not an export was cancelled before
+          // (bench/encoder_faults.mjs); each encoding traps or not on its own.
+          if (job.signal.aborted || !isEncoderCrash(reason)) throw reason;
+          const message = asError(reason).message;
+          // Memory is not the cause, whatever the trap's words say.
+          if (tries === encoderTries) throw new KnownCauseError(message, 'hintEncode');
+          ffmpeg.off('progress', onProgress);
+          job.log(exportText('logEncoderRestart', { reason: message }));
+          dropFfmpeg();
+          ffmpeg = await loadFfmpeg();
+          job.check();
+          await writeInputs(ffmpeg);
+          job.check();
+          ffmpeg.on('progress', onProgress);
+        }
+      }
     } finally {
       ffmpeg.off('progress', onProgress);
       encoding = false;

@@ -3,7 +3,7 @@
 // log written through the host when the job ends. A store outside React; the view state it
 // publishes is read by `useJobRunner`.
 
-import { exportText, failureHint } from './jobTexts';
+import { exportText, failureHint, type HintKey } from './jobTexts';
 import { JobLog, JobLogNamer, jobLogShownLines } from './jobLog';
 import type { Invoke } from '../host/commands';
 
@@ -63,6 +63,19 @@ export class ExportCancelled extends Error {
   constructor() {
     super(exportText('cancelledError'));
     this.name = 'ExportCancelled';
+  }
+}
+
+/**
+ * A failure whose cause the job knows: its hint is the one named here, not one guessed from
+ * the words of the message (which may be a lower layer's and point elsewhere).
+ */
+export class KnownCauseError extends Error {
+  constructor(
+    message: string,
+    readonly hint: HintKey,
+  ) {
+    super(message);
   }
 }
 
@@ -208,6 +221,7 @@ export function createJobRunner(deps: JobRunnerDeps): JobRunner {
 
     let outcome: 'done' | 'failed' | 'cancelled' | 'abandoned';
     let message: string | null = null;
+    let knownHint: HintKey | null = null;
     try {
       const result = await job(context);
       outcome = result === true ? 'done' : 'abandoned';
@@ -218,6 +232,7 @@ export function createJobRunner(deps: JobRunnerDeps): JobRunner {
       } else {
         outcome = 'failed';
         message = errorMessage(error);
+        if (error instanceof KnownCauseError) knownHint = error.hint;
         log.append(exportText('logFailed', { error: message }));
         const stack = error instanceof Error ? error.stack : undefined;
         if (stack && !stack.startsWith(message)) log.append(stack);
@@ -239,7 +254,12 @@ export function createJobRunner(deps: JobRunnerDeps): JobRunner {
     const endedAt = deps.now();
     if (outcome === 'done')
       log.append(exportText('logDone', { sec: ((endedAt - startedAt) / 1000).toFixed(1) }));
-    const hint = outcome === 'failed' && message !== null ? failureHint(message) : null;
+    const hint =
+      outcome !== 'failed' || message === null
+        ? null
+        : knownHint !== null
+          ? exportText(knownHint)
+          : failureHint(message);
     if (hint !== null) log.append(exportText('hint', { hint }));
 
     let logPath: string | null = null;

@@ -8,6 +8,9 @@ import type { TextTree } from '../i18n/textTypes';
 
 type ExportKey = keyof typeof textNamespaces.export.ja;
 
+/** The keys of the hints that name a failure's likely cause. */
+export type HintKey = Extract<ExportKey, `hint${string}`>;
+
 function fillJapanese(key: string, vars: Readonly<Record<string, unknown>>): string {
   const raw = (textNamespaces.export.ja as TextTree)[key];
   if (typeof raw !== 'string') return key;
@@ -50,7 +53,7 @@ function either(...tests: ((text: string) => boolean)[]): (text: string) => bool
 
 // Tried in this order; the first match names the hint. Besides the Windows codes and messages,
 // each rule holds the wording the Linux host passes through for the same cause.
-const hintRules: readonly { test: (text: string) => boolean; key: ExportKey }[] = [
+const hintRules: readonly { test: (text: string) => boolean; key: HintKey }[] = [
   { test: anyOf('ffmpeg-core', 'failed to import'), key: 'hintFfmpegLoad' },
   {
     test: either(osError(32), anyOf('別のプロセス', 'being used by another process', 'text file busy')),
