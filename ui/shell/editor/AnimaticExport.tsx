@@ -32,7 +32,8 @@ export function useAnimaticExport(
   const [open, setOpen] = useState(false);
   const state = useShellState(root.editor);
   const { project } = state;
-  const current = () => root.editor.getState();
+  // The cuts as the ink stands, so a row drawn on a moment ago is exported as a cut.
+  const current = () => root.settledState();
 
   const openAnimaticDialog = () => {
     if (current().project.cuts.length === 0) {

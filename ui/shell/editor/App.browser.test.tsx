@@ -7,11 +7,13 @@ import { installFakeBridge, type FakeBridge, type RecordedCall } from '../../tes
 import { installFakeHost } from '../../testing/fakeHost';
 import { defaultPreferences, loadPreferences, savePreferences } from '../../projects/prefs';
 import { provideEditorServices, type EditorRootApi } from '../../editor/editorServices';
+import { context2d } from '../../model/canvas';
+import { jp5Geometry, toPixelRect } from '../../model/geometry';
 
 const settle = (ms = 0) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function waitFor(check: () => boolean, what: string) {
-  for (let tries = 0; tries < 300 && !check(); tries += 1) await settle(10);
+async function waitFor(check: () => boolean, what: string, ms = 3000) {
+  for (let tries = 0; tries < ms / 10 && !check(); tries += 1) await settle(10);
   if (!check()) throw new Error(`timed out waiting for ${what}`);
 }
 
@@ -69,7 +71,7 @@ beforeEach(async () => {
 afterEach(() => {
   cleanup();
   bridge.remove();
-  provideEditorServices({ saveCurrentProject: undefined, openProject: undefined });
+  provideEditorServices({ saveCurrentProject: undefined, openProject: undefined, attach: undefined });
 });
 
 describe('the editor root inside the host', () => {
@@ -426,5 +428,67 @@ describe('autosave', () => {
     await globalThis.__tsplAutosaveNow?.();
     expect(keeps()).toEqual([defaultPreferences.autosaveKeep, 7]);
     savePreferences({ ...defaultPreferences });
+  });
+});
+
+describe('exports right after a stroke', () => {
+  /** Renders the window and answers a way to ink row 1's picture cell of the first page. */
+  async function strokeOnRow1() {
+    let root: EditorRootApi | null = null;
+    provideEditorServices({ attach: (api) => (root = api), saveCurrentProject: async () => null });
+    render(<App />);
+    await waitFor(() => root !== null, 'the editor root');
+    const { project, session } = root!.state();
+    const page = project.sheet.pages[0];
+    const layer = page.layers[0];
+    const canvas = await session.store.getLayerCanvas(page.id, layer.id);
+    const cell = toPixelRect(jp5Geometry(project.aspectRatio).cell(0, 'picture'), project.resolutionK);
+    // Inks the cell and marks the change, as the pen's release does; nothing between the
+    // stroke and the caller's next step gives the ink pass's own timer a turn.
+    return () => {
+      context2d(canvas).fillRect(cell.x + 10, cell.y + 10, cell.w / 2, cell.h / 2);
+      session.store.markDirty(page.id, layer.id, cell);
+    };
+  }
+
+  async function exportEntry(path: string[]): Promise<HTMLButtonElement> {
+    for (const label of path.slice(1, -1)) {
+      const opener = await menuEntry(path[0], label);
+      if (!opener.classList.contains('open')) opener.click();
+    }
+    return menuEntry(path[0], path[path.length - 1]);
+  }
+
+  test.each([
+    [['File', 'Export', 'PDF…']],
+    [['File', 'Export', 'PNG', 'All Cuts…']],
+    [['File', 'Export', 'Export for After Effects (Import Manually)…']],
+  ])('%j takes the stroked row as a cut', async (path) => {
+    answers.pick_export_file = () => '/out/board.pdf';
+    answers.pick_export_dir = () => '/out';
+    answers.write_export_log = () => '/logs/export.log';
+    // Export anyway, with the cut's temporary duration.
+    answers.confirm_dialog = () => true;
+    const stroke = await strokeOnRow1();
+    const entry = await exportEntry(path);
+    stroke();
+    entry.click();
+    // The job's information and its work read the same project.
+    await waitFor(() => callsOf('write_export_log').length === 1, 'the job log', 60_000);
+    const log = (callsOf('write_export_log')[0].args as { text: string }).text;
+    expect(log).toContain('  Cuts: 1\r\n');
+    expect(log).not.toContain('There are no cuts to export.');
+  });
+
+  test('MP4… opens the export dialog instead of saying there are no cuts', async () => {
+    const stroke = await strokeOnRow1();
+    const entry = await exportEntry(['File', 'Export', 'MP4…']);
+    stroke();
+    entry.click();
+    await waitFor(
+      () => document.querySelector('[role="dialog"][aria-label="Export Animatic"]') !== null,
+      'the dialog',
+    );
+    expect(callsOf('message_dialog')).toHaveLength(0);
   });
 });

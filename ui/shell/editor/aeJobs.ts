@@ -28,7 +28,8 @@ export function aeHandOffOps(
   if (!root.native || !save) return {};
   const state = () => root.editor.getState();
   const deps: HandOffActionDeps<PageRasterStore> = {
-    project: () => state().project,
+    // The cuts as the ink stands, so a row drawn on a moment ago is handed over as a cut.
+    project: () => root.settledState().project,
     file: () => state().file,
     store: () => state().session.store,
     getBytes: (trackId) => state().session.audio.getBytes(trackId),
@@ -37,7 +38,7 @@ export function aeHandOffOps(
     askConfirm,
     showMessage: (message) => showMessage(message),
     aeYear: () => loadPreferences().aeYear,
-    runJob: (title, kind, job) => jobs.run(title, kind, projectJobInfo(state().project, t), job),
+    runJob: (title, kind, job) => jobs.run(title, kind, projectJobInfo(deps.project(), t), job),
     t,
   };
   return {

@@ -1,5 +1,6 @@
 // The export actions of the editor: each starts its export as a job of the window's job
-// runner, with the project and pages as they are when the job starts.
+// runner, with the project and pages as they are when the job starts, the cuts of strokes
+// made just before included.
 
 import { cutLabel, cutNumbers, type Cut } from '../../model/records';
 import { exportAllCutPngs, exportCutPng } from '../../export/pngExport';
@@ -19,7 +20,7 @@ export interface ExportJobs {
 
 /** The export actions over the root's current project and session. */
 export function exportJobs(root: EditorRoot, jobs: Pick<JobRunnerHandle, 'run'>, t: Translate): ExportJobs {
-  const current = () => root.editor.getState();
+  const current = () => root.settledState();
   const exportCutPngJob = (cut: Cut, cutNo: number) => {
     const { project, session } = current();
     void jobs.run(
@@ -45,8 +46,7 @@ export function exportJobs(root: EditorRoot, jobs: Pick<JobRunnerHandle, 'run'>,
       );
     },
     exportSelectedCutPngJob: () => {
-      const row = current().selectedRow;
-      const project = current().project;
+      const { selectedRow: row, project } = current();
       const cut = row && project.cuts.find((c) => c.pageId === row.pageId && c.row === row.row);
       if (cut) exportCutPngJob(cut, cutNumbers(project).get(cut.id) ?? 1);
     },

@@ -41,6 +41,11 @@ export interface EditorRoot {
   rerender(): void;
   /** The root as the project roads see it. */
   api: EditorRootApi;
+  /**
+   * The latest state once the ink pass is up to date: its cuts follow every stroke made so far,
+   * also one made a moment ago. What exports and hand-offs read their cuts from.
+   */
+  settledState(): EditorStoreState;
 }
 
 // The drawing target's identity: the session, the page and its active layer.
@@ -140,6 +145,10 @@ export function createEditorRoot(latestT: () => Translate): EditorRoot {
     },
     stageRef: { current: null },
     rerender,
+    settledState: () => {
+      editor.runInkPass(editor.getState().session);
+      return editor.getState();
+    },
     api: {
       state: () => editor.getState(),
       newSession: editor.newSession,
