@@ -8,7 +8,8 @@
 // when the engine has collected its garbage at least once, and its web process's anonymous
 // memory is split by where it lies (page-size buffers, allocator heaps, the rest), beside
 // what the page's raster store says it holds (a test hook): the live page's full-size
-// canvases must stay, so the memory a layer adds is also given without them.
+// canvases must stay, so the memory a layer adds is also given without them. The project's
+// pictures are palette PNGs, or with BENCH_PICTURES=saved RGBA PNGs as the program saves them.
 
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -18,6 +19,7 @@ import { sleep } from '../tests/e2e/lib/app.mjs';
 import { writeProject } from '../tests/e2e/lib/projectFiles.mjs';
 import { launch } from '../tests/e2e/lib/app.mjs';
 import { memoryParts, processTree, treeMemory } from './lib/processes.mjs';
+import { benchPictures } from './lib/savedPages.mjs';
 import { SHOWS, watchStart, withScreen } from './lib/screen.mjs';
 
 const [program, baseline] = [process.env.TESSAPLAN_BIN, process.env.MINIMAL_WEBVIEW_BIN];
@@ -60,7 +62,12 @@ async function idleMemory(child) {
 const work = mkdtempSync(join(tmpdir(), 'tessaplan-bench-memory-'));
 // The empty project's tree RSS (MiB, median), which the later figures per layer are taken over.
 let emptyRss = 0;
-const project = writeProject(join(work, 'Memory'), 'Memory', [0, 0, 0], { pages: PAGES, layers: LAYERS });
+const { label, picture } = await benchPictures();
+const project = writeProject(join(work, 'Memory'), 'Memory', [0, 0, 0], {
+  pages: PAGES,
+  layers: LAYERS,
+  picture,
+});
 await withScreen(async ({ file, env }) => {
   const runs = { program: [], baseline: [], opened: [] };
   for (let i = 0; i < RUNS; i += 1)
@@ -85,7 +92,7 @@ await withScreen(async ({ file, env }) => {
     (median(figure('opened', key)) - median(figure('program', key))) / (PAGES * LAYERS);
   emptyRss = median(figure('program', 'rss'));
   console.log(
-    `  after opening ${PAGES} x ${LAYERS} layers at K=8: RSS ${median(figure('opened', 'rss')).toFixed(0)} MiB, ` +
+    `  after opening ${PAGES} x ${LAYERS} layers at K=8 (${label}): RSS ${median(figure('opened', 'rss')).toFixed(0)} MiB, ` +
       `${perLayer('rss').toFixed(2)} MiB a layer over the empty project (goal <= 2.5); PSS ${perLayer('pss').toFixed(2)} MiB a layer; ` +
       `without the live page's ${LAYERS} full-size canvases (${LIVE_MIB.toFixed(0)} MiB): ` +
       `RSS ${(perLayer('rss') - LIVE_MIB / (PAGES * LAYERS)).toFixed(2)} MiB a layer`,

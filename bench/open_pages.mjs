@@ -2,7 +2,8 @@
 // (two projects opened in turn, each with its own ink colour): the time from Ctrl+O to the first
 // painted sheet (its ink on the stage), to every page in (the page-loading sign gone), and the
 // longest gap between frames while the other pages load. The baselines are one-thread native
-// libpng decodes, in this run, of the first page's 4 pictures and of all 80.
+// libpng decodes, in this run, of the first page's 4 pictures and of all 80. The pictures are
+// palette PNGs, or with BENCH_PICTURES=saved RGBA PNGs as the program saves them.
 
 import { readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
@@ -11,6 +12,7 @@ import { freshHome, scriptedDialogs, sleep, until, waitForPage, withApp } from '
 import { CONTROL, chord } from '../tests/e2e/lib/editor.mjs';
 import { writeProject } from '../tests/e2e/lib/projectFiles.mjs';
 import { FRAME_MS, max, median, min, nativeDecodeMs } from './lib/figures.mjs';
+import { benchPictures } from './lib/savedPages.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS || 6);
 const PAGES = 20;
@@ -55,12 +57,15 @@ try {
     [0, 190, 255],
     [255, 0, 200],
   ];
+  const made = [];
+  for (const ink of inks) made.push(await benchPictures(ink, { pages: PAGES, layers: LAYERS }));
   const projects = inks.map((ink, i) =>
     // Every row has its cut, so the ink pass changes nothing and no open asks about changes.
     writeProject(join(home.root, 'work', `Open${i}`), `Open${i}`, ink, {
       pages: PAGES,
       layers: LAYERS,
       cuts: true,
+      picture: made[i].picture,
     }),
   );
   const pictures = (manifest, page) => {
@@ -123,7 +128,7 @@ try {
     const first = median(firstBase);
     const all = median(allBase);
     console.log(
-      `opening ${PAGES} x ${LAYERS} layers at K=8, median (min) of ${runs.length}: first painted sheet ${median(painted).toFixed(0)} (${min(painted).toFixed(0)}) ms, ` +
+      `opening ${PAGES} x ${LAYERS} layers at K=8 (${made[0].label}), median (min) of ${runs.length}: first painted sheet ${median(painted).toFixed(0)} (${min(painted).toFixed(0)}) ms, ` +
         `every page in ${median(loaded).toFixed(0)} (${min(loaded).toFixed(0)}) ms; native one-thread decode of the first page's ${LAYERS} pictures ${first.toFixed(0)} ms, of all ${PAGES * LAYERS} ${all.toFixed(0)} ms`,
     );
     console.log(

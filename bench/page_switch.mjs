@@ -3,6 +3,7 @@
 // another): the time until the new page is on the stage (from its mips), until it is sharp
 // (every layer has its full-size canvas), and the longest gap between frames meanwhile.
 // The baseline is a one-thread native libpng decode of the same four pictures in this run.
+// The pictures are palette PNGs, or with BENCH_PICTURES=saved RGBA PNGs as the program saves them.
 
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
@@ -13,6 +14,7 @@ import { sleep, until, withApp } from '../tests/e2e/lib/app.mjs';
 import { editorReady, pageShown } from '../tests/e2e/lib/editor.mjs';
 import { writeProject } from '../tests/e2e/lib/projectFiles.mjs';
 import { FRAME_MS, max, median, min } from './lib/figures.mjs';
+import { benchPictures } from './lib/savedPages.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS || 6);
 // A pause before every switch, e.g. past the 20 s after which idle picture workers end.
@@ -41,7 +43,8 @@ const SWITCH = `const [index] = arguments;
 const work = mkdtempSync(join(tmpdir(), 'tessaplan-bench-switch-'));
 try {
   const dir = join(work, 'Switch');
-  const project = writeProject(dir, 'Switch', [0, 0, 0], { pages: PAGES, layers: LAYERS });
+  const { label, picture } = await benchPictures();
+  const project = writeProject(dir, 'Switch', [0, 0, 0], { pages: PAGES, layers: LAYERS, picture });
   const pictures = (page) => {
     const folder = join(dir, 'Pages', `page-${String(page + 1).padStart(2, '0')}`);
     return readdirSync(folder).map((name) => join(folder, name));
@@ -94,7 +97,7 @@ try {
     const [shown, sharp, gap] = ['shown', 'sharp', 'gap'].map((k) => switches.map((s) => s[k]));
     const base = median(baselines);
     console.log(
-      `page switch, ${LAYERS} inked layers at K=8${PAUSE_MS ? `, ${PAUSE_MS / 1000} s after the last` : ''}, median (min) of ${switches.length}: on the stage ${median(shown).toFixed(0)} (${min(shown).toFixed(0)}) ms, ` +
+      `page switch, ${LAYERS} inked layers at K=8 (${label})${PAUSE_MS ? `, ${PAUSE_MS / 1000} s after the last` : ''}, median (min) of ${switches.length}: on the stage ${median(shown).toFixed(0)} (${min(shown).toFixed(0)}) ms, ` +
         `sharp ${median(sharp).toFixed(0)} (${min(sharp).toFixed(0)}) ms; native one-thread decode of the 4 pictures ${base.toFixed(0)} ms; ` +
         `ratio sharp/native ${(median(sharp) / base).toFixed(2)} (min ${(min(sharp) / base).toFixed(2)})`,
     );

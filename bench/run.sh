@@ -33,9 +33,13 @@ bench() {
 bench ipc_throughput node bench/ipc_throughput.mjs
 bench small_call_wait node bench/small_call_wait.mjs
 bench first_paint node bench/first_paint.mjs
-bench open_pages node bench/open_pages.mjs
-bench idle_memory node bench/idle_memory.mjs
-bench page_switch node bench/page_switch.mjs
+# The project benchmarks run twice: on small palette pictures, and on RGBA pictures as the
+# program saves them (drawn and encoded in the program once per run).
+for pictures in palette saved; do
+  bench "open_pages ($pictures)" env BENCH_PICTURES=$pictures node bench/open_pages.mjs
+  bench "idle_memory ($pictures)" env BENCH_PICTURES=$pictures node bench/idle_memory.mjs
+  bench "page_switch ($pictures)" env BENCH_PICTURES=$pictures node bench/page_switch.mjs
+done
 bench pen_stroke node bench/pen_stroke.mjs
 bench save_after_stroke node bench/save_after_stroke.mjs
 bench autosave_e2e node bench/autosave_e2e.mjs
