@@ -91,7 +91,8 @@ void import_asset(CommandContext& c) {
   auto dir = c.header("x-dir");
   auto rel_path = c.header("x-rel");
   // The body checks the project folder before the raw-body check.
-  answer(c.reply, bodies::import_asset(std::move(dir), std::move(rel_path), std::move(c.call.payload)));
+  answer(c.reply,
+         bodies::import_asset(c.state.save, std::move(dir), std::move(rel_path), std::move(c.call.payload)));
 }
 
 void install_ae_scripts(CommandContext& c) { answer(c.reply, bodies::install_ae_scripts()); }

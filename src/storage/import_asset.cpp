@@ -56,7 +56,10 @@ Outcome<std::string> import_asset(const std::string& dir, const std::string& rel
 
 namespace tp::bodies {
 
-Outcome<std::string> import_asset(std::string dir, std::string rel_path, Payload payload) {
+Outcome<std::string> import_asset(storage::ActiveSave& save, std::string dir, std::string rel_path,
+                                  Payload payload) {
+  // A save's clean-up still at work could take the new file for one that nothing names.
+  storage::finish_cleanup(save);
   return storage::import_asset(dir, rel_path, std::move(payload));
 }
 

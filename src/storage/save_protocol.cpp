@@ -1,10 +1,17 @@
 #include "src/storage/save_protocol.h"
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "src/core/files.h"
 #include "src/i18n/messages.h"
@@ -34,6 +41,12 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 
 // The regular file (links followed) that `rel` names below `dir` in any letter case.
 std::optional<fs::path> existing_file(const fs::path& dir, std::string_view rel) {
+  // Nearly always the file is there as written: one look-up instead of one for each part.
+  if (rel.find('\\') == std::string_view::npos) {
+    fs::path exact = dir / fs::path(std::string(rel));
+    struct stat info {};
+    if (::stat(exact.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return exact;
+  }
   std::optional<fs::path> path = find_existing(dir, rel);
   std::error_code ec;
   if (!path || !fs::is_regular_file(fs::status(*path, ec))) return std::nullopt;
@@ -101,14 +114,33 @@ struct FormerManifest {
   std::optional<RefKeys> refs;
 };
 
-std::optional<FormerManifest> read_former_manifest(const fs::path& dir, const std::string& manifest_name) {
+// The manifest in place, read while the new one is written. Where it is the text the last
+// commit of `save` moved there, that commit's scan serves.
+std::optional<FormerManifest> read_former_manifest(ActiveSave& save, const fs::path& dir,
+                                                   const std::string& manifest_name) {
   std::optional<fs::path> current = existing_file(dir, manifest_name);
   if (!current) return std::nullopt;
   std::optional<std::string> text = read_utf8_file(*current);
   if (!text) return std::nullopt;
-  ManifestScan scan = scan_manifest(*text);
+  const std::optional<std::shared_future<ManifestScan>> committed = committed_scan_of(save, *text);
+  ManifestScan scan = committed ? committed->get() : scan_manifest(*text);
   if (!scan.object) return std::nullopt;
   return FormerManifest{std::move(*current), std::move(*text), std::move(scan.refs)};
+}
+
+// Flushes each of `folders`, several at a time (each flush waits for the disk; together
+// the disk can take them at once). A failed flush is let go, as a move's is.
+void flush_folders(const std::set<fs::path>& folders, FileSystem& file_system) {
+  constexpr std::size_t kAtOnce = 4;
+  std::vector<fs::path> list(folders.begin(), folders.end());
+  std::atomic<std::size_t> next{0};
+  const auto flush_next = [&] {
+    for (std::size_t i = next++; i < list.size(); i = next++) file_system.sync_dir(list[i]);
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < std::min(kAtOnce, list.size()); ++i) helpers.emplace_back(flush_next);
+  flush_next();
+  for (std::thread& helper : helpers) helper.join();
 }
 
 // Keeps the former manifest under ".prev"; a missing or damaged one leaves the earlier
@@ -134,25 +166,36 @@ std::optional<std::optional<RefKeys>> prev_refs(const fs::path& prev,
   return std::nullopt;
 }
 
-// Writes the manifest: under its temporary name first, while the former one is read and
-// scanned beside it; then the former one becomes the ".prev", the folders of the files this
-// and earlier attempts stored are flushed, and the new one moves into place. No crash or
-// power cut leaves a manifest naming a file whose name did not last. The folders are flushed
-// after the manifest's own flush, so that a file system committing its metadata in order has
-// nothing left to write for them. Answers the former manifest's pictures when the ".prev" now
-// holds it.
+// Writes the manifest so that no crash or power cut leaves a manifest naming a file whose
+// bytes or name did not last, and answers the former manifest's pictures when the ".prev"
+// now holds it. What ends before what starts (A -> B):
+//   each stored file: its bytes flushed -> it moves to its name (both in its put);
+//                     then its folder flushed (here, the folders beside each other)   -> X
+//   the new manifest: written under its temporary name, flushed                        -> X
+//   X: the former manifest becomes the ".prev" -> the new one moves into place
+//      -> the project folder is flushed (in `move_temp_file`) -> the commit answers success;
+//      only then does the clean-up start deleting what no manifest names any more.
+// The folders and the new manifest's bytes are flushed at the same time: nothing orders them,
+// only both come before the move. The former manifest is read and scanned beside them too.
+// A failed write leaves the folders noted: the next attempt flushes them again.
 std::error_code write_manifest(ActiveSave& save, const fs::path& dir, const std::string& manifest_name,
                                std::string_view json, FileSystem& file_system,
                                std::optional<std::optional<RefKeys>>& kept) {
-  std::future<std::optional<FormerManifest>> former =
-      std::async(std::launch::async, read_former_manifest, std::cref(dir), std::cref(manifest_name));
+  std::future<std::optional<FormerManifest>> former = std::async(
+      std::launch::async, read_former_manifest, std::ref(save), std::cref(dir), std::cref(manifest_name));
+  const std::set<fs::path> folders = take_unflushed(save);
+  std::future<void> folders_flushed =
+      std::async(std::launch::async, flush_folders, std::cref(folders), std::ref(file_system));
   const fs::path path = dir / manifest_name;
   const fs::path temp = atomic_temp_path(path);
   const std::error_code written = write_temp_file(temp, bytes_of(json), file_system);
+  folders_flushed.get();
   std::optional<FormerManifest> former_manifest = former.get();
-  if (written) return written;
+  if (written) {
+    for (const fs::path& folder : folders) note_unflushed(save, folder);
+    return written;
+  }
   kept = back_up_manifest(std::move(former_manifest), dir / (manifest_name + ".prev"), file_system);
-  for (const fs::path& folder : take_unflushed(save)) file_system.sync_dir(folder);
   return move_temp_file(temp, path, file_system);
 }
 
@@ -178,34 +221,46 @@ Status commit_checked(ActiveSave& save, const SaveCommit& commit, FileSystem& fi
     if (!existing_file(dir, rel)) return Error{i18n::text("save.picture_missing", {rel})};
   }
 
+  // The new manifest is the next commit's former one: scanned now, on a helper, while the
+  // disk works, the next commit need not read it again.
+  auto text = std::make_shared<const std::string>(commit.project_json);
+  std::shared_future<ManifestScan> scan =
+      std::async(std::launch::async, [text] { return scan_manifest(*text); }).share();
   std::optional<std::optional<RefKeys>> kept;
   if (std::error_code ec =
           write_manifest(save, dir, commit.manifest_name, commit.project_json, file_system, kept))
     return Error{i18n::text("file.write_failed_at", {commit.manifest_name, ec.message()})};
+  note_committed(save, std::move(text), std::move(scan));
 
   // While the folder holds an old-format project, its pictures carry plain names that the
   // new manifests never mention; only content-hash names may go, so the original still opens.
-  bool hash_names_only =
-      existing_file(dir, std::string(kAutoSaves) + "/" + std::string(kMovedOldManifest)).has_value();
+  bool moved_old_manifest = false;
   if (commit.manifest_name != kOldManifest) {
     if (const std::optional<fs::path> old_manifest = existing_file(dir, kOldManifest)) {
-      hash_names_only = true;
+      moved_old_manifest = true;
       if (Status moved = move_old_manifest(dir, *old_manifest); !moved.ok()) return moved;
     }
   }
 
-  RefKeys keep_set = build_keep_set(commit.keep, commit.protect);
-  if (std::optional<std::optional<RefKeys>> refs =
-          prev_refs(dir / (commit.manifest_name + ".prev"), std::move(kept))) {
-    if (*refs)
-      keep_set.merge(**refs);
-    else
-      hash_names_only = true;
-  }
-  for (const std::string& clean_dir : commit.clean_dirs) {
-    const std::optional<fs::path> folder = find_existing(dir, clean_dir);
-    if (folder) clean_unreferenced(*folder, normalize_ref_path(clean_dir), keep_set, hash_names_only);
-  }
+  // The save is on the disk now; deleting what nothing names any more need not hold up its
+  // answer. The deletions reach the disk after the flushes above, whatever the file system.
+  start_cleanup(save, [dir, keep = commit.keep, protect = commit.protect, clean_dirs = commit.clean_dirs,
+                       prev = dir / (commit.manifest_name + ".prev"), kept = std::move(kept),
+                       moved_old_manifest]() mutable {
+    bool hash_names_only =
+        moved_old_manifest ||
+        existing_file(dir, std::string(kAutoSaves) + "/" + std::string(kMovedOldManifest)).has_value();
+    RefKeys keep_set = build_keep_set(keep, protect);
+    if (std::optional<std::optional<RefKeys>> refs = prev_refs(prev, std::move(kept))) {
+      if (*refs)
+        keep_set.merge(**refs);
+      else
+        hash_names_only = true;
+    }
+    for (const std::string& clean_dir : clean_dirs)
+      if (const std::optional<fs::path> folder = find_existing(dir, clean_dir))
+        clean_unreferenced(*folder, normalize_ref_path(clean_dir), keep_set, hash_names_only);
+  });
   return ok_status();
 }
 
@@ -225,6 +280,7 @@ Status validate_save_names(std::string_view manifest_name, const std::vector<std
 
 Status save_begin(ActiveSave& save, const std::string& dir, const std::string& manifest_name,
                   const std::vector<std::string>& clean_dirs) {
+  finish_cleanup(save);
   close_save(save);
   if (Status names = validate_save_names(manifest_name, clean_dirs); !names.ok()) return names;
 
@@ -255,6 +311,7 @@ Status save_begin(ActiveSave& save, const std::string& dir, const std::string& m
 
 Outcome<std::string> save_put_bytes(ActiveSave& save, const std::string& dir, const std::string& rel,
                                     Payload payload, FileSystem& file_system) {
+  finish_cleanup(save);
   if (Status started = ensure_save_started(save, dir); !started.ok()) return Error{started.error()};
   Outcome<Bytes> bytes = take_raw_bytes(std::move(payload));
   if (!bytes.ok()) return Error{bytes.error()};
@@ -268,6 +325,7 @@ Outcome<std::string> save_put_bytes(ActiveSave& save, const std::string& dir, co
 }
 
 Status save_commit(ActiveSave& save, const SaveCommit& commit, FileSystem& file_system) {
+  finish_cleanup(save);
   if (Status started = ensure_save_started(save, commit.dir); !started.ok()) return started;
   Status result = commit_checked(save, commit, file_system);
   close_save(save);

@@ -1,5 +1,10 @@
 #include "src/storage/save_protocol.h"
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -7,6 +12,7 @@
 #include "src/i18n/messages.h"
 #include "src/storage/save_files.h"
 #include "src/storage/save_test_support.h"
+#include "src/storage/storage_bodies.h"
 
 namespace tp::storage {
 namespace {
@@ -30,9 +36,12 @@ protected:
   Outcome<std::string> put(std::string_view rel, std::string_view content) {
     return save_put_bytes(save, dir.string(), std::string(rel), raw(content));
   }
+  // A commit and the clean-up after its answer.
   Status commit(std::string json, std::vector<std::string> keep, std::vector<std::string> protect = {}) {
-    return save_commit(
+    Status status = save_commit(
         save, {dir.string(), "Film.tspl", std::move(json), std::move(keep), std::move(protect), kCleanDirs});
+    finish_cleanup(save);
+    return status;
   }
   // A whole save of one layer picture; answers its stored path.
   std::string save_layer(std::string_view content) {
@@ -316,6 +325,7 @@ TEST_F(SaveProtocol, AFailedLinkKeepsThePrevAsACopyOrLeavesTheFormerSaveWhole) {
     ASSERT_TRUE(
         save_commit(save, {dir.string(), "Film.tspl", "{\"v\": 3}", {v3}, {}, kCleanDirs}, no_links).ok())
         << label;
+    finish_cleanup(save);
     EXPECT_EQ(read_file(dir / "Film.tspl"), "{\"v\": 3}") << label;
     EXPECT_EQ(read_file(dir / "Film.tspl.prev"), second) << label;
     EXPECT_NE(inode_of(dir / "Film.tspl.prev"), former) << "a copy: " << label;
@@ -334,51 +344,113 @@ TEST_F(SaveProtocol, AFailedLinkKeepsThePrevAsACopyOrLeavesTheFormerSaveWhole) {
   }
 }
 
-// Records the flushes and moves in order; with `fail_creates`, nothing can be created.
+// Records when each flush and move starts and ends ("flush <file>", "flush <folder>/",
+// "move <target>"), from any thread; with `fail_creates`, nothing can be created.
 class FlushLog : public FileSystem {
 public:
   std::error_code create(const fs::path& path, int& fd) override {
     if (fail_creates) return std::make_error_code(std::errc::no_space_on_device);
-    return FileSystem::create(path, fd);
+    const std::error_code ec = FileSystem::create(path, fd);
+    const std::lock_guard lock(mutex_);
+    names_[fd] = path.filename().string();
+    return ec;
+  }
+  std::error_code sync(int fd) override {
+    std::string name;
+    {
+      const std::lock_guard lock(mutex_);
+      name = names_[fd];
+    }
+    return logged("flush " + name, [&] { return FileSystem::sync(fd); });
   }
   std::error_code rename(const fs::path& from, const fs::path& to) override {
-    log.push_back("move " + to.filename().string());
-    return FileSystem::rename(from, to);
+    return logged("move " + to.filename().string(), [&] { return FileSystem::rename(from, to); });
   }
   std::error_code sync_dir(const fs::path& dir) override {
-    log.push_back("flush " + dir.filename().string() + "/");
-    return FileSystem::sync_dir(dir);
+    return logged("flush " + dir.filename().string() + "/", [&] { return FileSystem::sync_dir(dir); });
   }
-  std::vector<std::string> log;
+
+  // The steps started, in order.
+  std::vector<std::string> started() const { return with_prefix("start "); }
+  // True when `before` ended before `after` started (each logged once).
+  bool ended_before(const std::string& before, const std::string& after) const {
+    const auto at = [&](const std::string& event) {
+      return std::find(log_.begin(), log_.end(), event) - log_.begin();
+    };
+    const auto ended = at("end " + before);
+    return ended < static_cast<std::ptrdiff_t>(log_.size()) && ended < at("start " + after);
+  }
+  void clear() { log_.clear(); }
   bool fail_creates = false;
+
+private:
+  template <class Step>
+  std::error_code logged(const std::string& what, Step step) {
+    note("start " + what);
+    const std::error_code ec = step();
+    note("end " + what);
+    return ec;
+  }
+  void note(std::string event) {
+    const std::lock_guard lock(mutex_);
+    log_.push_back(std::move(event));
+  }
+  std::vector<std::string> with_prefix(std::string_view prefix) const {
+    std::vector<std::string> steps;
+    for (const std::string& event : log_)
+      if (event.starts_with(prefix)) steps.push_back(event.substr(prefix.size()));
+    return steps;
+  }
+  mutable std::mutex mutex_;
+  std::map<int, std::string> names_;
+  std::vector<std::string> log_;
 };
 
-TEST_F(SaveProtocol, TheFoldersOfStoredFilesAreFlushedBeforeTheManifestNamingThemMoves) {
+TEST_F(SaveProtocol, EveryFlushAMoveDependsOnEndsBeforeTheMoveStarts) {
   save_layer("v1");
   FlushLog disk;
   ASSERT_TRUE(begin(dir).ok());
   const std::string stored = save_put_bytes(save, dir.string(), "Pages/p/l.png", raw("v2"), disk).value();
   const std::string ref = save_put_bytes(save, dir.string(), "Refs/r.png", raw("r"), disk).value();
-  EXPECT_EQ(disk.log, (std::vector<std::string>{"move " + fs::path(stored).filename().string(),
-                                                "move " + fs::path(ref).filename().string()}))
-      << "stored, not flushed yet";
-  disk.log.clear();
+  const std::string picture = fs::path(stored).filename().string();
+  const std::string ref_picture = fs::path(ref).filename().string();
+  // A picture's bytes are flushed under a temporary name before it takes its own; its folder
+  // is not flushed yet.
+  const std::vector<std::string> puts = disk.started();
+  ASSERT_EQ(puts.size(), 4u);
+  EXPECT_EQ(puts[1], "move " + picture);
+  EXPECT_EQ(puts[3], "move " + ref_picture);
+  for (std::size_t i : {0u, 2u}) {
+    EXPECT_TRUE(puts[i].starts_with("flush ") && puts[i].ends_with(".tmp~")) << puts[i];
+    EXPECT_TRUE(disk.ended_before(puts[i], puts[i + 1])) << puts[i];
+  }
+  disk.clear();
 
-  // A commit that cannot write its manifest leaves the flushes to the next attempt.
+  // A commit that cannot write its manifest leaves the folders to the next attempt, which
+  // flushes them again.
   disk.fail_creates = true;
   EXPECT_FALSE(save_commit(save, {dir.string(), "Film.tspl", "{}", {stored}, {}, kCleanDirs}, disk).ok());
-  EXPECT_EQ(disk.log, std::vector<std::string>{});
   disk.fail_creates = false;
+  disk.clear();
+  const auto committed = [&] {
+    return save_commit(save, {dir.string(), "Film.tspl", "{}", {stored, ref}, {}, kCleanDirs}, disk).ok();
+  };
   ASSERT_TRUE(begin(dir).ok());
-  ASSERT_TRUE(save_commit(save, {dir.string(), "Film.tspl", "{}", {stored}, {}, kCleanDirs}, disk).ok());
-  EXPECT_EQ(disk.log, (std::vector<std::string>{"move Film.tspl.prev", "flush p/", "flush Refs/",
-                                                "move Film.tspl", "flush Film/"}));
+  ASSERT_TRUE(committed());
+  for (const char* before : {"flush Film.tspl.tmp~", "flush p/", "flush Refs/"})
+    EXPECT_TRUE(disk.ended_before(before, "move Film.tspl")) << before;
+  EXPECT_TRUE(disk.ended_before("flush Film.tspl.tmp~", "move Film.tspl.prev"))
+      << "the .prev changes only once the new manifest's bytes are on the disk";
+  EXPECT_TRUE(disk.ended_before("move Film.tspl", "flush Film/"));
+  EXPECT_EQ(disk.started().back(), "flush Film/") << "the project folder is flushed last";
+  EXPECT_EQ(disk.started().size(), 6u) << "each flushed once";
 
-  // Flushed once: the next commit has none of them to flush again.
-  disk.log.clear();
+  // Flushed once: the next commit has none of the folders to flush again.
+  disk.clear();
   ASSERT_TRUE(begin(dir).ok());
-  ASSERT_TRUE(save_commit(save, {dir.string(), "Film.tspl", "{}", {stored}, {}, kCleanDirs}, disk).ok());
-  EXPECT_EQ(disk.log, (std::vector<std::string>{"move Film.tspl.prev", "move Film.tspl", "flush Film/"}));
+  ASSERT_TRUE(committed());
+  EXPECT_EQ(disk.started(), (std::vector<std::string>{"flush Film.tspl.tmp~", "move Film.tspl.prev",
+                                                      "move Film.tspl", "flush Film/"}));
 }
 
 TEST_F(SaveProtocol, CleanupRemovesWhatNothingRefersTo) {
@@ -405,6 +477,33 @@ TEST_F(SaveProtocol, CleanupRemovesWhatNothingRefersTo) {
   ASSERT_TRUE(commit(R"({"layerFiles": {}})", {}).ok());
   EXPECT_TRUE(fs::is_directory(dir / "Pages"));
   EXPECT_TRUE(fs::is_empty(dir / "Pages"));
+}
+
+TEST_F(SaveProtocol, WhatWritesIntoTheProjectAfterACommitWaitsForItsCleanUp) {
+  const std::vector<std::pair<std::string, std::function<bool()>>> steps = {
+      {"begin", [&] { return begin(dir).ok(); }},
+      {"put", [&] { return put("Pages/p/l.png", "l").ok(); }},
+      {"commit", [&] { return commit(R"({"layerFiles": {}})", {}).ok(); }},
+      {"import", [&] { return bodies::import_asset(save, dir.string(), "Refs/i.png", raw("i")).ok(); }},
+  };
+  for (const auto& [name, step] : steps) {
+    ASSERT_TRUE(begin(dir).ok());
+    std::mutex mutex;
+    std::vector<std::string> order;
+    const auto note = [&](const std::string& what) {
+      const std::lock_guard lock(mutex);
+      order.push_back(what);
+    };
+    // A clean-up slower than the step: the step's end comes first unless it waits.
+    start_cleanup(save, [&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      note("cleaned");
+    });
+    EXPECT_TRUE(step()) << name;
+    note(name);
+    finish_cleanup(save);
+    EXPECT_EQ(order, (std::vector<std::string>{"cleaned", name}));
+  }
 }
 
 TEST_F(SaveProtocol, KeptPathsMatchTheDiskWithoutRegardToLetterCase) {

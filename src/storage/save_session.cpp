@@ -35,6 +35,35 @@ std::set<std::filesystem::path> take_unflushed(ActiveSave& save) {
   return std::exchange(save.unflushed, {});
 }
 
+void note_committed(ActiveSave& save, std::shared_ptr<const std::string> text,
+                    std::shared_future<ManifestScan> scan) {
+  const std::lock_guard lock(save.mutex);
+  save.committed_text = std::move(text);
+  save.committed_scan = std::move(scan);
+}
+
+std::optional<std::shared_future<ManifestScan>> committed_scan_of(ActiveSave& save, std::string_view text) {
+  const std::lock_guard lock(save.mutex);
+  if (!save.committed_text || *save.committed_text != text) return std::nullopt;
+  return save.committed_scan;
+}
+
+void start_cleanup(ActiveSave& save, std::function<void()> clean) {
+  finish_cleanup(save);
+  std::shared_future<void> cleaning = std::async(std::launch::async, std::move(clean)).share();
+  const std::lock_guard lock(save.mutex);
+  save.cleaning = std::move(cleaning);
+}
+
+void finish_cleanup(ActiveSave& save) {
+  std::shared_future<void> cleaning;
+  {
+    const std::lock_guard lock(save.mutex);
+    cleaning = save.cleaning;
+  }
+  if (cleaning.valid()) cleaning.wait();
+}
+
 bool was_written(ActiveSave& save, const std::string& dir, const std::string& key) {
   const std::lock_guard lock(save.mutex);
   return save.written_dir == dir && save.written.contains(key);

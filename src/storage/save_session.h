@@ -3,6 +3,9 @@
 // the session the commands use).
 
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -11,6 +14,7 @@
 #include <unordered_set>
 
 #include "src/core/outcome.h"
+#include "src/storage/manifest_refs.h"
 
 namespace tp::storage {
 
@@ -26,6 +30,12 @@ struct ActiveSave {
   // before the manifest that names the files takes its place. Kept across a failed attempt,
   // since the next one may keep those files without storing them again.
   std::set<std::filesystem::path> unflushed;
+  // The text of the manifest the last commit moved into place and its scan, made beside that
+  // commit: the next commit that finds the same text in place takes the scan from here.
+  std::shared_ptr<const std::string> committed_text;
+  std::shared_future<ManifestScan> committed_scan;
+  // The clean-up of the last commit, which runs after its answer (see `start_cleanup`).
+  std::shared_future<void> cleaning;
 };
 
 // Opens the session for `dir`, forgetting any other.
@@ -43,6 +53,21 @@ void note_unflushed(ActiveSave& save, std::filesystem::path folder);
 
 // The folders noted unflushed, forgotten as they are answered.
 std::set<std::filesystem::path> take_unflushed(ActiveSave& save);
+
+// Keeps `text` as the manifest in place and `scan` as its scan.
+void note_committed(ActiveSave& save, std::shared_ptr<const std::string> text,
+                    std::shared_future<ManifestScan> scan);
+
+// The scan of `text` when it is the manifest the last commit moved into place.
+std::optional<std::shared_future<ManifestScan>> committed_scan_of(ActiveSave& save, std::string_view text);
+
+// Runs `clean` on a helper thread: the clean-up of a commit that is on the disk and answered.
+// Whatever may write into or judge the project's content folders waits for it first
+// (`finish_cleanup`): the next save's begin, puts and commit, and imports.
+void start_cleanup(ActiveSave& save, std::function<void()> clean);
+
+// Waits until the clean-up started last has ended.
+void finish_cleanup(ActiveSave& save);
 
 // True when a save of this process stored `key` in `dir`.
 bool was_written(ActiveSave& save, const std::string& dir, const std::string& key);

@@ -44,9 +44,11 @@ Outcome<std::string> save_put_bytes(storage::ActiveSave& save, storage::FileSyst
 Status save_commit(storage::ActiveSave& save, storage::FileSystem& files, std::string dir,
                    std::string manifest_name, std::string project_json, std::vector<std::string> keep,
                    std::vector<std::string> protect, std::vector<std::string> clean_dirs);
-// Stores an imported file. Checks the project folder `dir` first, then the payload with
-// take_raw_bytes (core/call.h); answers the stored project-relative path.
-Outcome<std::string> import_asset(std::string dir, std::string rel_path, Payload payload);
+// Stores an imported file once the clean-up of the last save has ended. Checks the project
+// folder `dir` first, then the payload with take_raw_bytes (core/call.h); answers the stored
+// project-relative path.
+Outcome<std::string> import_asset(storage::ActiveSave& save, std::string dir, std::string rel_path,
+                                  Payload payload);
 // Reads one file of a project folder.
 Outcome<Bytes> read_project_file(std::string dir, std::string rel_path);
 // Deletes the files of a project sub-folder that are not kept.
