@@ -153,7 +153,10 @@ export async function exportMp4(
           // error of the encoding): a fresh encoder is given the same inputs again. WebKit's
           // engine traps now and then inside the H.264 encoder's own code, at a different
           // moment each time, whether or not an export was cancelled before
-          // (bench/encoder_faults.mjs); each encoding traps or not on its own.
+          // (bench/encoder_faults.mjs); each encoding traps or not on its own. And one kept
+          // encoder breaks down for good after enough runs, in every engine (a three-cut
+          // 1280 × 720 clip: in its 45th run in Chromium, its 100th in WebKit), while its
+          // memory, stack and open files stay flat: only a fresh one gets past that.
           if (job.signal.aborted || !isEncoderCrash(reason)) throw reason;
           const message = asError(reason).message;
           // Memory is not the cause, whatever the trap's words say.
