@@ -122,8 +122,8 @@ std::optional<FormerManifest> read_former_manifest(ActiveSave& save, const fs::p
   if (!current) return std::nullopt;
   std::optional<std::string> text = read_utf8_file(*current);
   if (!text) return std::nullopt;
-  const std::optional<std::shared_future<ManifestScan>> committed = committed_scan_of(save, *text);
-  ManifestScan scan = committed ? committed->get() : scan_manifest(*text);
+  std::optional<ManifestScan> committed = committed_scan_of(save, *text);
+  ManifestScan scan = committed ? std::move(*committed) : scan_manifest(*text);
   if (!scan.object) return std::nullopt;
   return FormerManifest{std::move(*current), std::move(*text), std::move(scan.refs)};
 }
@@ -176,7 +176,8 @@ std::optional<std::optional<RefKeys>> prev_refs(const fs::path& prev,
 //      -> the project folder is flushed (in `move_temp_file`) -> the commit answers success;
 //      only then does the clean-up start deleting what no manifest names any more.
 // The folders and the new manifest's bytes are flushed at the same time: nothing orders them,
-// only both come before the move. The former manifest is read and scanned beside them too.
+// only both come before the move. The former manifest is read beside them too (and scanned,
+// unless it is the text the last commit wrote and scanned after its answer).
 // A failed write leaves the folders noted: the next attempt flushes them again.
 std::error_code write_manifest(ActiveSave& save, const fs::path& dir, const std::string& manifest_name,
                                std::string_view json, FileSystem& file_system,
@@ -221,16 +222,10 @@ Status commit_checked(ActiveSave& save, const SaveCommit& commit, FileSystem& fi
     if (!existing_file(dir, rel)) return Error{i18n::text("save.picture_missing", {rel})};
   }
 
-  // The new manifest is the next commit's former one: scanned now, on a helper, while the
-  // disk works, the next commit need not read it again.
-  auto text = std::make_shared<const std::string>(commit.project_json);
-  std::shared_future<ManifestScan> scan =
-      std::async(std::launch::async, [text] { return scan_manifest(*text); }).share();
   std::optional<std::optional<RefKeys>> kept;
   if (std::error_code ec =
           write_manifest(save, dir, commit.manifest_name, commit.project_json, file_system, kept))
     return Error{i18n::text("file.write_failed_at", {commit.manifest_name, ec.message()})};
-  note_committed(save, std::move(text), std::move(scan));
 
   // While the folder holds an old-format project, its pictures carry plain names that the
   // new manifests never mention; only content-hash names may go, so the original still opens.
@@ -244,9 +239,13 @@ Status commit_checked(ActiveSave& save, const SaveCommit& commit, FileSystem& fi
 
   // The save is on the disk now; deleting what nothing names any more need not hold up its
   // answer. The deletions reach the disk after the flushes above, whatever the file system.
-  start_cleanup(save, [dir, keep = commit.keep, protect = commit.protect, clean_dirs = commit.clean_dirs,
+  // The new manifest is the next commit's former one: scanned here too, after the answer, the
+  // next commit need not scan it while the disk works for it.
+  start_cleanup(save, [&save, text = std::make_shared<const std::string>(commit.project_json), dir,
+                       keep = commit.keep, protect = commit.protect, clean_dirs = commit.clean_dirs,
                        prev = dir / (commit.manifest_name + ".prev"), kept = std::move(kept),
                        moved_old_manifest]() mutable {
+    note_committed(save, text, scan_manifest(*text));
     bool hash_names_only =
         moved_old_manifest ||
         existing_file(dir, std::string(kAutoSaves) + "/" + std::string(kMovedOldManifest)).has_value();

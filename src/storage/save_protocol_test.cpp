@@ -263,6 +263,21 @@ TEST_F(SaveProtocol, TheFormerManifestBecomesPrevOnlyWhenItIsAJsonObject) {
   }
 }
 
+TEST_F(SaveProtocol, AManifestReplacedBetweenSavesIsReadAgainForThePrevAndTheCleanUp) {
+  save_layer("v1");
+  // Something else (a sync, an older copy put back) replaces the manifest the last commit
+  // wrote with one of the same length naming another picture.
+  const std::string written = read_file(dir / "Film.tspl");
+  const std::string other = save_layer("v2");
+  save_layer("v3");
+  std::string replaced = R"({"formatVersion": 4, "layerFiles": {"p/l": ")" + other + R"("}})";
+  replaced.resize(written.size(), ' ');
+  write_file(dir / "Film.tspl", replaced);
+  save_layer("v4");
+  EXPECT_EQ(read_file(dir / "Film.tspl.prev"), replaced);
+  EXPECT_TRUE(fs::exists(dir / other)) << "the picture the .prev names stays";
+}
+
 TEST_F(SaveProtocol, ThePrevStaysTheFormerManifestWhateverLinksLieAround) {
   save_layer("v1");
   const std::string first = read_file(dir / "Film.tspl");

@@ -35,14 +35,13 @@ std::set<std::filesystem::path> take_unflushed(ActiveSave& save) {
   return std::exchange(save.unflushed, {});
 }
 
-void note_committed(ActiveSave& save, std::shared_ptr<const std::string> text,
-                    std::shared_future<ManifestScan> scan) {
+void note_committed(ActiveSave& save, std::shared_ptr<const std::string> text, ManifestScan scan) {
   const std::lock_guard lock(save.mutex);
   save.committed_text = std::move(text);
   save.committed_scan = std::move(scan);
 }
 
-std::optional<std::shared_future<ManifestScan>> committed_scan_of(ActiveSave& save, std::string_view text) {
+std::optional<ManifestScan> committed_scan_of(ActiveSave& save, std::string_view text) {
   const std::lock_guard lock(save.mutex);
   if (!save.committed_text || *save.committed_text != text) return std::nullopt;
   return save.committed_scan;

@@ -30,11 +30,12 @@ struct ActiveSave {
   // before the manifest that names the files takes its place. Kept across a failed attempt,
   // since the next one may keep those files without storing them again.
   std::set<std::filesystem::path> unflushed;
-  // The text of the manifest the last commit moved into place and its scan, made beside that
-  // commit: the next commit that finds the same text in place takes the scan from here.
+  // The text of the manifest the last commit moved into place and its scan, made after that
+  // commit's answer: the next commit that finds the same text in place takes the scan from here.
   std::shared_ptr<const std::string> committed_text;
-  std::shared_future<ManifestScan> committed_scan;
+  ManifestScan committed_scan;
   // The clean-up of the last commit, which runs after its answer (see `start_cleanup`).
+  // Declared last: it is destroyed first, waiting for a clean-up that uses the members above.
   std::shared_future<void> cleaning;
 };
 
@@ -55,11 +56,10 @@ void note_unflushed(ActiveSave& save, std::filesystem::path folder);
 std::set<std::filesystem::path> take_unflushed(ActiveSave& save);
 
 // Keeps `text` as the manifest in place and `scan` as its scan.
-void note_committed(ActiveSave& save, std::shared_ptr<const std::string> text,
-                    std::shared_future<ManifestScan> scan);
+void note_committed(ActiveSave& save, std::shared_ptr<const std::string> text, ManifestScan scan);
 
 // The scan of `text` when it is the manifest the last commit moved into place.
-std::optional<std::shared_future<ManifestScan>> committed_scan_of(ActiveSave& save, std::string_view text);
+std::optional<ManifestScan> committed_scan_of(ActiveSave& save, std::string_view text);
 
 // Runs `clean` on a helper thread: the clean-up of a commit that is on the disk and answered.
 // Whatever may write into or judge the project's content folders waits for it first
