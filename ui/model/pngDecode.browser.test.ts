@@ -57,6 +57,10 @@ interface PngSpec {
   extra?: Uint8Array[];
   // Scanline bytes (without filter bytes) of row y.
   row(y: number, bytes: number): Uint8Array<ArrayBuffer>;
+  // The filter of row y (default: y % 5).
+  filter?: (y: number) => number;
+  // The length of each data chunk (default: the data in two chunks).
+  idatBytes?: number;
   truncate?: boolean;
   brokenCrc?: boolean;
 }
@@ -90,7 +94,7 @@ async function makePng(spec: PngSpec): Promise<Blob> {
     let above: Uint8Array = new Uint8Array(bytes);
     for (let y = 0; y < spec.h; y += 1) {
       const raw = spec.row(y, bytes);
-      lines.push(filterRow(y % 5, raw, above, step));
+      lines.push(filterRow(spec.filter?.(y) ?? y % 5, raw, above, step));
       above = raw;
     }
   }
@@ -108,9 +112,15 @@ async function makePng(spec: PngSpec): Promise<Blob> {
     ...(spec.extra ?? []),
     ...(spec.plte ? [chunk('PLTE', Uint8Array.from(spec.plte))] : []),
     ...(spec.trns ? [chunk('tRNS', Uint8Array.from(spec.trns))] : []),
-    // Split in two, as encoders split long data.
-    chunk('IDAT', idat.subarray(0, idat.length >> 1), spec.brokenCrc),
-    chunk('IDAT', idat.subarray(idat.length >> 1)),
+    // Split in two, as encoders split long data, or in chunks of `idatBytes`.
+    ...(spec.idatBytes
+      ? Array.from({ length: Math.ceil(idat.length / spec.idatBytes) }, (_, i) =>
+          chunk('IDAT', idat.subarray(i * spec.idatBytes!, (i + 1) * spec.idatBytes!)),
+        )
+      : [
+          chunk('IDAT', idat.subarray(0, idat.length >> 1), spec.brokenCrc),
+          chunk('IDAT', idat.subarray(idat.length >> 1)),
+        ]),
     chunk('IEND', new Uint8Array(0)),
   ];
   return new Blob(parts as BlobPart[], { type: 'image/png' });
@@ -129,6 +139,22 @@ const indices = (count: number, depth: number, w: number) => (y: number, bytes: 
   for (let x = 0; x < w; x += 1) {
     const v = (x * 7 + y * 3) % count;
     out[(x * depth) >> 3] |= v << (8 - depth - ((x * depth) & 7));
+  }
+  return out;
+};
+// RGBA runs of five pixels: clear, clear with a colour, flat opaque ink, flat half-transparent
+// ink and noise, shifted from row to row, so that neighbours agree in places and differ in others.
+const inkRuns = (y: number, bytes: number) => {
+  const out = noise(y, bytes);
+  const runs = [
+    [0, 0, 0, 0],
+    [9, 8, 7, 0],
+    [10, 20, 30, 255],
+    [200, 100, 50, 77],
+  ];
+  for (let x = 0; x < bytes / 4; x += 1) {
+    const run = runs[Math.floor((x + y * 3) / 5) % 5];
+    if (run) out.set(run, x * 4);
   }
   return out;
 };
@@ -158,6 +184,16 @@ async function expectSameAsEngine(image: Blob, own: { w: number; h: number; data
 
 const decodedKinds: [string, PngSpec][] = [
   ['RGBA, semi-transparent, filters 0-4', { w: 37, h: 23, colour: 6, depth: 8, row: noise }],
+  ...[1, 2, 3, 4].map((first): [string, PngSpec] => [
+    `RGBA, filter ${first} on the first row`,
+    { w: 23, h: 9, colour: 6, depth: 8, row: noise, filter: (y) => (y + first) % 5 },
+  ]),
+  ['RGBA, runs of clear, flat and soft ink', { w: 61, h: 25, colour: 6, depth: 8, row: inkRuns }],
+  [
+    'RGBA, longer than a piece of the inflater’s input, in small data chunks',
+    { w: 160, h: 120, colour: 6, depth: 8, row: noise, idatBytes: 5000 },
+  ],
+  ['RGBA, in data chunks of a few bytes', { w: 37, h: 23, colour: 6, depth: 8, row: inkRuns, idatBytes: 7 }],
   ['RGB', { w: 29, h: 11, colour: 2, depth: 8, row: noise }],
   [
     'RGB with a transparent colour',

@@ -102,7 +102,7 @@ export async function decodePngInto(
   let colour = -1;
   let palette: Uint8Array | null = null;
   let transparency: Uint8Array | null = null;
-  const compressed: Uint8Array[] = [];
+  const compressed: Uint8Array<ArrayBuffer>[] = [];
   let ended = false;
   for (let at = 8; at + 12 <= file.length && !ended;) {
     const length = view.getUint32(at);
@@ -191,6 +191,14 @@ export async function decodePngInto(
   let prior = new Uint8Array(rowBytes);
   const zeros = prior;
 
+  // The Paeth filter's prediction from the byte to the left, the one above and the one above-left.
+  const paeth = (a: number, b: number, c: number) => {
+    const pa = Math.abs(b - c);
+    const pb = Math.abs(a - c);
+    const pc = Math.abs(a + b - 2 * c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+  };
+
   const unfilter = (filter: number): boolean => {
     const r = row;
     const p = prior;
@@ -204,16 +212,54 @@ export async function decodePngInto(
       for (let i = step; i < n; i += 1) r[i] += (r[i - step] + p[i]) >> 1;
     } else if (filter === 4) {
       for (let i = 0; i < step; i += 1) r[i] += p[i];
-      for (let i = step; i < n; i += 1) {
-        const a = r[i - step];
-        const b = p[i];
-        const c = p[i - step];
-        const pa = Math.abs(b - c);
-        const pb = Math.abs(a - c);
-        const pc = Math.abs(a + b - 2 * c);
-        r[i] += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
+      for (let i = step; i < n; i += 1) r[i] += paeth(r[i - step], p[i], p[i - step]);
     } else if (filter !== 0) {
+      return false;
+    }
+    return true;
+  };
+
+  // RGBA row `y` below row `y - 1`, both in `out`, unfiltered a pixel (four bytes, one word of
+  // `words`) at a time: the bytes of a word are added lane by lane, each modulo 256.
+  const add = (a: number, b: number) =>
+    (((a & 0x7f7f7f7f) + (b & 0x7f7f7f7f)) ^ ((a ^ b) & 0x80808080)) >>> 0;
+  const unfilterPixels = (filter: number, y: number): boolean => {
+    const m = words;
+    const start = y * w;
+    const end = start + w;
+    // From a pixel to the one above it.
+    const up = -w;
+    if (filter === 0) return true;
+    if (filter === 1) {
+      for (let i = start + 1; i < end; i += 1) m[i] = add(m[i], m[i - 1]);
+    } else if (filter === 2) {
+      for (let i = start; i < end; i += 1) m[i] = add(m[i], m[i + up]);
+    } else if (filter === 3) {
+      let left = 0;
+      for (let i = start; i < end; i += 1) {
+        const above = m[i + up];
+        // The mean of each pair of bytes, rounded down, without carries between them.
+        left = add(m[i], (left & above) + (((left ^ above) >>> 1) & 0x7f7f7f7f));
+        m[i] = left;
+      }
+    } else if (filter === 4) {
+      let left = 0;
+      for (let i = start; i < end; i += 1) {
+        const above = m[i + up];
+        if (left === above) {
+          // Where the pixels left and above agree (clear or flat ink), each byte's prediction is
+          // theirs, whatever the corner's.
+          left = add(m[i], left);
+        } else {
+          const first = i === start;
+          for (let k = i * 4, last = k + 4; k < last; k += 1) {
+            out[k] += paeth(first ? 0 : out[k - 4], out[k - rowBytes], first ? 0 : out[k - rowBytes - 4]);
+          }
+          left = m[i];
+        }
+        m[i] = left;
+      }
+    } else {
       return false;
     }
     return true;
@@ -221,15 +267,21 @@ export async function decodePngInto(
 
   // Gives the partly transparent colours of RGBA row `y`, unfiltered in place, as the web
   // view reads them back; only once the row below is unfiltered, which needs it as it was.
+  const clearStays = levels[0] === 0;
   const settle = (y: number) => {
-    const end = (y + 1) * rowBytes;
-    for (let o = y * rowBytes; o < end; o += 4) {
-      const alpha = out[o + 3];
+    const m = words;
+    const bytes = out;
+    const seenAt = levels;
+    for (let i = y * w, end = i + w; i < end; i += 1) {
+      // Clear pixels without colour, the most of a layer, read back as they are.
+      if (m[i] === 0 && clearStays) continue;
+      const o = i << 2;
+      const alpha = bytes[o + 3];
       if (alpha === 255) continue;
       const at = alpha << 8;
-      out[o] = levels[at | out[o]];
-      out[o + 1] = levels[at | out[o + 1]];
-      out[o + 2] = levels[at | out[o + 2]];
+      bytes[o] = seenAt[at | bytes[o]];
+      bytes[o + 1] = seenAt[at | bytes[o + 1]];
+      bytes[o + 2] = seenAt[at | bytes[o + 2]];
     }
   };
 
@@ -285,8 +337,28 @@ export async function decodePngInto(
     return true;
   };
 
-  const stream = new Blob(compressed as BlobPart[]).stream().pipeThrough(new DecompressionStream('deflate'));
-  const reader = stream.getReader();
+  // An RGBA picture's compressed data goes to the inflater in pieces: given in one, the web
+  // view's inflater hands the whole picture over at once, in new memory of its full size
+  // (128 MB a page at K=8); given in pieces, it answers each with a part of its own, which the
+  // rows take while they are fresh. Measured: RGBA pages decode about a third faster so; for
+  // the other kinds, a quarter of that size, a page switch showed no gain.
+  const pieceBytes = 16384;
+  const inflate = (): ReadableStream<Uint8Array> => {
+    const inflater = new DecompressionStream('deflate');
+    if (!direct) return new Blob(compressed).stream().pipeThrough(inflater);
+    const writer = inflater.writable.getWriter();
+    void (async () => {
+      for (const part of compressed) {
+        for (let i = 0; i < part.length; i += pieceBytes)
+          await writer.write(part.subarray(i, i + pieceBytes));
+      }
+      await writer.close();
+    })().catch(() => {
+      // The reader sees the inflater's failure, or has stopped reading.
+    });
+    return inflater.readable;
+  };
+  const reader = inflate().getReader();
   let finished = false;
   let y = 0;
   let filled = 0;
@@ -309,7 +381,8 @@ export async function decodePngInto(
         filled += n;
         i += n;
         if (filled < rowBytes) continue;
-        if (!unfilter(filter) || !expand(y)) return null;
+        const unfiltered = direct && y > 0 ? unfilterPixels(filter, y) : unfilter(filter);
+        if (!unfiltered || !expand(y)) return null;
         y += 1;
         filled = 0;
         filter = -1;
