@@ -113,6 +113,7 @@ try {
         painted: b.painted - b.start,
         loaded: b.loaded - b.start,
         gap: gaps.length ? max(gaps) : 0,
+        over: gaps.filter((g) => g > 50).length,
       });
       firstBase.push(nativeDecodeMs(pictures(projects[which], 'page-01')));
       if (i <= 2) allBase.push(nativeDecodeMs(pictures(projects[which])));
@@ -124,7 +125,9 @@ try {
       const tick = (now) => (frames.push(now), now < end ? requestAnimationFrame(tick) : done(frames));
       requestAnimationFrame(tick);`);
     const idleGap = max(idle.slice(1).map((t, k) => t - idle[k]));
-    const [painted, loaded, gap] = ['painted', 'loaded', 'gap'].map((k) => runs.map((r) => r[k]));
+    const [painted, loaded, gap, over] = ['painted', 'loaded', 'gap', 'over'].map((k) =>
+      runs.map((r) => r[k]),
+    );
     const first = median(firstBase);
     const all = median(allBase);
     console.log(
@@ -139,6 +142,7 @@ try {
       `  longest frame gap while the other pages load: median ${median(gap).toFixed(0)} ms = ${(median(gap) / FRAME_MS).toFixed(1)} frames, ` +
         `worst ${max(gap).toFixed(0)} ms (runs: ${gap.map((g) => g.toFixed(0)).join(', ')}); the idle page's own longest gap ${idleGap.toFixed(0)} ms`,
     );
+    console.log(`  frame gaps over 50 ms while the other pages load, per opening: ${over.join(', ')}`);
   });
 } finally {
   rmSync(home.root, { recursive: true, force: true });

@@ -13,6 +13,7 @@
 #include "src/platform/ipc_gate.h"
 #include "src/platform/linux/internal.h"
 #include "src/platform/linux/render_policy.h"
+#include "src/platform/linux/worker_priority.h"
 #include "src/platform/linux/preferred_languages.h"
 #include "src/platform/navigation.h"
 
@@ -208,6 +209,7 @@ GtkApp::~GtkApp() {
   if (web_context_) release_web_engine(web_context_, std::chrono::milliseconds(5000));
   // A repeated signal during the wait above found the quit already under way.
   for (guint source : end_signal_sources_) g_source_remove(source);
+  if (worker_priority_source_ != 0) g_source_remove(worker_priority_source_);
 }
 
 int GtkApp::run() {
@@ -230,6 +232,13 @@ int GtkApp::run() {
   options.height = main.height;
   auto created = create_window(options);
   if (auto* error = std::get_if<std::string>(&created)) throw StartError(*error);
+  worker_priority_source_ = g_timeout_add(
+      kWorkerPriorityCheckMs,
+      [](gpointer) -> gboolean {
+        lower_web_worker_threads();
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr);
   if (!quitting_) gtk_main();
   return exit_code_;
 }

@@ -129,6 +129,10 @@ private:
   std::vector<std::unique_ptr<Window>> windows_;
   bool quitting_ = false;
   std::vector<guint> end_signal_sources_;
+  // The engine's worker threads are looked for this often; one started since runs at the
+  // page's priority until then.
+  static constexpr guint kWorkerPriorityCheckMs = 250;
+  guint worker_priority_source_ = 0;
   bool restart_ = false;
   int exit_code_ = 0;
 };
