@@ -202,6 +202,8 @@ GtkApp::~GtkApp() {
     if (plugin.teardown) plugin.teardown(*this);
   // No view may keep the context alive while the engine is told to finish.
   quit(exit_code_);
+  // The wait below runs the main loop: no look for worker threads of processes on their way out.
+  if (worker_priority_source_ != 0) g_source_remove(worker_priority_source_);
   // The wait ends as soon as the engine's web processes and then its network process are gone
   // (a fraction of a second on a quiet machine); the bound only keeps a quit from hanging on an
   // engine that does not answer. On a loaded machine the engine's last commit took longer than
@@ -209,7 +211,6 @@ GtkApp::~GtkApp() {
   if (web_context_) release_web_engine(web_context_, std::chrono::milliseconds(5000));
   // A repeated signal during the wait above found the quit already under way.
   for (guint source : end_signal_sources_) g_source_remove(source);
-  if (worker_priority_source_ != 0) g_source_remove(worker_priority_source_);
 }
 
 int GtkApp::run() {
