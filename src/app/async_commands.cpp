@@ -12,6 +12,7 @@
 #include "src/export/export_bodies.h"
 #include "src/logs/log_bodies.h"
 #include "src/package/package_body.h"
+#include "src/storage/save_session.h"
 #include "src/storage/storage_bodies.h"
 #include "src/update/update_bodies.h"
 
@@ -118,8 +119,13 @@ void message_dialog(CommandContext& c) {
 void package_project(CommandContext& c) {
   auto file = c.args.text("file", path);
   auto out = c.args.text("out", path);
+  // The last save's clean-up may still be deleting pictures no manifest names; the package
+  // walks the same folders, so it starts once that has ended.
   answer_package_project(std::move(c.reply), c.runtime, std::move(file), std::move(out),
-                         &bodies::package_project);
+                         [&save = c.state.save](std::string project, std::string zip) {
+                           storage::finish_cleanup(save);
+                           return bodies::package_project(std::move(project), std::move(zip));
+                         });
 }
 
 void pick_export_dir(CommandContext& c) {

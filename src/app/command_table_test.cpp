@@ -1,6 +1,10 @@
 #include "src/app/program_commands.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <thread>
@@ -10,6 +14,7 @@
 #include "src/app/shell_bodies.h"
 #include "src/commands/task_runtime.h"
 #include "src/commands/tests/fakes.h"
+#include "src/storage/save_session.h"
 #include "tests/support/temp_dir.h"
 
 namespace tp {
@@ -51,6 +56,24 @@ std::string error_of(const Answer& answer) {
 }
 std::string json_of(const Answer& answer) {
   return answer.kind == Answer::Kind::json ? answer.text : "<not JSON>";
+}
+
+TEST_F(Dispatch, APackageStartsOnceTheLastSavesCleanUpHasEnded) {
+  test::TempDir dir;
+  const std::filesystem::path project = dir.path() / "Film";
+  std::filesystem::create_directories(project / "Pages");
+  std::ofstream(project / "Film.tspl") << R"({"formatVersion": 4})";
+  std::atomic<bool> cleaned = false;
+  // A clean-up slower than packing this small project: the answer comes first unless it waits.
+  storage::start_cleanup(state.save, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cleaned = true;
+  });
+  const std::string args = R"({"file":")" + (project / "Film.tspl").string() + R"(","out":")" +
+                           (dir.path() / "Film.zip").string() + R"("})";
+  EXPECT_EQ(run_json("package_project", args).kind, Answer::Kind::json);
+  EXPECT_TRUE(cleaned);
+  storage::finish_cleanup(state.save);
 }
 
 TEST(CommandTable, HoldsTheCommandsOfBothKinds) {
