@@ -6,7 +6,6 @@
 // processor they run as fast as before, and the page's thread goes first where they meet.
 
 #include <string_view>
-#include <vector>
 
 namespace tp::gtk {
 
@@ -18,9 +17,6 @@ inline constexpr std::string_view kWorkerThreadName = "WebCore: Worker";
 // Gives each thread of `process` named `name` the nice value `value` where it has a lower one
 // (a higher priority); threads already at or above it stay. How many were changed.
 int lower_threads_named(int process, std::string_view name, int value);
-
-// The engine's web processes started by `parent` (its children of that name).
-std::vector<int> web_processes_of(int parent);
 
 // Lowers the worker threads of this process's web processes (called every little while: the
 // engine starts and ends worker threads as pages use them).

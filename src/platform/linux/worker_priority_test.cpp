@@ -1,18 +1,13 @@
 #include "src/platform/linux/worker_priority.h"
 
 #include <pthread.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <future>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,32 +64,6 @@ TEST(WorkerPriority, LowersOnlyTheNamedThreadsThatRunAboveIt) {
   EXPECT_EQ(lower_threads_named(::getpid(), kWorkerThreadName, target), 0);
   // A process that is gone has no threads to lower.
   EXPECT_EQ(lower_threads_named(0, kWorkerThreadName, target), 0);
-}
-
-TEST(WorkerPriority, FindsTheWebProcessesAmongTheChildren) {
-  auto child = [](const char* name) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::prctl(PR_SET_NAME, name);
-      for (;;) ::pause();
-    }
-    return pid;
-  };
-  const pid_t web = child("WebKitWebProces");
-  const pid_t network = child("WebKitNetworkPr");
-  ASSERT_GT(web, 0);
-  ASSERT_GT(network, 0);
-  // The child names itself after it started.
-  std::vector<int> found;
-  for (int attempt = 0; attempt < 500 && found.empty(); ++attempt) {
-    found = web_processes_of(::getpid());
-    if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(found, std::vector<int>{web});
-  for (pid_t pid : {web, network}) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
 }
 
 }  // namespace
