@@ -8,15 +8,18 @@
 // when the engine has collected its garbage at least once, and its web process's anonymous
 // memory is split by where it lies (page-size buffers, allocator heaps, the rest), beside
 // what the page's raster store says it holds (a test hook): the live page's full-size
-// canvases must stay, so the memory a layer adds is also given without them. The project's
-// pictures are palette PNGs, or with BENCH_PICTURES=saved RGBA PNGs as the program saves them.
+// canvases must stay, so the memory a layer adds is also given without them. The same parts
+// are counted for the empty project and for a project twice as large (BENCH_LARGER_PAGES,
+// the same pictures again), which splits each kind of memory into what one more layer adds
+// and what opening any project costs once. The project's pictures are palette PNGs, or with
+// BENCH_PICTURES=saved RGBA PNGs as the program saves them.
 
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { sleep } from '../tests/e2e/lib/app.mjs';
-import { writeProject } from '../tests/e2e/lib/projectFiles.mjs';
+import { inkedLayerPng, writeProject } from '../tests/e2e/lib/projectFiles.mjs';
 import { launch } from '../tests/e2e/lib/app.mjs';
 import { memoryParts, processTree, treeMemory } from './lib/processes.mjs';
 import { benchPictures } from './lib/savedPages.mjs';
@@ -25,6 +28,8 @@ import { SHOWS, watchStart, withScreen } from './lib/screen.mjs';
 const [program, baseline] = [process.env.TESSAPLAN_BIN, process.env.MINIMAL_WEBVIEW_BIN];
 const RUNS = Number(process.env.BENCH_RUNS || 3);
 const [PAGES, LAYERS] = [20, 4];
+// The larger project, for what one more layer adds.
+const LARGER_PAGES = Number(process.env.BENCH_LARGER_PAGES || 40);
 // Idle: the tree's RSS moved by less than this share over the last QUIET_MS.
 const QUIET_SHARE = 0.01;
 const QUIET_MS = 5_000;
@@ -68,6 +73,13 @@ const project = writeProject(join(work, 'Memory'), 'Memory', [0, 0, 0], {
   layers: LAYERS,
   picture,
 });
+// The larger project repeats the smaller one's pictures page after page.
+const samePicture = picture ?? ((page, layer) => inkedLayerPng(page * LAYERS + layer, [0, 0, 0]));
+const largerProject = writeProject(join(work, 'Larger'), 'Larger', [0, 0, 0], {
+  pages: LARGER_PAGES,
+  layers: LAYERS,
+  picture: (page, layer) => samePicture(page % PAGES, layer),
+});
 await withScreen(async ({ file, env }) => {
   const runs = { program: [], baseline: [], opened: [] };
   for (let i = 0; i < RUNS; i += 1)
@@ -106,6 +118,9 @@ await withScreen(async ({ file, env }) => {
 
 // Where the opened project's memory lies, once idle and again LATE_MS later: the program
 // started through WebDriver (as the end-to-end tests start it) for the store's test hook.
+// The same is counted for the empty project and for a larger project of the same pictures,
+// so that what one more layer adds (the larger minus the smaller, over the layers between
+// them) stands apart from what opening any project costs once.
 const webProcess = (root) =>
   processTree(root).find((pid) => {
     try {
@@ -114,50 +129,118 @@ const webProcess = (root) =>
       return false;
     }
   });
-const app = await launch({ args: [project] });
-try {
-  // Opening shows the first page first and reads the others after it: ready once the first
-  // page is sharp and no stored picture has arrived for a while.
-  const stored = () =>
-    app.session
-      .execute(
-        'const m = window.__tsplRasterMemory && window.__tsplRasterMemory(); return m ? m.imageBytes : -1',
-      )
-      .catch(() => -1);
-  const start = Date.now();
-  for (let last = -1, since = Date.now(); ; await sleep(500)) {
-    if (Date.now() - start > IDLE_LIMIT_MS * 5) throw new Error('the opened project never finished loading');
-    const live = await app.session
-      .execute('return !!window.__tsplPageLive && window.__tsplPageLive(0)')
-      .catch(() => false);
-    const now = await stored();
-    if (now !== last || !live || now <= 0) [last, since] = [now, Date.now()];
-    else if (Date.now() - since >= QUIET_MS * 2) break;
+
+/** The looks at the program idle on `args` ([] for the empty project), once idle and `LATE_MS` later. */
+async function looksAt(args, { late = true } = {}) {
+  const app = await launch({ args });
+  try {
+    // Opening shows the first page first and reads the others after it: ready once the first
+    // page is sharp and no stored picture has arrived for a while.
+    const stored = () =>
+      app.session
+        .execute(
+          'const m = window.__tsplRasterMemory && window.__tsplRasterMemory(); return m ? m.imageBytes : -1',
+        )
+        .catch(() => -1);
+    const start = Date.now();
+    for (let last = -1, since = Date.now(); args.length > 0; await sleep(500)) {
+      if (Date.now() - start > IDLE_LIMIT_MS * 5)
+        throw new Error('the opened project never finished loading');
+      const live = await app.session
+        .execute('return !!window.__tsplPageLive && window.__tsplPageLive(0)')
+        .catch(() => false);
+      const now = await stored();
+      if (now !== last || !live || now <= 0) [last, since] = [now, Date.now()];
+      else if (Date.now() - since >= QUIET_MS * 2) break;
+    }
+    const look = async () => {
+      const list = await idleMemory({ pid: app.program.pid() });
+      const web = webProcess(app.program.pid());
+      const store = await app.session.execute('return window.__tsplRasterMemory()');
+      return { list, parts: web && memoryParts(web, PAGE_BYTES), store };
+    };
+    const looks = [await look()];
+    if (late) {
+      await sleep(LATE_MS);
+      looks.push(await look());
+    }
+    return looks;
+  } finally {
+    await app.stop();
   }
-  const look = async (when) => {
-    const list = await idleMemory({ pid: app.program.pid() });
-    const web = webProcess(app.program.pid());
-    const parts = web && memoryParts(web, PAGE_BYTES);
-    const store = await app.session.execute('return window.__tsplRasterMemory()');
-    const m = (bytes) => (bytes / 2 ** 20).toFixed(0);
-    const layer = (mib(total(list, 'rss')) - emptyRss) / (PAGES * LAYERS);
+}
+
+// The kinds of memory counted in each look, in MiB (null where the look could not count it).
+const KINDS = [
+  ['tree RSS', (l) => mib(total(l.list, 'rss'))],
+  ['tree PSS', (l) => mib(total(l.list, 'pss'))],
+  ...[
+    ['program process RSS', 'tessaplan'],
+    ['network process RSS', 'WebKitNetworkPr'],
+    ['web process RSS', 'WebKitWebProces'],
+  ].map(([name, comm]) => [
+    name,
+    (l) =>
+      mib(
+        total(
+          l.list.filter((p) => p.name === comm),
+          'rss',
+        ),
+      ),
+  ]),
+  ...[
+    ['web: page-size mappings', 'large'],
+    ['web: main allocator heap', 'heap'],
+    ["web: other threads' allocator heaps", 'arenas'],
+    ['web: rest of anonymous', 'other'],
+    ['web: file pages', 'file'],
+  ].map(([name, key]) => [name, (l) => (l.parts ? mib(l.parts[key]) : null)]),
+  ...[
+    ['store: live canvases', 'liveCanvasBytes'],
+    ['store: spare canvases', 'spareCanvasBytes'],
+    ['store: mips', 'mipBytes'],
+    ['store: stored pictures', 'imageBytes'],
+  ].map(([name, key]) => [name, (l) => l.store[key] / 2 ** 20]),
+];
+
+const m = (bytes) => (bytes / 2 ** 20).toFixed(0);
+const [empty] = await looksAt([], { late: false });
+const opened = await looksAt([project]);
+for (const [i, when] of ['idle', `${LATE_MS / 1000} s later`].entries()) {
+  const { list, parts, store } = opened[i];
+  const layer = (mib(total(list, 'rss')) - emptyRss) / (PAGES * LAYERS);
+  console.log(
+    `  opened, ${when}: tree RSS ${mib(total(list, 'rss')).toFixed(0)} MiB = ${layer.toFixed(2)} MiB a layer over ` +
+      `the empty project, ${(layer - LIVE_MIB / (PAGES * LAYERS)).toFixed(2)} without the live page's canvases; ` +
+      `web process anonymous MiB: ` +
+      (parts
+        ? `page-size mappings ${mib(parts.large).toFixed(0)}, main allocator heap ${mib(parts.heap).toFixed(0)}, ` +
+          `other threads' allocator heaps ${mib(parts.arenas).toFixed(0)}, rest ${mib(parts.other).toFixed(0)}; ` +
+          `file ${mib(parts.file).toFixed(0)}`
+        : 'not found') +
+      `; the store holds: live canvases ${m(store.liveCanvasBytes)}, spare ${m(store.spareCanvasBytes)}, ` +
+      `mips ${m(store.mipBytes)}, stored pictures ${m(store.imageBytes)} MiB`,
+  );
+}
+const larger = await looksAt([largerProject]);
+const added = LARGER_PAGES * LAYERS - PAGES * LAYERS;
+for (const [i, when] of ['idle', `${LATE_MS / 1000} s later`].entries()) {
+  console.log(
+    `  by kind of memory, ${when} (MiB): the empty project (idle); ${PAGES} x ${LAYERS}; ${LARGER_PAGES} x ${LAYERS}; ` +
+      `what a layer adds = (${LARGER_PAGES} x ${LAYERS} - ${PAGES} x ${LAYERS}) / ${added}; ` +
+      `what opening costs once = ${PAGES} x ${LAYERS} - ${PAGES * LAYERS} x what a layer adds - the empty project`,
+  );
+  for (const [name, of] of KINDS) {
+    const [e, a, b] = [of(empty), of(opened[i]), of(larger[i])];
+    if (e === null || a === null || b === null) {
+      console.log(`    ${name.padEnd(38)} not found`);
+      continue;
+    }
+    const each = (b - a) / added;
     console.log(
-      `  opened, ${when}: tree RSS ${mib(total(list, 'rss')).toFixed(0)} MiB = ${layer.toFixed(2)} MiB a layer over ` +
-        `the empty project, ${(layer - LIVE_MIB / (PAGES * LAYERS)).toFixed(2)} without the live page's canvases; ` +
-        `web process anonymous MiB: ` +
-        (parts
-          ? `page-size mappings ${mib(parts.large).toFixed(0)}, main allocator heap ${mib(parts.heap).toFixed(0)}, ` +
-            `other threads' allocator heaps ${mib(parts.arenas).toFixed(0)}, rest ${mib(parts.other).toFixed(0)}; ` +
-            `file ${mib(parts.file).toFixed(0)}`
-          : 'not found') +
-        `; the store holds: live canvases ${m(store.liveCanvasBytes)}, spare ${m(store.spareCanvasBytes)}, ` +
-        `mips ${m(store.mipBytes)}, stored pictures ${m(store.imageBytes)} MiB`,
+      `    ${name.padEnd(38)} ${e.toFixed(0).padStart(5)} ${a.toFixed(0).padStart(6)} ${b.toFixed(0).padStart(6)}` +
+        `   a layer ${each.toFixed(2).padStart(6)}   once ${(a - PAGES * LAYERS * each - e).toFixed(0).padStart(5)}`,
     );
-  };
-  await look('idle');
-  await sleep(LATE_MS);
-  await look(`${LATE_MS / 1000} s later`);
-} finally {
-  await app.stop();
+  }
 }
 rmSync(work, { recursive: true, force: true });
