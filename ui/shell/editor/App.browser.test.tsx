@@ -51,6 +51,19 @@ function closeMenus() {
   document.body.click();
 }
 
+/** Taps the action cell of a middle row of the fitted first page: selects that row and opens its cell editor. */
+async function tapActionCell() {
+  const stage = document.querySelector<HTMLElement>('.lt-stagecol > div')!;
+  await waitFor(() => stage.clientHeight > 100, 'the stage');
+  // The fitted page's action column, from the sheet's proportions.
+  const viewW = stage.clientWidth - 14;
+  const viewH = stage.clientHeight - 22;
+  const scale = Math.min(viewW / 4762, viewH / 6735) * 0.94;
+  const actionX = viewW / 2 + (398 / 595.28 - 0.5) * 4762 * scale;
+  await userEvent.click(stage, { position: { x: actionX, y: viewH / 2 } });
+  await waitFor(() => document.querySelector('.lt-stagecol textarea') !== null, 'the cell editor');
+}
+
 /** Adds a page through the page strip, the simplest edit with an undo entry. */
 async function makeDirty() {
   const tab = [...document.querySelectorAll<HTMLElement>('button, [role="tab"]')].find(
@@ -349,15 +362,7 @@ describe('keys', () => {
       },
     });
     render(<App />);
-    const stage = document.querySelector<HTMLElement>('.lt-stagecol > div')!;
-    await waitFor(() => stage.clientHeight > 100, 'the stage');
-    // The fitted page's action column in row 3, from the sheet's proportions.
-    const viewW = stage.clientWidth - 14;
-    const viewH = stage.clientHeight - 22;
-    const scale = Math.min(viewW / 4762, viewH / 6735) * 0.94;
-    const actionX = viewW / 2 + (398 / 595.28 - 0.5) * 4762 * scale;
-    await userEvent.click(stage, { position: { x: actionX, y: viewH / 2 } });
-    await waitFor(() => document.querySelector('.lt-stagecol textarea') !== null, 'the cell editor');
+    await tapActionCell();
     const cell = document.querySelector<HTMLTextAreaElement>('.lt-stagecol textarea')!;
     await userEvent.keyboard('Run');
     cell.dispatchEvent(
@@ -432,24 +437,33 @@ describe('autosave', () => {
 });
 
 describe('exports right after a stroke', () => {
-  /** Renders the window and answers a way to ink row 1's picture cell of the first page. */
-  async function strokeOnRow1() {
+  /** Renders the window; answers the root as the project roads see it. */
+  async function renderApp(): Promise<EditorRootApi> {
     let root: EditorRootApi | null = null;
     provideEditorServices({ attach: (api) => (root = api), saveCurrentProject: async () => null });
     render(<App />);
     await waitFor(() => root !== null, 'the editor root');
-    const { project, session } = root!.state();
+    return root!;
+  }
+
+  /**
+   * Answers a way to ink the picture cell of a row of the first page and mark the change, as
+   * the pen's release does; nothing between the stroke and the caller's next step gives the
+   * ink pass's own timer a turn.
+   */
+  async function inkRow(root: EditorRootApi, row: number) {
+    const { project, session } = root.state();
     const page = project.sheet.pages[0];
     const layer = page.layers[0];
     const canvas = await session.store.getLayerCanvas(page.id, layer.id);
-    const cell = toPixelRect(jp5Geometry(project.aspectRatio).cell(0, 'picture'), project.resolutionK);
-    // Inks the cell and marks the change, as the pen's release does; nothing between the
-    // stroke and the caller's next step gives the ink pass's own timer a turn.
+    const cell = toPixelRect(jp5Geometry(project.aspectRatio).cell(row, 'picture'), project.resolutionK);
     return () => {
       context2d(canvas).fillRect(cell.x + 10, cell.y + 10, cell.w / 2, cell.h / 2);
       session.store.markDirty(page.id, layer.id, cell);
     };
   }
+
+  const strokeOnRow1 = async () => inkRow(await renderApp(), 0);
 
   async function exportEntry(path: string[]): Promise<HTMLButtonElement> {
     for (const label of path.slice(1, -1)) {
@@ -478,6 +492,24 @@ describe('exports right after a stroke', () => {
     const log = (callsOf('write_export_log')[0].args as { text: string }).text;
     expect(log).toContain('  Cuts: 1\r\n');
     expect(log).not.toContain('There are no cuts to export.');
+  });
+
+  test('Selected Cut…, open in its menu, turns enabled once the ink pass makes the selected row a cut', async () => {
+    const root = await renderApp();
+    await tapActionCell();
+    await userEvent.keyboard('{Escape}');
+    const selected = root.state().selectedRow!;
+    expect(selected).not.toBeNull();
+    const stroke = await inkRow(root, selected.row);
+    const path = ['File', 'Export', 'PNG', 'Selected Cut…'];
+    expect((await exportEntry(path)).disabled).toBe(true);
+    stroke();
+    // The menu stays open meanwhile: its entry follows the cuts as the ink pass brings them.
+    const shown = () =>
+      [...document.querySelectorAll<HTMLButtonElement>('.mb-entry')].find(
+        (b) => b.querySelector('span')?.textContent === 'Selected Cut…',
+      );
+    await waitFor(() => shown()?.disabled === false, 'the entry enabled', 10_000);
   });
 
   test('MP4… opens the export dialog instead of saying there are no cuts', async () => {
