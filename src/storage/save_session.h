@@ -63,7 +63,7 @@ std::optional<ManifestScan> committed_scan_of(ActiveSave& save, std::string_view
 
 // Runs `clean` on a helper thread: the clean-up of a commit that is on the disk and answered.
 // Whatever may write into or judge the project's content folders waits for it first
-// (`finish_cleanup`): the next save's begin, puts and commit, and imports.
+// (`finish_cleanup`): the next save's begin, puts and commit, imports, and a package of the project.
 void start_cleanup(ActiveSave& save, std::function<void()> clean);
 
 // Waits until the clean-up started last has ended.
