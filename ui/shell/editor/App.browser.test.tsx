@@ -7,6 +7,7 @@ import { installFakeBridge, type FakeBridge, type RecordedCall } from '../../tes
 import { installFakeHost } from '../../testing/fakeHost';
 import { defaultPreferences, loadPreferences, savePreferences } from '../../projects/prefs';
 import { provideEditorServices, type EditorRootApi } from '../../editor/editorServices';
+import type { EditorStoreState } from '../../editor/editorState';
 import { context2d } from '../../model/canvas';
 import { jp5Geometry, toPixelRect } from '../../model/geometry';
 
@@ -498,7 +499,8 @@ describe('exports right after a stroke', () => {
     const root = await renderApp();
     await tapActionCell();
     await userEvent.keyboard('{Escape}');
-    const selected = root.state().selectedRow!;
+    // The root hands out the whole store state; its type names only what the roads read.
+    const selected = (root.state() as EditorStoreState).selectedRow!;
     expect(selected).not.toBeNull();
     const stroke = await inkRow(root, selected.row);
     const path = ['File', 'Export', 'PNG', 'Selected Cut…'];
