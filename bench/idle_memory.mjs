@@ -190,6 +190,7 @@ const KINDS = [
   ]),
   ...[
     ['web: page-size mappings', 'large'],
+    ["web: script engine's reserved areas", 'reserved'],
     ['web: main allocator heap', 'heap'],
     ["web: other threads' allocator heaps", 'arenas'],
     ['web: rest of anonymous', 'other'],
@@ -214,7 +215,8 @@ for (const [i, when] of ['idle', `${LATE_MS / 1000} s later`].entries()) {
       `the empty project, ${(layer - LIVE_MIB / (PAGES * LAYERS)).toFixed(2)} without the live page's canvases; ` +
       `web process anonymous MiB: ` +
       (parts
-        ? `page-size mappings ${mib(parts.large).toFixed(0)}, main allocator heap ${mib(parts.heap).toFixed(0)}, ` +
+        ? `page-size mappings ${mib(parts.large).toFixed(0)}, script engine's reserved areas (array buffers) ` +
+          `${mib(parts.reserved).toFixed(0)}, main allocator heap ${mib(parts.heap).toFixed(0)}, ` +
           `other threads' allocator heaps ${mib(parts.arenas).toFixed(0)}, rest ${mib(parts.other).toFixed(0)}; ` +
           `file ${mib(parts.file).toFixed(0)}`
         : 'not found') +

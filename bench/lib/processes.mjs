@@ -48,14 +48,19 @@ export function treeMemory(root) {
 // glibc gives each thread that allocates its own heap, reserved 64 MiB-aligned.
 const ARENA_ALIGN = 64 * 1024 * 1024;
 
+// The script engine reserves areas of many gigabytes up front (its array buffers' contents
+// among them); nothing else maps that much at once.
+const RESERVED_BYTES = 2 ** 32;
+
 /**
  * The anonymous memory of one process (resident KiB) by where it lies: `large` in mappings of
  * at least `largeBytes` each (page-size canvases and pixel buffers, which the allocator maps
- * one by one), `heap` in the main thread's allocator heap, `arenas` in other threads' allocator
- * heaps, `other` elsewhere (the script engine's heap among it); and `file`, resident file pages.
+ * one by one), `reserved` in the script engine's reserved areas (array buffers), `heap` in the
+ * main thread's allocator heap, `arenas` in other threads' allocator heaps, `other` elsewhere
+ * (the script engine's heap among it); and `file`, resident file pages.
  */
 export function memoryParts(pid, largeBytes) {
-  const parts = { large: 0, heap: 0, arenas: 0, other: 0, file: 0 };
+  const parts = { large: 0, reserved: 0, heap: 0, arenas: 0, other: 0, file: 0 };
   let smaps;
   try {
     smaps = readFileSync(`/proc/${pid}/smaps`, 'utf8');
@@ -74,6 +79,7 @@ export function memoryParts(pid, largeBytes) {
     if (anon === 0) continue;
     if (head.endsWith('[heap]')) parts.heap += anon;
     else if (start % ARENA_ALIGN === 0 && /rw-p 00000000 00:00 0\s*$/.test(head)) parts.arenas += anon;
+    else if (end - start >= RESERVED_BYTES) parts.reserved += anon;
     else if (end - start >= largeBytes) parts.large += anon;
     else parts.other += anon;
   }
