@@ -3,6 +3,7 @@
 // tombstone and comes back, same record, when the row gets content again.
 
 import { context2d } from './canvas';
+import { freeBuffer } from './pixelWorkers';
 import type { Rect } from './geometry';
 import { inflateRect, intersectRect } from './rects';
 import type { PageRasterStore } from './rasterStore';
@@ -73,9 +74,8 @@ function countAlpha(ctx: CanvasRenderingContext2D, r: Rect, minAlpha: number, st
   if (r.w <= 0 || r.h <= 0) return 0;
   const data = ctx.getImageData(r.x, r.y, r.w, r.h).data;
   let n = 0;
-  for (let i = 3; i < data.length; i += 4) {
-    if (data[i] >= minAlpha && ++n >= stopAt) return n;
-  }
+  for (let i = 3; i < data.length && n < stopAt; i += 4) if (data[i] >= minAlpha) n += 1;
+  freeBuffer(data.buffer);
   return n;
 }
 
@@ -190,8 +190,11 @@ export function createInkCache(
     const box = boundsOf(areas);
     const counts = areas.map(() => 0);
     for (const layer of visible) {
+      // Read back for every row of every page while a project opens: given back at once
+      // rather than left to the engine's next garbage collection.
       const data = context2d(store.getMip(pageId, layer.id)).getImageData(box.x, box.y, box.w, box.h).data;
       areas.forEach((area, k) => (counts[k] += countIn(data, box, area, inkAlphaMip)));
+      freeBuffer(data.buffer);
     }
     inkKinds.forEach((kind, k) => {
       const threshold = kind === 'picture' ? inkPicturePx : inkTextPx;

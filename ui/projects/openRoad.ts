@@ -3,6 +3,7 @@
 // damaged manifest with its ".prev" copy, the old format, unreadable files). The old project
 // stays current until the new one's first page is in; its other pages load after the switch.
 
+import { freeBuffer } from '../model/pixelWorkers';
 import type { PageRasterStore } from '../model/rasterStore';
 import type { Page, Project } from '../model/records';
 import { bytesToBase64, invokeForBytes } from '../host/bytes';
@@ -31,7 +32,7 @@ export interface LoadedProject {
   fromPrev: boolean;
   /** The manifest has no picture table: the project must be converted. */
   oldFormat: boolean;
-  /** The bytes of one project file, or null. */
+  /** The bytes of one project file in a buffer of their own (the caller may free it), or null. */
   readFile(relPath: string): Promise<Uint8Array | null>;
   /** A layer's picture path, or null for a blank layer. */
   layerRel(pageId: string, layerId: string): string | null;
@@ -154,10 +155,13 @@ async function putLayerBytes(
 ): Promise<void> {
   if (bytes === null || !store.hasLayer(pageId, layerId)) return;
   try {
-    // The blob takes its own copy: the bytes are copied once more only when shared.
+    // The blob takes its own copy: the bytes are copied once more only when shared. The
+    // bytes read are given back at once rather than at the engine's next garbage collection.
     const part =
       bytes.buffer instanceof ArrayBuffer ? (bytes as Uint8Array<ArrayBuffer>) : new Uint8Array(bytes);
-    await store.importLayerBlob(pageId, layerId, new Blob([part], { type: 'image/png' }));
+    const image = new Blob([part], { type: 'image/png' });
+    freeBuffer(part.buffer);
+    await store.importLayerBlob(pageId, layerId, image);
   } catch {
     if (store.hasLayer(pageId, layerId))
       noteOnce(loaded.unreadable, loaded.layerRel(pageId, layerId) ?? layerId);
