@@ -32,8 +32,8 @@ void run_framework_command(GtkApp& app, Call& call, std::string_view plugin, std
 void open_outside_address(GtkApp& app, std::string_view uri);
 
 #ifdef TESSAPLAN_TEST_HOOKS
-// Commands that exist in test builds only ("__test_echo", "__test_sink", "__test_granted");
-// false for others.
+// Commands that exist in test builds only ("__test_echo", "__test_sink", "__test_granted",
+// "__test_system_heap"); false for others.
 bool run_test_command(Call& call);
 #endif
 

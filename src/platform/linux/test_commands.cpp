@@ -1,6 +1,8 @@
 // Commands of test builds only: an echo that shows what a call carried into the host, a sink
-// that times writing a call's body to a file (the IPC benchmark's baseline), and the list of
-// granted framework commands.
+// that times writing a call's body to a file (the IPC benchmark's baseline), the list of
+// granted framework commands, and which allocator the engine uses in this process.
+
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -71,9 +73,25 @@ void granted(Call& call) {
   call.responder->resolve_json(names.dump());
 }
 
+// Whether the engine's general heap in this process is the system allocator, as the engine's
+// allocator itself answers (2 names that heap among its kinds).
+void system_heap(Call& call) {
+  using IsEnabled = bool (*)(int);
+  auto* is_enabled = reinterpret_cast<IsEnabled>(dlsym(RTLD_DEFAULT, "pas_system_heap_is_enabled"));
+  if (is_enabled == nullptr) {
+    call.responder->reject("the engine's allocator offers no such question");
+    return;
+  }
+  call.responder->resolve_json(is_enabled(2) ? "true" : "false");
+}
+
 }  // namespace
 
 bool run_test_command(Call& call) {
+  if (call.name == "__test_system_heap") {
+    system_heap(call);
+    return true;
+  }
   if (call.name == "__test_granted") {
     granted(call);
     return true;
