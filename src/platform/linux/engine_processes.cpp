@@ -5,11 +5,7 @@
 
 namespace tp::gtk {
 
-namespace {
-
 std::filesystem::path proc_folder(int pid) { return std::filesystem::path("/proc") / std::to_string(pid); }
-
-}  // namespace
 
 std::string proc_first_line(const std::filesystem::path& path) {
   std::ifstream in(path);

@@ -15,6 +15,9 @@ namespace tp::gtk {
 inline constexpr std::string_view kWebProcessName = "WebKitWebProces";
 inline constexpr std::string_view kNetworkProcessName = "WebKitNetworkPr";
 
+// The /proc folder of process `pid`.
+std::filesystem::path proc_folder(int pid);
+
 // The first line of a small /proc file; empty when it cannot be read (its process has ended).
 std::string proc_first_line(const std::filesystem::path& path);
 

@@ -12,9 +12,9 @@
 #include "config/asset_table.h"
 #include "src/platform/ipc_gate.h"
 #include "src/platform/linux/internal.h"
+#include "src/platform/linux/preferred_languages.h"
 #include "src/platform/linux/render_policy.h"
 #include "src/platform/linux/worker_priority.h"
-#include "src/platform/linux/preferred_languages.h"
 #include "src/platform/navigation.h"
 
 namespace tp::gtk {

@@ -14,7 +14,7 @@ namespace tp::gtk {
 
 int lower_threads_named(int process, std::string_view name, int value) {
   int changed = 0;
-  each_proc_entry(std::filesystem::path("/proc") / std::to_string(process) / "task", [&](const auto& task) {
+  each_proc_entry(proc_folder(process) / "task", [&](const auto& task) {
     if (proc_first_line(task / "comm") != name) return;
     const std::string id = task.filename().string();
     id_t tid = 0;
