@@ -21,6 +21,9 @@ namespace tp::gtk {
 
 namespace {
 
+// Seconds between the web process's measurements of its own memory (the engine's default is 30).
+constexpr double kEngineMemoryPollSeconds = 600;
+
 // A GLib idle source that runs one std::function on the main loop. An exception would unwind
 // through GLib's C frames and end the program with the user's work: it stops here, logged.
 gboolean run_posted(gpointer data) {
@@ -173,7 +176,16 @@ GtkApp::GtkApp(AppContext context, std::vector<std::string> args, std::vector<Pl
   auto cache = data_dir(context_.identifier, g_get_user_cache_dir());
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  web_context_ = webkit_web_context_new_with_website_data_manager(manager);
+  // The web process measures its own memory on the page's thread by reading all of its memory
+  // map; with a project of 80 layers in memory that holds the page 50-90 ms, so at
+  // the engine's default of every 30 s it showed as a stall under the pen and while pages load.
+  // Measured less often, the engine only notices later that it should drop the caches it can
+  // rebuild; the canvases that hold the drawing are not among them.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(pressure, kEngineMemoryPollSeconds);
+  web_context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                 "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   // The page's navigator.language follows the user's setting even where that locale is not
