@@ -8,11 +8,19 @@
 // a library before the ones listed ahead of it that do not depend on it). The engine's own
 // processes keep its allocator: the page's scripts and canvases run measurably slower on the
 // system one.
+//
+// The system allocator maps every block over 32 MiB afresh and unmaps it when freed, and new
+// memory costs several times memory used again (the kernel clears each page, and on a virtual
+// machine the host hands it out anew): a 64 MiB body from the page crossed the process 30 %
+// slower than on the engine's allocator, which keeps freed memory for a while. So here the heap
+// keeps what is freed, and the main loop gives its pages back every few seconds
+// (src/platform/free_heap.h).
 
 namespace tp::platform {
 
 // Removes the variable again where that library set it (a user's own setting stays), so that
-// no process the program or the engine starts inherits it. Called first in `main`.
+// no process the program or the engine starts inherits it, and makes the heap keep freed
+// blocks of every size for reuse. Called first in `main`.
 void keep_system_heap_to_this_process();
 
 }  // namespace tp::platform

@@ -1,5 +1,8 @@
 #include "src/platform/engine_heap.h"
 
+#include <malloc.h>
+
+#include <climits>
 #include <cstdlib>
 
 namespace tp::platform {
@@ -20,6 +23,10 @@ bool set_here = false;
 }  // namespace
 
 void keep_system_heap_to_this_process() {
+  // Blocks of any size come from the heap and stay there once freed, until
+  // the main loop gives them back (src/platform/free_heap.h).
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
   if (!set_here) return;
   unsetenv(kHeapSwitch);
   set_here = false;

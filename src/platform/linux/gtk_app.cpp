@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/asset_table.h"
+#include "src/platform/free_heap.h"
 #include "src/platform/ipc_gate.h"
 #include "src/platform/linux/internal.h"
 #include "src/platform/linux/preferred_languages.h"
@@ -23,6 +24,11 @@ namespace {
 
 // Seconds between the web process's measurements of its own memory (the engine's default is 30).
 constexpr double kEngineMemoryPollSeconds = 600;
+
+// The program's heap keeps freed blocks for the next body or answer of the bridge, and gives
+// their pages back every few seconds once it holds more than a little.
+constexpr guint kHeapGiveBackSeconds = 5;
+constexpr std::size_t kHeapKeptBytes = 16 * 1024 * 1024;
 
 // A GLib idle source that runs one std::function on the main loop. An exception would unwind
 // through GLib's C frames and end the program with the user's work: it stops here, logged.
@@ -216,6 +222,7 @@ GtkApp::~GtkApp() {
   quit(exit_code_);
   // The wait below runs the main loop: no look for worker threads of processes on their way out.
   if (worker_priority_source_ != 0) g_source_remove(worker_priority_source_);
+  if (heap_give_back_source_ != 0) g_source_remove(heap_give_back_source_);
   // The wait ends as soon as the engine's web processes and then its network process are gone
   // (a fraction of a second on a quiet machine); the bound only keeps a quit from hanging on an
   // engine that does not answer. On a loaded machine the engine's last commit took longer than
@@ -249,6 +256,13 @@ int GtkApp::run() {
       kWorkerPriorityCheckMs,
       [](gpointer) -> gboolean {
         lower_web_worker_threads();
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr);
+  heap_give_back_source_ = g_timeout_add_seconds(
+      kHeapGiveBackSeconds,
+      [](gpointer) -> gboolean {
+        platform::give_back_free_heap(kHeapKeptBytes);
         return G_SOURCE_CONTINUE;
       },
       nullptr);

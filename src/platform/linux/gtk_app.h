@@ -133,6 +133,7 @@ private:
   // page's priority until then.
   static constexpr guint kWorkerPriorityCheckMs = 250;
   guint worker_priority_source_ = 0;
+  guint heap_give_back_source_ = 0;
   bool restart_ = false;
   int exit_code_ = 0;
 };
