@@ -1,7 +1,15 @@
 import { describe, expect, it, vi } from 'vitest';
 import { canvasToPngBlob, context2d, createCanvas } from './canvas';
 import { pagePixelSize } from './geometry';
-import { PixelWorkers, framePacer, pixelWorkerCount, pixelWorkers } from './pixelWorkers';
+import {
+  PixelWorkers,
+  bandRows,
+  framePacer,
+  nextPutRows,
+  pixelWorkerCount,
+  pixelWorkers,
+  putPixelsInBands,
+} from './pixelWorkers';
 import { heavyTestTimeoutMs } from '../testing/timeouts';
 
 const page = pagePixelSize(8);
@@ -174,5 +182,30 @@ describe('picture workers', () => {
     await expect(
       pixelWorkers.decodePixels(new Blob(['not a picture'], { type: 'image/png' })),
     ).rejects.toThrow();
+  });
+
+  it('sizes each band put from the time the last one took, within a read band and twice the last', () => {
+    const most = bandRows(page.w);
+    const cases: [rows: number, ms: number, next: number][] = [
+      [100, 1.5, 200], // fast: twice, no more
+      [100, 6, 50], // slow: what fits the time
+      [100, 0, 200], // too fast to time
+      [most, 0.1, most], // never over a read band
+      [1, 60, 1], // never under one row
+    ];
+    for (const [rows, ms, next] of cases)
+      expect(nextPutRows(rows, ms, most), `${rows} rows in ${ms} ms`).toBe(next);
+  });
+
+  it('puts every row of a picture whatever the bands turn out', async () => {
+    const [w, h] = [300, 1001];
+    const data = new Uint8ClampedArray(w * h * 4);
+    for (let i = 0; i < w * h; i += 1) data.set([i % 251, (i >> 8) % 253, i % 7, 255], i * 4);
+    const canvas = createCanvas(w, h);
+    let turns = 0;
+    await putPixelsInBands(canvas, new ImageData(data, w, h), async () => void (turns += 1));
+    expect(turns).toBeGreaterThan(1);
+    const put = context2d(canvas).getImageData(0, 0, w, h).data;
+    expect(put.findIndex((v, i) => v !== data[i])).toBe(-1);
   });
 });

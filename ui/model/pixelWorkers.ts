@@ -117,6 +117,19 @@ export function putPacer(): () => Promise<void> {
   return framePacer(putWorkMs);
 }
 
+// A band put into a canvas is sized from the time the band before took, so that each takes
+// about this long: putting the same bytes costs a few milliseconds into a canvas used before
+// and ten times that into a new one, whose memory the system hands out page by page.
+const putBandMs = 3;
+// Bands put start at this share of a read band's rows and grow at most twofold a band.
+const firstPutShare = 8;
+
+/** The rows of the next band put, from the rows and time of the last one. */
+export function nextPutRows(rows: number, ms: number, most: number): number {
+  const fitting = ms > 0 ? Math.floor((rows * putBandMs) / ms) : most;
+  return Math.max(1, Math.min(most, rows * 2, fitting));
+}
+
 /**
  * Copies straight RGBA pixels into the canvas's top-left corner, in bands, letting the page
  * draw between slices (paced by `turn`). The canvas must not be shown or drawn on until this ends.
@@ -128,8 +141,9 @@ export async function putPixelsInBands(
 ): Promise<void> {
   const ctx = context2d(canvas);
   const { width, height } = pixels;
-  const rows = bandRows(width);
-  for (let y = 0; y < height; y += rows) {
+  const most = bandRows(width);
+  let rows = Math.max(1, Math.floor(most / firstPutShare));
+  for (let y = 0; y < height;) {
     await turn();
     const n = Math.min(rows, height - y);
     const band = new Uint8ClampedArray(
@@ -137,7 +151,10 @@ export async function putPixelsInBands(
       pixels.data.byteOffset + y * width * 4,
       n * width * 4,
     );
+    const start = performance.now();
     ctx.putImageData(new ImageData(band, width, n), 0, y);
+    rows = nextPutRows(n, performance.now() - start, most);
+    y += n;
   }
 }
 
