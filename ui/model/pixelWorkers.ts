@@ -19,8 +19,9 @@ import { decodePngInto, engineLevels } from './pngDecode';
 /** Workers decoding and encoding at once. */
 export const pixelWorkerCount = 4;
 
-// Rows a band holds are chosen so that one band costs the main thread a millisecond or two;
-// bands are copied for up to this long before the page gets a frame.
+// Rows a band read from a canvas holds are chosen so that one band costs the main thread a
+// millisecond or two (bands put into a canvas are sized by time, below); bands are copied for
+// up to this long before the page gets a frame.
 const bandBytes = 4 << 20;
 const sliceMs = 8;
 // Reads of a canvas that changed while it was read in bands, before it is read in one piece.
