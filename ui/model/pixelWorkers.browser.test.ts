@@ -10,6 +10,7 @@ import {
   pixelWorkers,
   putPixelsInBands,
 } from './pixelWorkers';
+import { countFrames, holdThread } from '../testing/frames';
 import { heavyTestTimeoutMs } from '../testing/timeouts';
 
 const page = pagePixelSize(8);
@@ -120,26 +121,16 @@ describe('picture workers', () => {
   );
 
   it('paces slices of work after frames, and by plain yields while no frame comes', async () => {
-    const busy = (ms: number) => {
-      const end = performance.now() + ms;
-      while (performance.now() < end);
-    };
-    let frames = 0;
-    let counting = true;
-    const count = () => {
-      frames += 1;
-      if (counting) requestAnimationFrame(count);
-    };
-    requestAnimationFrame(count);
+    const counter = countFrames();
     const turn = framePacer();
     const seen: number[] = [];
     for (let slice = 0; slice < 5; slice += 1) {
       await turn();
-      seen.push(frames);
+      seen.push(counter.frames());
       // More than a slice's time: the next turn waits for a frame.
-      busy(20);
+      holdThread(20);
     }
-    counting = false;
+    counter.stop();
     for (let i = 1; i < seen.length; i += 1) expect(seen[i]).toBeGreaterThan(seen[i - 1]);
 
     // A page that draws no frames: the pacer waits for one once, then goes on without.
@@ -153,7 +144,7 @@ describe('picture workers', () => {
       const hidden = framePacer();
       for (let slice = 0; slice < 5; slice += 1) {
         await hidden();
-        busy(20);
+        holdThread(20);
       }
       // The first wait, and the watch for frames coming back.
       expect(asked).toBe(2);

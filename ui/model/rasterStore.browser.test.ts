@@ -4,6 +4,7 @@ import { pagePixelSize } from './geometry';
 import { inkAlphaMip } from './ink';
 import { pixelWorkers } from './pixelWorkers';
 import { PageRasterStore } from './rasterStore';
+import { countFrames, holdThread } from '../testing/frames';
 import { heavyTestTimeoutMs } from '../testing/timeouts';
 
 // Page 595 × 842, mip 75 × 106.
@@ -420,6 +421,29 @@ describe('page raster store: pages and layers', () => {
     expect(order).toEqual(['first', 'failed', 'second']);
     expect(await store.exportLayerBlob('A', 'a1')).toBe(second);
     expect(mipHasPixels(store, 'A', 'a1')).toBe(false);
+  });
+
+  it('puts pictures whose decodes end together with a frame of the page between those that take long', async () => {
+    const store = new PageRasterStore(k1, {
+      codec: {
+        decodeMip: async (_image, _half, mip) => new ImageData(mip.w, mip.h),
+      },
+    });
+    const layers = ['a1', 'a2', 'a3', 'a4'];
+    store.registerPage('A', layers);
+    const counter = countFrames();
+    // Each put holds the page past its slice of work, as a new canvas's first put can.
+    const framesAtPut: number[] = [];
+    store.subscribe(() => {
+      framesAtPut.push(counter.frames());
+      holdThread(10);
+    });
+    const image = new Blob(['picture']);
+    await Promise.all(layers.map((id) => store.importLayerBlob('A', id, image)));
+    counter.stop();
+    expect(framesAtPut).toHaveLength(layers.length);
+    for (let i = 1; i < framesAtPut.length; i += 1)
+      expect(framesAtPut[i]).toBeGreaterThan(framesAtPut[i - 1]);
   });
 
   it('fails for unknown and duplicate pages and layers with its texts', async () => {

@@ -8,7 +8,14 @@ import { areaHasPixels, context2d, createCanvas, downsampleInto, releaseCanvas }
 import { MipCatchUp } from './mipCatchUp';
 import type { Rect, Size } from './geometry';
 import { inflateRect, intersectRect } from './rects';
-import { freeBuffer, pixelWorkerCount, pixelWorkers, putPacer, putPixelsInBands } from './pixelWorkers';
+import {
+  framePacer,
+  freeBuffer,
+  pixelWorkerCount,
+  pixelWorkers,
+  putPacer,
+  putPixelsInBands,
+} from './pixelWorkers';
 
 /** One logged change of a page: the revision it produced and its rectangle (null: all). */
 export interface DamageEntry {
@@ -134,6 +141,9 @@ export class PageRasterStore {
   private codec: RasterCodec;
   private importTurnsFree = importDecodesAtOnce;
   private importTurnsWaiting: (() => void)[] = [];
+  // Imported pictures whose decodes end together are put one slice of work at a time, with a
+  // frame of the page between slices.
+  private importPace = framePacer();
   private bandMoves = 0;
   private spareCanvases: HTMLCanvasElement[] = [];
   private readonly spareIdleMs: number;
@@ -577,7 +587,9 @@ export class PageRasterStore {
     decoded.catch(() => undefined);
     return this.enqueue(async () => {
       try {
-        await this.applyImport(pageId, layerId, image, await decoded);
+        const mip = await decoded;
+        await this.importPace();
+        await this.applyImport(pageId, layerId, image, mip);
       } finally {
         this.endImportTurn();
       }
