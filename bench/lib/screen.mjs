@@ -94,9 +94,15 @@ export function watchStart(binary, env, file, { reference, onSettled, shows = ()
     const finish = (error, value) => {
       if (finished) return;
       finished = true;
-      child.once('exit', () => (error ? fail(error) : done(value)));
+      const settle = () => (error ? fail(error) : done(value));
+      // A child that has already ended gets no signal and sends no second exit.
+      if (child.exitCode !== null || child.signalCode !== null) return settle();
+      child.once('exit', settle);
       kill(child, 'SIGKILL');
     };
+    child.once('exit', (code, signal) =>
+      finish(new Error(`${binary} ended before its window settled (${signal ?? `status ${code}`})`)),
+    );
     child.stdout.on('data', (chunk) => {
       out += chunk;
       if (engineMs === null && out.includes('first-paint')) engineMs = elapsed();
