@@ -57,9 +57,11 @@ describe('editor', () => {
     expect(reports.files).toEqual(['/w/B/B.tspl']);
   });
 
-  it('switches only after the old session lane has drained, with the selection forgotten', async () => {
+  it('switches only after the old session lane has drained, with the selection forgotten and the old pixels given back', async () => {
     const { editor } = setUp();
     const old = editor.getState().session;
+    const page = editor.getState().project.sheet.pages[0];
+    await old.store.getLayerCanvas(page.id, page.layers[0].id);
     editor.set({ selectedRow: { pageId: editor.getState().currentPageId, row: 2 }, loadedUnsaved: true });
     let release = () => {};
     const running = old.exclusive(() => new Promise<void>((resolve) => (release = resolve)));
@@ -67,10 +69,15 @@ describe('editor', () => {
     const switching = editor.switchProject({ project: next, session: session(next), file: null });
     await Promise.resolve();
     expect(editor.getState().project.name).toBe('A');
+    expect(old.store.memoryUsage().liveCanvasBytes).toBeGreaterThan(0);
 
     release();
     await running;
     await switching;
+    expect(old.store.memoryUsage().liveCanvasBytes).toBe(0);
+    await expect(old.store.exportLayerBlob(page.id, page.layers[0].id)).rejects.toThrow(
+      'the project was closed',
+    );
     expect(editor.getState()).toMatchObject({ project: next, selectedRow: null, loadedUnsaved: false });
     expect(editor.getState().currentPageId).toBe(next.sheet.pages[0].id);
   });

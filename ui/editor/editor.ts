@@ -273,6 +273,9 @@ export function createEditor(options: EditorOptions): Editor {
     },
     switchProject: async (next) => {
       await waitForLane(getState().session.exclusive);
+      // The project left behind gives its pixels back now, not while the next one opens.
+      const left = getState().session;
+      if (left.store !== next.session.store) left.store.close();
       const at = now();
       update((s) => ({
         ...s,

@@ -446,6 +446,52 @@ describe('page raster store: pages and layers', () => {
       expect(framesAtPut[i]).toBeGreaterThan(framesAtPut[i - 1]);
   });
 
+  it('gives back every canvas, mip and picture on closing, shows blank, and neither reads nor takes a layer after', async () => {
+    const store = new PageRasterStore(k1, { maxLivePages: 1 });
+    await threePages(store);
+    const source = createCanvas(k1.w, k1.h);
+    ink(source, 80, 160, 80, 80);
+    const image = await canvasToPngBlob(source);
+    ink(await store.getLayerCanvas('A', 'a1'), 80, 160, 80, 80);
+    store.markDirty('A', 'a1', { x: 80, y: 160, w: 80, h: 80 });
+    await store.getLayerCanvas('B', 'b1');
+    await store.importLayerBlob('C', 'c1', image);
+    // An import whose picture is still decoding when the store closes.
+    const late = store.importLayerBlob('C', 'c1', image);
+    const mips = ['A/a1', 'A/a2', 'B/b1', 'C/c1'].map((id) =>
+      store.getMip(...(id.split('/') as [string, string])),
+    );
+    const usage = store.memoryUsage();
+    expect(usage.liveCanvasBytes + usage.spareCanvasBytes).toBeGreaterThan(0);
+    expect(usage.imageBytes).toBeGreaterThan(0);
+    let heard = 0;
+    store.subscribe(() => heard++);
+
+    store.close();
+    await expect(late).rejects.toThrow('the project was closed');
+    expect(store.memoryUsage()).toEqual({
+      liveCanvasBytes: 0,
+      spareCanvasBytes: 0,
+      mipBytes: 4 * store.mipSize.w * store.mipSize.h * 4,
+      imageBytes: 0,
+    });
+    // The mips it held are freed; the layers show one shared blank mip, as unknown ones do.
+    expect(mips.every((mip) => mip.width === 0 && mip.height === 0)).toBe(true);
+    expect(store.getMip('C', 'c1')).toBe(store.getMip('nowhere', 'none'));
+    expect(mipHasPixels(store, 'C', 'c1')).toBe(false);
+    expect(store.peekLayerCanvas('B', 'b1')).toBeNull();
+    expect(store.livePageIds()).toEqual([]);
+    expect(heard).toBeGreaterThan(0);
+    for (const read of [
+      () => store.exportLayerBlob('A', 'a1'),
+      () => store.exportLayerBlob('C', 'c1'),
+      () => store.getLayerCanvas('B', 'b1'),
+      () => store.importLayerBlob('A', 'a2', image),
+    ])
+      await expect(read()).rejects.toThrow('the project was closed');
+    expect(mipHasPixels(store, 'A', 'a2')).toBe(false);
+  });
+
   it('fails for unknown and duplicate pages and layers with its texts', async () => {
     const store = new PageRasterStore(k1);
     store.registerPage('A', ['a1']);

@@ -162,6 +162,7 @@ export class PageRasterStore {
   // Pages whose pictures an opening has still to import, with the readers waiting for them.
   private pagesComing = new Map<string, ExpectedPage>();
   private waitStamp = 0;
+  private closed = false;
 
   constructor(pagePx: Size, options: RasterStoreOptions = {}) {
     this.pagePx = { w: pagePx.w, h: pagePx.h };
@@ -589,11 +590,40 @@ export class PageRasterStore {
       try {
         const mip = await decoded;
         await this.importPace();
+        if (this.closed) throw new Error('the project was closed');
         await this.applyImport(pageId, layerId, image, mip);
       } finally {
         this.endImportTurn();
       }
     });
+  }
+
+  /**
+   * Gives back every canvas and mip at once, for a store whose project has been replaced:
+   * left to the engine, some hundreds of MiB of pixels would be freed whenever it collects
+   * them, in the middle of the next project's opening, holding up its frames. The pages
+   * and layers stay known and show blank, so a view still drawing this store draws nothing;
+   * nothing more goes into a closed store, and reading a layer from it fails, so no save
+   * can write a picture it no longer holds.
+   */
+  close(): void {
+    if (this.closed) return;
+    this.closed = true;
+    this.mipCatchUp.settle();
+    clearTimeout(this.spareTimer);
+    for (const spare of this.spareCanvases.splice(0)) releaseCanvas(spare);
+    const blank = (this.blankMip ??= createCanvas(this.mipSize.w, this.mipSize.h));
+    for (const page of this.pages.values())
+      for (const slot of page.layers.values()) {
+        releaseCanvas(slot.canvas);
+        if (slot.mip !== blank) releaseCanvas(slot.mip);
+        slot.canvas = null;
+        slot.mip = blank;
+        slot.blob = null;
+        slot.blobCurrent = false;
+      }
+    this.liveOrder = [];
+    this.notify();
   }
 
   /** Bytes held by live and spare canvases, mips and stored images. */
@@ -697,7 +727,8 @@ export class PageRasterStore {
 
   // Runs operations one after another in call order; a failure reaches only its caller.
   private enqueue<T>(op: () => Promise<T>): Promise<T> {
-    const result = this.queue.then(op, op);
+    const run = () => (this.closed ? Promise.reject(new Error('the project was closed')) : op());
+    const result = this.queue.then(run, run);
     this.queue = result.catch(() => undefined);
     return result;
   }
