@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { canvasToPngBlob, context2d, createCanvas, downsampleInto } from './canvas';
 import { pagePixelSize } from './geometry';
 import { inkAlphaMip } from './ink';
@@ -475,8 +475,11 @@ describe('page raster store: pages and layers', () => {
       mipBytes: 4 * store.mipSize.w * store.mipSize.h * 4,
       imageBytes: 0,
     });
-    // The mips it held are freed; the layers show one shared blank mip, as unknown ones do.
-    expect(mips.every((mip) => mip.width === 0 && mip.height === 0)).toBe(true);
+    // The layers show one shared blank mip at once, as unknown ones do; the mips they held
+    // are freed over the next frames.
+    await vi.waitFor(() => expect(mips.every((mip) => mip.width === 0 && mip.height === 0)).toBe(true), {
+      timeout: heavyTestTimeoutMs,
+    });
     expect(store.getMip('C', 'c1')).toBe(store.getMip('nowhere', 'none'));
     expect(mipHasPixels(store, 'C', 'c1')).toBe(false);
     expect(store.peekLayerCanvas('B', 'b1')).toBeNull();

@@ -599,24 +599,26 @@ export class PageRasterStore {
   }
 
   /**
-   * Gives back every canvas and mip at once, for a store whose project has been replaced:
-   * left to the engine, some hundreds of MiB of pixels would be freed whenever it collects
-   * them, in the middle of the next project's opening, holding up its frames. The pages
-   * and layers stay known and show blank, so a view still drawing this store draws nothing;
-   * nothing more goes into a closed store, and reading a layer from it fails, so no save
-   * can write a picture it no longer holds.
+   * Gives back every canvas and mip, for a store whose project has been replaced: left to
+   * the engine, some hundreds of MiB of pixels would be freed whenever it collects them, in
+   * the middle of the next project's opening, holding up its frames. They are freed over
+   * the next frames (a full-size canvas takes tens of ms); the pages and layers stay known
+   * and show blank at once, so a view still drawing this store draws nothing. Nothing more
+   * goes into a closed store, and reading a layer from it fails, so no save can write a
+   * picture it no longer holds.
    */
   close(): void {
     if (this.closed) return;
     this.closed = true;
     this.mipCatchUp.settle();
     clearTimeout(this.spareTimer);
-    for (const spare of this.spareCanvases.splice(0)) releaseCanvas(spare);
     const blank = (this.blankMip ??= createCanvas(this.mipSize.w, this.mipSize.h));
+    const canvases = this.spareCanvases.splice(0);
+    const mips: HTMLCanvasElement[] = [];
     for (const page of this.pages.values())
       for (const slot of page.layers.values()) {
-        releaseCanvas(slot.canvas);
-        if (slot.mip !== blank) releaseCanvas(slot.mip);
+        if (slot.canvas) canvases.push(slot.canvas);
+        if (slot.mip !== blank) mips.push(slot.mip);
         slot.canvas = null;
         slot.mip = blank;
         slot.blob = null;
@@ -624,6 +626,15 @@ export class PageRasterStore {
       }
     this.liveOrder = [];
     this.notify();
+    void this.releaseInTurns([...canvases, ...mips]);
+  }
+
+  private async releaseInTurns(canvases: readonly HTMLCanvasElement[]): Promise<void> {
+    const pace = framePacer();
+    for (const canvas of canvases) {
+      await pace();
+      releaseCanvas(canvas);
+    }
   }
 
   /** Bytes held by live and spare canvases, mips and stored images. */
