@@ -70,7 +70,9 @@ export interface Editor extends Store<EditorStoreState> {
   goToSlot(slot: number): void;
   /**
    * Makes another project current. Everything queued on the old session's lane finishes
-   * first, so a running save or row move completes against the project it started with.
+   * first, so a running save or row move completes against the project it started with;
+   * then the old session's raster store is closed: its pixels are given back, and nothing
+   * is read from it or put into it any more.
    */
   switchProject(next: ProjectSwitch): Promise<void>;
   /** A save's closing steps, applied only while the saving session is still current. */
