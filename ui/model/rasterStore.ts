@@ -54,6 +54,8 @@ const importDecodesAtOnce = pixelWorkerCount;
 // size costs several times what refilling memory does, so a page switch reuses them; they
 // are freed when no page has woken for a while.
 const spareCanvasLimit = 8;
+// What every read, wake and import of a closed store fails with.
+const closedText = 'the project was closed';
 /** How long spare canvases are kept without a page waking. */
 export const defaultSpareIdleMs = 20_000;
 
@@ -447,8 +449,11 @@ export class PageRasterStore {
       this.settleSlot(slot);
       return slot.mip;
     }
-    this.blankMip ??= createCanvas(this.mipSize.w, this.mipSize.h);
-    return this.blankMip;
+    return this.sharedBlankMip();
+  }
+
+  private sharedBlankMip(): HTMLCanvasElement {
+    return (this.blankMip ??= createCanvas(this.mipSize.w, this.mipSize.h));
   }
 
   /** The page's revision; -1 for an unknown page. */
@@ -590,7 +595,7 @@ export class PageRasterStore {
       try {
         const mip = await decoded;
         await this.importPace();
-        if (this.closed) throw new Error('the project was closed');
+        if (this.closed) throw new Error(closedText);
         await this.applyImport(pageId, layerId, image, mip);
       } finally {
         this.endImportTurn();
@@ -612,7 +617,7 @@ export class PageRasterStore {
     this.closed = true;
     this.mipCatchUp.settle();
     clearTimeout(this.spareTimer);
-    const blank = (this.blankMip ??= createCanvas(this.mipSize.w, this.mipSize.h));
+    const blank = this.sharedBlankMip();
     const canvases = this.spareCanvases.splice(0);
     const mips: HTMLCanvasElement[] = [];
     for (const page of this.pages.values())
@@ -738,7 +743,7 @@ export class PageRasterStore {
 
   // Runs operations one after another in call order; a failure reaches only its caller.
   private enqueue<T>(op: () => Promise<T>): Promise<T> {
-    const run = () => (this.closed ? Promise.reject(new Error('the project was closed')) : op());
+    const run = () => (this.closed ? Promise.reject(new Error(closedText)) : op());
     const result = this.queue.then(run, run);
     this.queue = result.catch(() => undefined);
     return result;
