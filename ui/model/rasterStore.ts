@@ -56,6 +56,7 @@ const importDecodesAtOnce = pixelWorkerCount;
 const spareCanvasLimit = 8;
 // What every read, wake and import of a closed store fails with.
 const closedText = 'the project was closed';
+const samePx = (a: Size, b: Size) => a.w === b.w && a.h === b.h;
 /** How long spare canvases are kept without a page waking. */
 export const defaultSpareIdleMs = 20_000;
 
@@ -150,6 +151,8 @@ export class PageRasterStore {
   private spareCanvases: HTMLCanvasElement[] = [];
   private readonly spareIdleMs: number;
   private spareTimer: ReturnType<typeof setTimeout> | undefined;
+  // Counts the times a canvas was kept as a spare, so a release under way knows it is stale.
+  private spareRound = 0;
   // One counter for the revisions of all layers, so that a layer removed and added again
   // under the same id never repeats a revision its former self had.
   private layerRevisions = 0;
@@ -612,7 +615,7 @@ export class PageRasterStore {
    * goes into a closed store, and reading a layer from it fails, so no save can write a
    * picture it no longer holds.
    */
-  close(): void {
+  close(heir?: PageRasterStore): void {
     if (this.closed) return;
     this.closed = true;
     this.mipCatchUp.settle();
@@ -631,7 +634,19 @@ export class PageRasterStore {
       }
     this.liveOrder = [];
     this.notify();
-    void this.releaseInTurns([...canvases, ...mips]);
+    // The next project's pages wake into the full-size canvases this one no longer needs.
+    const kept =
+      heir && heir !== this && !heir.closed && samePx(heir.pagePx, this.pagePx)
+        ? heir.takeSpares(canvases)
+        : 0;
+    void this.releaseInTurns([...canvases.slice(kept), ...mips]);
+  }
+
+  // Takes full-size canvases as spares, as many as the spare limit allows; answers how many.
+  private takeSpares(canvases: readonly HTMLCanvasElement[]): number {
+    const n = Math.min(canvases.length, Math.max(0, spareCanvasLimit - this.spareCanvases.length));
+    for (const canvas of canvases.slice(0, n)) this.spareCanvas(canvas);
+    return n;
   }
 
   private async releaseInTurns(canvases: readonly HTMLCanvasElement[]): Promise<void> {
@@ -907,15 +922,26 @@ export class PageRasterStore {
   }
 
   // Keeps a canvas no layer holds any more for the next wake, or frees it. Spare canvases
-  // are freed together once no page has been stored for a while.
+  // are freed once no page has been stored for a while.
   private spareCanvas(canvas: HTMLCanvasElement | null): void {
     if (!canvas) return;
     if (this.spareCanvases.length < spareCanvasLimit) this.spareCanvases.push(canvas);
     else releaseCanvas(canvas);
     clearTimeout(this.spareTimer);
-    this.spareTimer = setTimeout(() => {
-      for (const spare of this.spareCanvases.splice(0)) releaseCanvas(spare);
-    }, this.spareIdleMs);
+    const round = ++this.spareRound;
+    this.spareTimer = setTimeout(() => void this.releaseSpares(round), this.spareIdleMs);
+  }
+
+  // Frees the spare canvases one slice of work at a time (a full-size one takes tens of ms,
+  // and the pen may be down); stops if a canvas is kept as a spare again meanwhile.
+  private async releaseSpares(round: number): Promise<void> {
+    const pace = framePacer();
+    while (this.spareCanvases.length > 0) {
+      await pace();
+      if (round !== this.spareRound) return;
+      const spare = this.spareCanvases.pop();
+      if (spare) releaseCanvas(spare);
+    }
   }
 
   // Stores every layer of a page as an image and frees its canvases. All layers are
