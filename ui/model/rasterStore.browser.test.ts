@@ -129,7 +129,7 @@ describe('page raster store: pages and layers', () => {
     expect(alphaAt(a1, k1.w - 1, k1.h - 1)).toBe(255);
   });
 
-  it('frees the spare canvases once no page has been stored for a while, and wakes pages without them', async () => {
+  it('frees the spare canvases one at a time once no page has been stored for a while, and wakes pages without them', async () => {
     const store = new PageRasterStore(k1, { spareIdleMs: 50 });
     await threePages(store);
     const a1 = await store.getLayerCanvas('A', 'a1');
@@ -137,8 +137,21 @@ describe('page raster store: pages and layers', () => {
     store.markDirty('A', 'a1', { x: 10, y: 10, w: 30, h: 30 });
     await store.getLayerCanvas('B', 'b1');
     await store.getLayerCanvas('C', 'c1');
-    expect(store.memoryUsage().spareCanvasBytes).toBeGreaterThan(0);
+    const canvasBytes = k1.w * k1.h * 4;
+    expect(store.memoryUsage().spareCanvasBytes).toBeGreaterThanOrEqual(2 * canvasBytes);
+    // Every frame is held past its slice of work, as under the pen: one canvas goes a frame.
+    const seen: number[] = [];
+    let watching = true;
+    const watch = () => {
+      seen.push(store.memoryUsage().spareCanvasBytes);
+      holdThread(10);
+      if (watching) requestAnimationFrame(watch);
+    };
+    requestAnimationFrame(watch);
     await expect.poll(() => store.memoryUsage().spareCanvasBytes, { timeout: 30_000 }).toBe(0);
+    await vi.waitFor(() => expect(seen.at(-1)).toBe(0), { timeout: heavyTestTimeoutMs });
+    watching = false;
+    for (let i = 1; i < seen.length; i += 1) expect(seen[i - 1] - seen[i]).toBeLessThanOrEqual(canvasBytes);
     expect(alphaAt(await store.getLayerCanvas('A', 'a1'), 20, 20)).toBe(255);
   });
 
