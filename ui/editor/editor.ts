@@ -277,7 +277,7 @@ export function createEditor(options: EditorOptions): Editor {
       await waitForLane(getState().session.exclusive);
       // The project left behind gives its pixels back now, not while the next one opens.
       const left = getState().session;
-      if (left.store !== next.session.store) left.store.close(next.session.store);
+      if (left.store !== next.session.store) left.store.close();
       const at = now();
       update((s) => ({
         ...s,

@@ -508,27 +508,6 @@ describe('page raster store: pages and layers', () => {
     expect(mipHasPixels(store, 'A', 'a2')).toBe(false);
   });
 
-  it('hands its full-size canvases on closing to the store that follows it, which wakes into them blank', async () => {
-    const store = new PageRasterStore(k1);
-    store.registerPage('A', ['a1', 'a2']);
-    const held = [await store.getLayerCanvas('A', 'a1'), await store.getLayerCanvas('A', 'a2')];
-    ink(held[0], 80, 160, 80, 80);
-    store.markDirty('A', 'a1', { x: 80, y: 160, w: 80, h: 80 });
-    const heir = new PageRasterStore(k1);
-    heir.registerPage('X', ['x1']);
-    const other = new PageRasterStore(pagePixelSize(2));
-
-    store.close(heir);
-    expect(heir.memoryUsage().spareCanvasBytes).toBe(2 * k1.w * k1.h * 4);
-    const woken = await heir.getLayerCanvas('X', 'x1');
-    expect(held).toContain(woken);
-    expect(alphaAt(woken, 100, 180)).toBe(0);
-    // A store of another page size takes none; they are freed.
-    heir.close(other);
-    expect(other.memoryUsage().spareCanvasBytes).toBe(0);
-    await vi.waitFor(() => expect(woken.width).toBe(0), { timeout: heavyTestTimeoutMs });
-  });
-
   it('fails for unknown and duplicate pages and layers with its texts', async () => {
     const store = new PageRasterStore(k1);
     store.registerPage('A', ['a1']);

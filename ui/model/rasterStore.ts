@@ -56,7 +56,6 @@ const importDecodesAtOnce = pixelWorkerCount;
 const spareCanvasLimit = 8;
 // What every read, wake and import of a closed store fails with.
 const closedText = 'the project was closed';
-const samePx = (a: Size, b: Size) => a.w === b.w && a.h === b.h;
 /** How long spare canvases are kept without a page waking. */
 export const defaultSpareIdleMs = 20_000;
 
@@ -615,7 +614,7 @@ export class PageRasterStore {
    * goes into a closed store, and reading a layer from it fails, so no save can write a
    * picture it no longer holds.
    */
-  close(heir?: PageRasterStore): void {
+  close(): void {
     if (this.closed) return;
     this.closed = true;
     this.mipCatchUp.settle();
@@ -634,19 +633,7 @@ export class PageRasterStore {
       }
     this.liveOrder = [];
     this.notify();
-    // The next project's pages wake into the full-size canvases this one no longer needs.
-    const kept =
-      heir && heir !== this && !heir.closed && samePx(heir.pagePx, this.pagePx)
-        ? heir.takeSpares(canvases)
-        : 0;
-    void this.releaseInTurns([...canvases.slice(kept), ...mips]);
-  }
-
-  // Takes full-size canvases as spares, as many as the spare limit allows; answers how many.
-  private takeSpares(canvases: readonly HTMLCanvasElement[]): number {
-    const n = Math.min(canvases.length, Math.max(0, spareCanvasLimit - this.spareCanvases.length));
-    for (const canvas of canvases.slice(0, n)) this.spareCanvas(canvas);
-    return n;
+    void this.releaseInTurns([...canvases, ...mips]);
   }
 
   private async releaseInTurns(canvases: readonly HTMLCanvasElement[]): Promise<void> {
