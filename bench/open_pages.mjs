@@ -114,6 +114,8 @@ try {
         loaded: b.loaded - b.start,
         gap: gaps.length ? max(gaps) : 0,
         over: gaps.filter((g) => g > 50).length,
+        // The frame that first shows the project's ink, rendered, to the one after it.
+        next: b.frames.length > 0 ? b.frames[0] - b.painted : 0,
       });
       firstBase.push(nativeDecodeMs(pictures(projects[which], 'page-01')));
       if (i <= 2) allBase.push(nativeDecodeMs(pictures(projects[which])));
@@ -125,7 +127,7 @@ try {
       const tick = (now) => (frames.push(now), now < end ? requestAnimationFrame(tick) : done(frames));
       requestAnimationFrame(tick);`);
     const idleGap = max(idle.slice(1).map((t, k) => t - idle[k]));
-    const [painted, loaded, gap, over] = ['painted', 'loaded', 'gap', 'over'].map((k) =>
+    const [painted, loaded, gap, over, next] = ['painted', 'loaded', 'gap', 'over', 'next'].map((k) =>
       runs.map((r) => r[k]),
     );
     const first = median(firstBase);
@@ -143,6 +145,9 @@ try {
         `worst ${max(gap).toFixed(0)} ms (runs: ${gap.map((g) => g.toFixed(0)).join(', ')}); the idle page's own longest gap ${idleGap.toFixed(0)} ms`,
     );
     console.log(`  frame gaps over 50 ms while the other pages load, per opening: ${over.join(', ')}`);
+    console.log(
+      `  from the first frame showing the project to the next: median ${median(next).toFixed(0)} ms, worst ${max(next).toFixed(0)} ms (runs: ${next.map((g) => g.toFixed(0)).join(', ')})`,
+    );
   });
 } finally {
   rmSync(home.root, { recursive: true, force: true });

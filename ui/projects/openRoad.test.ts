@@ -5,7 +5,15 @@ import { autosaveKind } from './autosaveWriter';
 import { installFakeHost } from '../testing/fakeHost';
 import { layerKey, serializeManifest } from './manifest';
 import { fileErrorText } from './manifestReader';
-import { openProject, pagesLoaded, unreadableInOrder, unreadableValues } from './openRoad';
+import {
+  loadLayerFiles,
+  openProject,
+  pagesLoaded,
+  unreadableInOrder,
+  unreadableValues,
+  type LayerSink,
+  type LoadedProject,
+} from './openRoad';
 import { loadRecent } from './recentProjects';
 import {
   memoryStorage,
@@ -252,6 +260,49 @@ describe('the editor while a project opens', () => {
     expect(questions(fake)).toEqual(['app.confirmOpenOther']);
     expect(root.current.project.name).toBe(answer ? 'Film' : 'Edited');
     expect(root.busy.at(-1)).toBeNull();
+  });
+});
+
+describe('loading the layer files', () => {
+  test('reads one file ahead of the picture handed over while the store holds several, in page and layer order', async () => {
+    const layers = ['a', 'b', 'c', 'd'].map((id) => ({ id, name: id, visible: true, opacity: 100 }));
+    const pages = ['p1', 'p2', 'p3'].map((id, index) => ({ id, index, layers }));
+    let reading = 0;
+    let mostReading = 0;
+    const loaded = {
+      layerRel: (pageId: string, layerId: string) => `Pages/${pageId}/${layerId}.png`,
+      readFile: async () => {
+        mostReading = Math.max(mostReading, ++reading);
+        await new Promise((go) => setTimeout(go, 0));
+        reading -= 1;
+        return png(1);
+      },
+      unreadable: [],
+    } as unknown as LoadedProject;
+    // The store keeps every picture it is handed until the test lets them go.
+    const held: (() => void)[] = [];
+    const imported: string[] = [];
+    const store: LayerSink = {
+      hasLayer: () => true,
+      wantedPages: () => [],
+      pageArrived: () => undefined,
+      contentRevision: () => 0,
+      importLayerBlob: (pageId, layerId) => {
+        imported.push(`${pageId}/${layerId}`);
+        return new Promise<void>((go) => held.push(go));
+      },
+    };
+    const loading = loadLayerFiles(store, loaded, pages);
+    // Seven pictures wait in the store, and the files were read one ahead of them all along.
+    await vi.waitFor(() => expect(held).toHaveLength(7));
+    expect(mostReading).toBe(2);
+    while (imported.length < 12 || held.length > 0) {
+      held.splice(0).forEach((go) => go());
+      await new Promise((go) => setTimeout(go, 0));
+    }
+    await loading;
+    expect(mostReading).toBe(2);
+    expect(imported).toEqual(pages.flatMap((page) => layers.map((layer) => `${page.id}/${layer.id}`)));
   });
 });
 

@@ -128,8 +128,12 @@ export type LayerSink = Pick<
   'importLayerBlob' | 'contentRevision' | 'hasLayer' | 'pageArrived' | 'wantedPages'
 >;
 
-// Layer files read ahead of the one being put into the store.
-const layerReadsAhead = 6;
+// Layer files read ahead of the one being handed to the store. Each answer reaches the page's
+// thread whole, and several arriving together hold up its frames; one file read while the one
+// before is handed over keeps the decoders busy as well.
+const layerReadsAhead = 1;
+// Pictures handed to the store ahead of the one it is putting, so their decodes overlap.
+const layerPutsAhead = 6;
 
 // A layer's picture bytes, or null for a blank layer or a file that could not be read.
 async function readLayerBytes(
@@ -180,9 +184,9 @@ export interface LayerLoadOptions {
 
 /**
  * Puts every layer picture of the pages into the store, page by page, in layer order; a page
- * a reader of the store waits for goes next. Files are read a few layers ahead and handed
- * over without waiting for the previous picture, so reading, decoding and building mips
- * overlap; the store still applies them in order.
+ * a reader of the store waits for goes next. The next file is read while one is handed over,
+ * and pictures are handed over without waiting for those before, so reading, decoding and
+ * building mips overlap; the store still applies them in order.
  */
 export async function loadLayerFiles(
   store: LayerSink,
@@ -231,7 +235,7 @@ export async function loadLayerFiles(
     const { pageId, layerId } = order[i];
     puts.push(putLayerBytes(store, loaded, pageId, layerId, await reads[i]).finally(() => settled(pageId)));
     // Bytes handed over wait in the store; keep only a few of them waiting.
-    if (i >= layerReadsAhead) await puts[i - layerReadsAhead];
+    if (i >= layerPutsAhead) await puts[i - layerPutsAhead];
   }
   await Promise.all(puts);
 }
