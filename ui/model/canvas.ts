@@ -52,6 +52,80 @@ export function areaHasPixels(
   return false;
 }
 
+/**
+ * Draws the part `src` of a picture onto `dst`, where the picture's pixels from `at` on are
+ * those of `canvas` and every pixel outside it is transparent (a mip kept only where it has
+ * ink, or with `at` at 0, 0 a whole canvas).
+ */
+export function drawPart(
+  ctx: CanvasRenderingContext2D,
+  canvas: HTMLCanvasElement,
+  at: { x: number; y: number },
+  src: { x: number; y: number; w: number; h: number },
+  dst: { x: number; y: number; w: number; h: number },
+): void {
+  const x0 = Math.max(src.x, at.x);
+  const y0 = Math.max(src.y, at.y);
+  const x1 = Math.min(src.x + src.w, at.x + canvas.width);
+  const y1 = Math.min(src.y + src.h, at.y + canvas.height);
+  if (!(x1 > x0 && y1 > y0)) return;
+  const kx = dst.w / src.w;
+  const ky = dst.h / src.h;
+  ctx.drawImage(
+    canvas,
+    x0 - at.x,
+    y0 - at.y,
+    x1 - x0,
+    y1 - y0,
+    dst.x + (x0 - src.x) * kx,
+    dst.y + (y0 - src.y) * ky,
+    (x1 - x0) * kx,
+    (y1 - y0) * ky,
+  );
+}
+
+/**
+ * The part of straight RGBA pixels `w` × `h` that holds every pixel with alpha, with `pad`
+ * transparent pixels around it where the picture has them (smoothing reads past an edge):
+ * its place and a copy of its pixels, or null when no pixel has alpha. It uses nothing but
+ * its arguments, so workers run the same code.
+ */
+export function inkPart(
+  data: Uint8ClampedArray,
+  w: number,
+  h: number,
+  pad: number,
+): { x: number; y: number; w: number; h: number; data: Uint8ClampedArray<ArrayBuffer> } | null {
+  let [x0, y0, x1, y1] = [w, h, -1, -1];
+  for (let y = 0; y < h; y++) {
+    let i = y * w * 4 + 3;
+    let first = -1;
+    let last = -1;
+    for (let x = 0; x < w; x++, i += 4)
+      if (data[i] !== 0) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    if (first < 0) continue;
+    if (y0 > y) y0 = y;
+    y1 = y;
+    if (x0 > first) x0 = first;
+    if (x1 < last) x1 = last;
+  }
+  if (x1 < 0) return null;
+  x0 = Math.max(0, x0 - pad);
+  y0 = Math.max(0, y0 - pad);
+  x1 = Math.min(w - 1, x1 + pad);
+  y1 = Math.min(h - 1, y1 + pad);
+  const [pw, ph] = [x1 - x0 + 1, y1 - y0 + 1];
+  const part = new Uint8ClampedArray(pw * ph * 4);
+  for (let y = 0; y < ph; y++) {
+    const from = ((y0 + y) * w + x0) * 4;
+    part.set(data.subarray(from, from + pw * 4), y * pw * 4);
+  }
+  return { x: x0, y: y0, w: pw, h: ph, data: part };
+}
+
 /** A canvas of either kind, as the steps of a downsampling make them. */
 export type AnyCanvas = HTMLCanvasElement | OffscreenCanvas;
 

@@ -19,6 +19,24 @@ function layer(id: string, visible = true): Layer {
   return { id, name: id, visible, opacity: 100 };
 }
 
+// A store of page P whose layers each hold a blank mip of the whole page, as an imported
+// picture gives them, for the cases to set mip pixels in.
+async function storeWithMips(layers: string[]): Promise<PageRasterStore> {
+  const page = pagePixelSize(K);
+  const store = new PageRasterStore(page, {
+    codec: {
+      decodeMip: async (_image, _half, mip) => ({ pixels: new ImageData(mip.w, mip.h), x: 0, y: 0 }),
+      decodePixels: async () => new ImageData(page.w, page.h),
+      recycle: () => undefined,
+    },
+  });
+  store.registerPage('P', layers);
+  for (const id of layers) await store.importLayerBlob('P', id, new Blob(['blank']));
+  return store;
+}
+
+const mipCanvas = (store: PageRasterStore, layerId: string) => store.getMip('P', layerId).canvas;
+
 // Sets the first n pixels of an area (row by row) to an alpha, leaving the rest as it is.
 function setAlpha(canvas: HTMLCanvasElement, area: Rect, n: number, alpha: number): void {
   const ctx = context2d(canvas);
@@ -58,28 +76,26 @@ describe('ink in one cell', () => {
   ] as const)(
     '%s cell, mip count %i, %i full-size pixels, live %s: ink %s',
     async (cell, mipCount, fullCount, live, expected) => {
-      const store = new PageRasterStore(pagePixelSize(K));
-      store.registerPage('P', ['a']);
+      const store = await storeWithMips(['a']);
       const cache = createInkCache(store, cellPx);
       const kind: InkKind = cell === 'picture' ? 'picture' : 'action';
       const rect = cellPx(2, kind);
       if (live) setAlpha(await store.getLayerCanvas('P', 'a'), rect, fullCount, 255);
-      setAlpha(store.getMip('P', 'a'), mipAreaOf(rect, store), mipCount, 255);
+      setAlpha(mipCanvas(store, 'a'), mipAreaOf(rect, store), mipCount, 255);
       const threshold = cell === 'picture' ? inkPicturePx : inkTextPx;
       expect(cache.hasInk('P', rect, [layer('a')], threshold)).toBe(expected);
     },
   );
 
   it('counts mip pixels from alpha 16 and full-size pixels from alpha 32, over the visible layers', async () => {
-    const store = new PageRasterStore(pagePixelSize(K));
-    store.registerPage('P', ['a', 'b']);
+    const store = await storeWithMips(['a', 'b']);
     const cache = createInkCache(store, cellPx);
     const rect = cellPx(0, 'scene');
     const area = mipAreaOf(rect, store);
-    setAlpha(store.getMip('P', 'a'), area, 4, 15);
+    setAlpha(mipCanvas(store, 'a'), area, 4, 15);
     expect(cache.hasInk('P', rect, [layer('a')], inkTextPx)).toBe(false);
-    setAlpha(store.getMip('P', 'a'), area, 1, 16);
-    setAlpha(store.getMip('P', 'b'), area, 1, 255);
+    setAlpha(mipCanvas(store, 'a'), area, 1, 16);
+    setAlpha(mipCanvas(store, 'b'), area, 1, 255);
     const c = await store.getLayerCanvas('P', 'a');
     setAlpha(c, rect, 200, 31);
     expect(cache.hasInk('P', rect, [layer('a'), layer('b')], inkTextPx)).toBe(false);

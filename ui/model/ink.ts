@@ -6,7 +6,7 @@ import { context2d } from './canvas';
 import { freeBuffer } from './pixelWorkers';
 import type { Rect } from './geometry';
 import { inflateRect, intersectRect } from './rects';
-import type { PageRasterStore } from './rasterStore';
+import type { LayerMip, PageRasterStore } from './rasterStore';
 import { createCut, rowsPerPage, slotKey, sortCuts, type Cut, type Layer, type Project } from './records';
 
 /** The cells examined in every row; the cut-number cell is not. */
@@ -105,6 +105,18 @@ function countIn(data: Uint8ClampedArray, box: Rect, area: Rect, minAlpha: numbe
   return n;
 }
 
+// The part of a mip's area (mip pixels) its canvas holds, or null; the rest is transparent.
+function heldPart(mip: LayerMip, area: Rect): Rect | null {
+  return intersectRect(area, { x: mip.x, y: mip.y, w: mip.canvas.width, h: mip.canvas.height });
+}
+
+// Pixels of the mip's area with at least that alpha.
+function countInMip(mip: LayerMip, area: Rect, minAlpha: number): number {
+  const part = heldPart(mip, area);
+  if (!part) return 0;
+  return countAlpha(context2d(mip.canvas), { ...part, x: part.x - mip.x, y: part.y - mip.y }, minAlpha);
+}
+
 function boundsOf(areas: readonly Rect[]): Rect {
   const x = Math.min(...areas.map((a) => a.x));
   const y = Math.min(...areas.map((a) => a.y));
@@ -175,7 +187,7 @@ export function createInkCache(
     const area = mipAreaOf(rect, store);
     let mipCount = 0;
     for (const layer of visible) {
-      mipCount += countAlpha(context2d(store.getMip(pageId, layer.id)), area, inkAlphaMip);
+      mipCount += countInMip(store.getMip(pageId, layer.id), area, inkAlphaMip);
     }
     return decide(pageId, rect, visible, threshold, mipCount);
   }
@@ -190,10 +202,16 @@ export function createInkCache(
     const box = boundsOf(areas);
     const counts = areas.map(() => 0);
     for (const layer of visible) {
+      const mip = store.getMip(pageId, layer.id);
+      const held = heldPart(mip, box);
+      if (!held) continue;
       // Read back for every row of every page while a project opens: given back at once
       // rather than left to the engine's next garbage collection.
-      const data = context2d(store.getMip(pageId, layer.id)).getImageData(box.x, box.y, box.w, box.h).data;
-      areas.forEach((area, k) => (counts[k] += countIn(data, box, area, inkAlphaMip)));
+      const data = context2d(mip.canvas).getImageData(held.x - mip.x, held.y - mip.y, held.w, held.h).data;
+      areas.forEach((area, k) => {
+        const part = intersectRect(area, held);
+        if (part) counts[k] += countIn(data, held, part, inkAlphaMip);
+      });
       freeBuffer(data.buffer);
     }
     inkKinds.forEach((kind, k) => {

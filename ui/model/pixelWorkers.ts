@@ -11,6 +11,7 @@ import {
   createCanvas,
   downsampleInto,
   downsampleWith,
+  inkPart,
   releaseCanvas,
 } from './canvas';
 import type { Size } from './geometry';
@@ -170,10 +171,27 @@ type Reply = {
   id: number;
   error?: string;
   blob?: Blob;
+  /** For a mip: where its part with ink lies (`blank`: it has none). */
+  x?: number;
+  y?: number;
+  blank?: boolean;
   w?: number;
   h?: number;
   data?: ArrayBuffer;
 };
+
+/**
+ * A picture's mip as a decode gives it: the pixels of its part with ink (and a margin) from
+ * (`x`, `y`) on, or null when it has no ink.
+ */
+export interface DecodedMip {
+  pixels: ImageData | null;
+  x: number;
+  y: number;
+}
+
+/** Transparent mip pixels kept around a mip's ink: smoothing reads a pixel or two past an edge. */
+export const mipInkMargin = 2;
 
 // The body of a worker, sent to it as source text; it must use nothing but globals. It keeps
 // one canvas for the next picture (new memory of a page's size costs several times what
@@ -183,6 +201,8 @@ function pixelWorkerMain(
   downsample: typeof downsampleWith,
   decodePng: typeof decodePngInto,
   levelsOfEngine: typeof engineLevels,
+  inkOf: typeof inkPart,
+  inkMargin: number,
 ): void {
   type Canvas = OffscreenCanvas;
   let levels: Promise<Uint8Array | null> | null = null;
@@ -260,8 +280,14 @@ function pixelWorkerMain(
           const target = ctxOf(canvas);
           const all = { x: 0, y: 0, w: bitmap.width, h: bitmap.height };
           downsample((w, h) => new OffscreenCanvas(w, h), bitmap, all, target, { x: 0, y: 0, ...mip });
-          const data = target.getImageData(0, 0, mip.w, mip.h).data.buffer;
-          post({ id: m.id, w: mip.w, h: mip.h, data }, [data]);
+          const whole = target.getImageData(0, 0, mip.w, mip.h).data;
+          const part = inkOf(whole, mip.w, mip.h, inkMargin);
+          drop(whole.buffer);
+          if (!part) post({ id: m.id, blank: true });
+          else
+            post({ id: m.id, x: part.x, y: part.y, w: part.w, h: part.h, data: part.data.buffer }, [
+              part.data.buffer,
+            ]);
         } finally {
           bitmap.close();
           free(canvas);
@@ -376,13 +402,18 @@ export class PixelWorkers {
 
   /**
    * A picture's mip, `mip` in size: decoded scaled to `half`, then halved step by step, as
-   * `downsampleInto` makes mips of the page's canvases.
+   * `downsampleInto` makes mips of the page's canvases; only its part with ink is answered.
    */
-  async decodeMip(image: Blob, half: Size, mip: Size): Promise<ImageData> {
+  async decodeMip(image: Blob, half: Size, mip: Size): Promise<DecodedMip> {
     try {
       const reply = await this.call((id) => ({ kind: 'mip', id, image, half, mip }));
+      if (reply.blank) return { pixels: null, x: 0, y: 0 };
       if (reply.data && reply.w && reply.h)
-        return new ImageData(new Uint8ClampedArray(reply.data), reply.w, reply.h);
+        return {
+          pixels: new ImageData(new Uint8ClampedArray(reply.data), reply.w, reply.h),
+          x: reply.x ?? 0,
+          y: reply.y ?? 0,
+        };
     } catch {
       // Made here instead, which fails with the web view's own error.
     }
@@ -395,7 +426,15 @@ export class PixelWorkers {
     try {
       const all = { x: 0, y: 0, w: bitmap.width, h: bitmap.height };
       downsampleInto(bitmap, all, context2d(target), { x: 0, y: 0, ...mip });
-      return context2d(target).getImageData(0, 0, mip.w, mip.h);
+      const part = inkPart(
+        context2d(target).getImageData(0, 0, mip.w, mip.h).data,
+        mip.w,
+        mip.h,
+        mipInkMargin,
+      );
+      return part
+        ? { pixels: new ImageData(part.data, part.w, part.h), x: part.x, y: part.y }
+        : { pixels: null, x: 0, y: 0 };
     } finally {
       bitmap.close();
       releaseCanvas(target);
@@ -488,7 +527,7 @@ export class PixelWorkers {
     if (this.broken || typeof OffscreenCanvas === 'undefined') return null;
     if (!this.workers) {
       try {
-        const main = `(${pixelWorkerMain.toString()})(${workerIdleMs}, ${downsampleWith.toString()}, ${decodePngInto.toString()}, ${engineLevels.toString()});`;
+        const main = `(${pixelWorkerMain.toString()})(${workerIdleMs}, ${downsampleWith.toString()}, ${decodePngInto.toString()}, ${engineLevels.toString()}, ${inkPart.toString()}, ${mipInkMargin});`;
         const source = new Blob([main], { type: 'text/javascript' });
         const url = URL.createObjectURL(source);
         this.url = url;

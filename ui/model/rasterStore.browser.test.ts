@@ -2,9 +2,10 @@ import { describe, expect, it, vi } from 'vitest';
 import { canvasToPngBlob, context2d, createCanvas, downsampleInto } from './canvas';
 import { pagePixelSize } from './geometry';
 import { inkAlphaMip } from './ink';
-import { pixelWorkers } from './pixelWorkers';
-import { PageRasterStore } from './rasterStore';
+import { pixelWorkers, type DecodedMip } from './pixelWorkers';
+import { PageRasterStore, type LayerMip } from './rasterStore';
 import { countFrames, holdThread } from '../testing/frames';
+import { wholeMip } from '../testing/mips';
 import { heavyTestTimeoutMs } from '../testing/timeouts';
 
 // Page 595 × 842, mip 75 × 106.
@@ -43,9 +44,28 @@ const pixelDigest = (canvas: HTMLCanvasElement) => digestOf(strips(canvas));
 const byteDigest = (bytes: ArrayBuffer) => digestOf([new Uint8Array(bytes)]);
 
 function mipHasPixels(store: PageRasterStore, page: string, layer: string): boolean {
-  const mip = store.getMip(page, layer);
-  const data = context2d(mip).getImageData(0, 0, mip.width, mip.height).data;
+  const { canvas } = store.getMip(page, layer);
+  if (canvas.width === 0 || canvas.height === 0) return false;
+  const data = context2d(canvas).getImageData(0, 0, canvas.width, canvas.height).data;
   return data.some((v, i) => i % 4 === 3 && v > 0);
+}
+
+// The layer's mip read by place, as one canvas of the whole mip's size.
+const mipOf = (store: PageRasterStore, page: string, layer: string) =>
+  wholeMip(store, store.getMip(page, layer));
+
+// Gives a live layer a mip of its own over the whole page (a change of all of it), for a case
+// to paint into and see which parts are redrawn.
+function ownWholeMip(store: PageRasterStore, page: string, layer: string): HTMLCanvasElement {
+  store.markDirty(page, layer, { x: 0, y: 0, ...store.pagePx });
+  const mip = store.getMip(page, layer);
+  expect([mip.x, mip.y, mip.canvas.width, mip.canvas.height]).toEqual([
+    0,
+    0,
+    store.mipSize.w,
+    store.mipSize.h,
+  ]);
+  return mip.canvas;
 }
 
 async function threePages(store: PageRasterStore): Promise<void> {
@@ -331,13 +351,60 @@ describe('page raster store: pages and layers', () => {
     await store.importLayerBlob('A', 'a1', image);
     expect(store.contentRevision('A')).toBe(1);
     expect(await store.exportLayerBlob('A', 'a1')).toBe(image);
-    expect(alphaAt(store.getMip('A', 'a1'), 15, 25)).toBe(255);
+    expect(alphaAt(mipOf(store, 'A', 'a1'), 15, 25)).toBe(255);
     expect(pixelDigest(await store.getLayerCanvas('A', 'a1'))).toBe(pixelDigest(source));
+  });
+
+  it('keeps an imported mip only over the part with ink, and none for a picture without ink', async () => {
+    const store = new PageRasterStore(k1);
+    store.registerPage('A', ['a1', 'a2']);
+    const source = createCanvas(k1.w, k1.h);
+    ink(source, 80, 160, 80, 80);
+    await store.importLayerBlob('A', 'a1', await canvasToPngBlob(source));
+    await store.importLayerBlob('A', 'a2', await canvasToPngBlob(createCanvas(k1.w, k1.h)));
+    // The ink covers 10 × 10 of the mip's 75 × 106 pixels.
+    const { canvas } = store.getMip('A', 'a1');
+    expect(canvas.width * canvas.height).toBeLessThanOrEqual(16 * 16);
+    expect(store.memoryUsage().mipBytes).toBe(canvas.width * canvas.height * 4);
+    expect(store.getMip('A', 'a2')).toBe(store.getMip('nowhere', 'none'));
+    const mip = mipOf(store, 'A', 'a1');
+    expect([alphaAt(mip, 12, 22), alphaAt(mip, 17, 27), alphaAt(mip, 40, 60), alphaAt(mip, 0, 0)]).toEqual([
+      255, 255, 0, 0,
+    ]);
+  });
+
+  it('makes a mip whole for ink drawn beyond it and keeps what it held in place', async () => {
+    const page = pagePixelSize(4);
+    const store = new PageRasterStore(page);
+    store.registerPage('A', ['a1']);
+    const source = createCanvas(page.w, page.h);
+    ink(source, 80, 160, 80, 80);
+    await store.importLayerBlob('A', 'a1', await canvasToPngBlob(source));
+    const held = store.getMip('A', 'a1');
+    const area = { x: held.x, y: held.y, w: held.canvas.width, h: held.canvas.height };
+    const read = (c: HTMLCanvasElement) => [
+      ...context2d(c).getImageData(area.x, area.y, area.w, area.h).data,
+    ];
+    const before = read(mipOf(store, 'A', 'a1'));
+    const layer = await store.getLayerCanvas('A', 'a1');
+    ink(layer, 1200, 1800, 40, 40);
+    store.markDirty('A', 'a1', { x: 1200, y: 1800, w: 40, h: 40 });
+    const grown = store.getMip('A', 'a1');
+    const mip = mipOf(store, 'A', 'a1');
+    expect(read(mip)).toEqual(before);
+    expect(alphaAt(mip, 152, 227)).toBe(255);
+    expect([grown.x, grown.y, grown.canvas.width, grown.canvas.height]).toEqual([
+      0,
+      0,
+      store.mipSize.w,
+      store.mipSize.h,
+    ]);
   });
 
   it('hands decoded pixels back once they are in a canvas, frees mip pixels at once, and keeps the picture', async () => {
     // An idle page may not collect garbage for minutes, and a page's pixels are over 100 MB.
-    const [pixels, mips, recycled]: ImageData[][] = [[], [], []];
+    const [pixels, recycled]: ImageData[][] = [[], []];
+    const mips: DecodedMip[] = [];
     const store = new PageRasterStore(k1, {
       codec: {
         decodePixels: async (image) => pixels[pixels.push(await pixelWorkers.decodePixels(image)) - 1],
@@ -356,10 +423,10 @@ describe('page raster store: pages and layers', () => {
     await store.importLayerBlob('A', 'a2', image);
     expect([pixels.length, mips.length]).toEqual([2, 2]);
     expect(recycled).toEqual(pixels);
-    for (const mip of mips) expect(mip.data.byteLength).toBe(0);
+    for (const mip of mips) expect(mip.pixels?.data.byteLength).toBe(0);
     expect(pixelDigest(woken)).toBe(pixelDigest(source));
     expect(pixelDigest(await store.getLayerCanvas('A', 'a2'))).toBe(pixelDigest(source));
-    for (const layer of ['a1', 'a2']) expect(alphaAt(store.getMip('A', layer), 15, 25)).toBe(255);
+    for (const layer of ['a1', 'a2']) expect(alphaAt(mipOf(store, 'A', layer), 15, 25)).toBe(255);
   });
 
   it('makes an imported mip within one step of alpha of the halving chain, with the same ink pixels', async () => {
@@ -382,7 +449,7 @@ describe('page raster store: pages and layers', () => {
       context2d(c)
         .getImageData(0, 0, c.width, c.height)
         .data.filter((_, i) => i % 4 === 3);
-    const made = alpha(store.getMip('A', 'a1'));
+    const made = alpha(mipOf(store, 'A', 'a1'));
     const expected = alpha(reference);
     let maxDiff = 0;
     for (let i = 0; i < made.length; i++) maxDiff = Math.max(maxDiff, Math.abs(made[i] - expected[i]));
@@ -403,7 +470,7 @@ describe('page raster store: pages and layers', () => {
     await good;
     await expect(bad).rejects.toThrow();
     expect(await store.exportLayerBlob('A', 'a1')).toBe(image);
-    expect(alphaAt(store.getMip('A', 'a1'), 15, 25)).toBe(255);
+    expect(alphaAt(mipOf(store, 'A', 'a1'), 15, 25)).toBe(255);
   });
 
   it('applies imports called at once in call order, whichever image decodes first', async () => {
@@ -418,7 +485,7 @@ describe('page raster store: pages and layers', () => {
           await new Promise((r) => setTimeout(r, slowFirst.get(name) ?? 0));
           const canvas = createCanvas(mip.w, mip.h);
           if (name === 'first') ink(canvas, 0, 0, canvas.width, canvas.height);
-          return context2d(canvas).getImageData(0, 0, mip.w, mip.h);
+          return { pixels: context2d(canvas).getImageData(0, 0, mip.w, mip.h), x: 0, y: 0 };
         },
       },
     });
@@ -439,7 +506,7 @@ describe('page raster store: pages and layers', () => {
   it('puts pictures whose decodes end together with a frame of the page between those that take long', async () => {
     const store = new PageRasterStore(k1, {
       codec: {
-        decodeMip: async (_image, _half, mip) => new ImageData(mip.w, mip.h),
+        decodeMip: async (_image, _half, mip) => ({ pixels: new ImageData(mip.w, mip.h), x: 0, y: 0 }),
       },
     });
     const layers = ['a1', 'a2', 'a3', 'a4'];
@@ -485,14 +552,17 @@ describe('page raster store: pages and layers', () => {
     expect(store.memoryUsage()).toEqual({
       liveCanvasBytes: 0,
       spareCanvasBytes: 0,
-      mipBytes: 4 * store.mipSize.w * store.mipSize.h * 4,
+      mipBytes: 0,
       imageBytes: 0,
     });
     // The layers show one shared blank mip at once, as unknown ones do; the mips they held
     // are freed over the next frames.
-    await vi.waitFor(() => expect(mips.every((mip) => mip.width === 0 && mip.height === 0)).toBe(true), {
-      timeout: heavyTestTimeoutMs,
-    });
+    await vi.waitFor(
+      () => expect(mips.every(({ canvas }) => canvas.width === 0 && canvas.height === 0)).toBe(true),
+      {
+        timeout: heavyTestTimeoutMs,
+      },
+    );
     expect(store.getMip('C', 'c1')).toBe(store.getMip('nowhere', 'none'));
     expect(mipHasPixels(store, 'C', 'c1')).toBe(false);
     expect(store.peekLayerCanvas('B', 'b1')).toBeNull();
@@ -518,8 +588,7 @@ describe('page raster store: pages and layers', () => {
     await expect(store.getLayerCanvas('Z', 'a1')).rejects.toThrow('unknown page: Z');
     await expect(store.exportLayerBlob('A', 'zz')).rejects.toThrow('unknown layer: A/zz');
     expect(() => store.layerIds('Z')).toThrow('unknown page: Z');
-    const mip = store.getMip('A', 'nope');
-    expect([mip.width, mip.height]).toEqual([75, 106]);
+    expect(store.getMip('A', 'nope')).toBe(store.getMip('nowhere', 'none'));
     expect(mipHasPixels(store, 'A', 'nope')).toBe(false);
     expect(store.revision('Z')).toBe(-1);
     expect(store.damageSince('Z', 0)).toBe('all');
@@ -696,7 +765,7 @@ describe('page raster store: damage', () => {
     const store = new PageRasterStore(pagePixelSize(8));
     store.registerPage('A', ['a1']);
     await store.getLayerCanvas('A', 'a1');
-    const mip = store.getMip('A', 'a1');
+    const mip = ownWholeMip(store, 'A', 'a1');
     expect([mip.width, mip.height]).toEqual([596, 842]);
     const mctx = context2d(mip);
     mctx.fillStyle = '#ff0000';
@@ -717,7 +786,7 @@ describe('page raster store: damage', () => {
     const store = new PageRasterStore(pagePixelSize(8));
     store.registerPage('A', ['a1']);
     const layer = await store.getLayerCanvas('A', 'a1');
-    const mctx = context2d(store.getMip('A', 'a1'));
+    const mctx = context2d(ownWholeMip(store, 'A', 'a1'));
     mctx.fillStyle = '#ff0000';
     mctx.fillRect(0, 0, 40, 40);
     // Ink in the second part only, and between the parts, where the mip must stay as it was.
@@ -748,7 +817,9 @@ describe('page raster store: a mip that catches up over the next frames', () => 
     { x: 384, y: 768, w: 256, h: 128 },
   ];
   const whole = { x: 0, y: 0, w: 640, h: 896 };
-  const mipPixels = (canvas: HTMLCanvasElement) => [...context2d(canvas).getImageData(0, 0, 75, 106).data];
+  const mipPixels = (mip: LayerMip) => [
+    ...context2d(wholeMip({ mipSize: { w: 75, h: 106 } }, mip)).getImageData(0, 0, 75, 106).data,
+  ];
 
   // A layer with ink where the parts lie and elsewhere, and a mip that is red until redrawn.
   async function inked(store: PageRasterStore): Promise<HTMLCanvasElement> {
@@ -760,7 +831,7 @@ describe('page raster store: a mip that catches up over the next frames', () => 
       ctx.fillStyle = `rgba(${18 * i}, 70, ${250 - 18 * i}, ${0.25 + i / 20})`;
       ctx.fillRect((i * 83) % 560, (i * 131) % 800, 3 + i * 7, 2 + i * 5);
     }
-    const mctx = context2d(store.getMip('A', 'a1'));
+    const mctx = context2d(ownWholeMip(store, 'A', 'a1'));
     mctx.fillStyle = '#ff0000';
     mctx.fillRect(0, 0, 75, 106);
     return layer;

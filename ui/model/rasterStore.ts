@@ -1,7 +1,7 @@
 // The pixels of every layer of every page. A layer of a page at the default resolution
 // is about 122 MiB, so at most two pages are live (full-size canvases); the others keep
 // their layers as PNG images. Every layer also keeps a one-eighth mip that readers use
-// without waking its page. Revisions and a short damage log let renderers repaint only
+// without waking its page, held only over the part of the page that has ink. Revisions and a short damage log let renderers repaint only
 // what changed and savers write only layers whose content changed.
 
 import { areaHasPixels, context2d, createCanvas, downsampleInto, releaseCanvas } from './canvas';
@@ -15,6 +15,7 @@ import {
   pixelWorkers,
   putPacer,
   putPixelsInBands,
+  type DecodedMip,
 } from './pixelWorkers';
 
 /** One logged change of a page: the revision it produced and its rectangle (null: all). */
@@ -29,9 +30,24 @@ export const damageLogLength = 48;
 export const defaultMaxLivePages = 2;
 /** Page pixels per mip pixel along each side. */
 export const mipFactor = 8;
+
+/** The size of a whole mip of a page `pagePx` in size. */
+export function mipSizeOf(pagePx: Size): Size {
+  return { w: Math.ceil(pagePx.w / mipFactor), h: Math.ceil(pagePx.h / mipFactor) };
+}
 // How far past an area a redraw of its mip reads the page: the mip pixels are whole and one
 // more right and below, and smoothing reads a few pixels beyond those.
 const mipReadReach = 3 * mipFactor;
+
+/**
+ * A layer's mip: its pixels from (`x`, `y`) on are those of `canvas`, and every mip pixel
+ * outside the canvas is transparent. A layer without ink shares one empty canvas.
+ */
+export interface LayerMip {
+  readonly canvas: HTMLCanvasElement;
+  readonly x: number;
+  readonly y: number;
+}
 
 /** What `damageSince` answers: nothing, a rectangle, or everything. */
 export type Damage = null | Rect | 'all';
@@ -44,8 +60,11 @@ export interface RasterCodec {
   decodePixels(image: Blob): Promise<ImageData>;
   /** Takes back decoded pixels once they have been put, for a later decode to fill again. */
   recycle(pixels: ImageData): void;
-  /** The image's mip: decoded scaled to `half`, then halved step by step down to `mip`; the store frees its pixels once put. */
-  decodeMip(image: Blob, half: Size, mip: Size): Promise<ImageData>;
+  /**
+   * The image's mip: decoded scaled to `half`, then halved step by step down to `mip`, as the
+   * part with ink; the store frees its pixels once put.
+   */
+  decodeMip(image: Blob, half: Size, mip: Size): Promise<DecodedMip>;
 }
 
 // Imported images decoded ahead of their turn in the queue.
@@ -79,7 +98,7 @@ interface LayerSlot {
   edits: number;
   /** Union of the live canvas's changed areas: no pixel outside it can be set. */
   touched: Rect | null;
-  mip: HTMLCanvasElement;
+  mip: LayerMip;
   /** Raised from the store's counter whenever the layer's content may have changed. */
   revision: number;
 }
@@ -139,7 +158,7 @@ export class PageRasterStore {
   private version = 0;
   private listeners = new Set<() => void>();
   private queue: Promise<unknown> = Promise.resolve();
-  private blankMip: HTMLCanvasElement | null = null;
+  private blankMip: LayerMip | null = null;
   private codec: RasterCodec;
   private importTurnsFree = importDecodesAtOnce;
   private importTurnsWaiting: (() => void)[] = [];
@@ -171,7 +190,7 @@ export class PageRasterStore {
   constructor(pagePx: Size, options: RasterStoreOptions = {}) {
     this.pagePx = { w: pagePx.w, h: pagePx.h };
     this.maxLivePages = options.maxLivePages ?? defaultMaxLivePages;
-    this.mipSize = { w: Math.ceil(pagePx.w / mipFactor), h: Math.ceil(pagePx.h / mipFactor) };
+    this.mipSize = mipSizeOf(pagePx);
     this.halfSize = {
       w: Math.max(this.mipSize.w, Math.ceil(pagePx.w / 2)),
       h: Math.max(this.mipSize.h, Math.ceil(pagePx.h / 2)),
@@ -438,14 +457,14 @@ export class PageRasterStore {
    * The layer's mip as it stands, parts of a change still being redrawn included: for the
    * screen, which keeps showing the change itself over those parts.
    */
-  shownMip(pageId: string, layerId: string): HTMLCanvasElement {
+  shownMip(pageId: string, layerId: string): LayerMip {
     const slot = this.pages.get(pageId)?.layers.get(layerId);
     if (slot) return slot.mip;
     return this.getMip(pageId, layerId);
   }
 
-  /** The layer's mip, or a shared transparent mip for an unknown page or layer. */
-  getMip(pageId: string, layerId: string): HTMLCanvasElement {
+  /** The layer's mip, or the shared empty mip for an unknown page or layer. */
+  getMip(pageId: string, layerId: string): LayerMip {
     const slot = this.pages.get(pageId)?.layers.get(layerId);
     if (slot) {
       this.settleSlot(slot);
@@ -454,8 +473,48 @@ export class PageRasterStore {
     return this.sharedBlankMip();
   }
 
-  private sharedBlankMip(): HTMLCanvasElement {
-    return (this.blankMip ??= createCanvas(this.mipSize.w, this.mipSize.h));
+  private sharedBlankMip(): LayerMip {
+    return (this.blankMip ??= { canvas: createCanvas(0, 0), x: 0, y: 0 });
+  }
+
+  // Gives a layer the shared empty mip, freeing its own.
+  private clearMip(slot: LayerSlot): void {
+    const blank = this.sharedBlankMip();
+    if (slot.mip !== blank) releaseCanvas(slot.mip.canvas);
+    slot.mip = blank;
+  }
+
+  // The layer's mip, holding the area (mip pixels). A change beyond the part it holds makes
+  // it whole at once: the layer is being drawn on, and a long stroke would otherwise grow it
+  // again and again, copying it each time, while the pen is down.
+  private mipOver(slot: LayerSlot, area: Rect): LayerMip {
+    const own = slot.mip !== this.sharedBlankMip();
+    const { canvas, x, y } = slot.mip;
+    const inside =
+      own &&
+      area.x >= x &&
+      area.y >= y &&
+      area.x + area.w <= x + canvas.width &&
+      area.y + area.h <= y + canvas.height;
+    if (inside) return slot.mip;
+    const mip = { canvas: createCanvas(this.mipSize.w, this.mipSize.h), x: 0, y: 0 };
+    if (own) {
+      if (canvas.width > 0 && canvas.height > 0) context2d(mip.canvas).drawImage(canvas, x, y);
+      releaseCanvas(canvas);
+    }
+    slot.mip = mip;
+    return mip;
+  }
+
+  // Puts a decoded mip in place of the layer's own.
+  private putMip(slot: LayerSlot, decoded: DecodedMip): void {
+    this.clearMip(slot);
+    const { pixels } = decoded;
+    if (!pixels) return;
+    const canvas = createCanvas(pixels.width, pixels.height);
+    context2d(canvas).putImageData(pixels, 0, 0);
+    freeBuffer(pixels.data.buffer);
+    slot.mip = { canvas, x: decoded.x, y: decoded.y };
   }
 
   /** The page's revision; -1 for an unknown page. */
@@ -625,7 +684,7 @@ export class PageRasterStore {
     for (const page of this.pages.values())
       for (const slot of page.layers.values()) {
         if (slot.canvas) canvases.push(slot.canvas);
-        if (slot.mip !== blank) mips.push(slot.mip);
+        if (slot.mip !== blank) mips.push(slot.mip.canvas);
         slot.canvas = null;
         slot.mip = blank;
         slot.blob = null;
@@ -651,7 +710,7 @@ export class PageRasterStore {
     for (const page of this.pages.values()) {
       for (const slot of page.layers.values()) {
         if (slot.canvas) usage.liveCanvasBytes += slot.canvas.width * slot.canvas.height * 4;
-        usage.mipBytes += slot.mip.width * slot.mip.height * 4;
+        usage.mipBytes += slot.mip.canvas.width * slot.mip.canvas.height * 4;
         if (slot.blob) usage.imageBytes += slot.blob.size;
       }
     }
@@ -660,13 +719,12 @@ export class PageRasterStore {
 
   // The mip is made in a worker, from a picture decoded at half size as the rest of its
   // halving chain would make it; a live layer needs the full-size picture as well.
-  private async applyImport(pageId: string, layerId: string, image: Blob, mip: ImageData): Promise<void> {
+  private async applyImport(pageId: string, layerId: string, image: Blob, mip: DecodedMip): Promise<void> {
     const slot = this.slot(this.page(pageId), layerId);
     slot.revision = ++this.layerRevisions;
     this.settleSlot(slot);
     if (!slot.canvas) {
-      context2d(slot.mip).putImageData(mip, 0, 0);
-      freeBuffer(mip.data.buffer);
+      this.putMip(slot, mip);
       slot.blob = image;
       this.bump(this.page(pageId), true, null);
       // A layer of a live page without its canvas (one just added back) would be shown from
@@ -682,8 +740,7 @@ export class PageRasterStore {
     const live = this.slot(page, layerId);
     live.revision = ++this.layerRevisions;
     this.settleSlot(live);
-    context2d(live.mip).putImageData(mip, 0, 0);
-    freeBuffer(mip.data.buffer);
+    this.putMip(live, mip);
     if (live.canvas) {
       // In one piece: the canvas is shown and drawn on, so it never holds half of the picture.
       const ctx = context2d(live.canvas);
@@ -738,7 +795,7 @@ export class PageRasterStore {
       blobCurrent: false,
       edits: 0,
       touched: null,
-      mip: createCanvas(this.mipSize.w, this.mipSize.h),
+      mip: this.sharedBlankMip(),
       revision: ++this.layerRevisions,
     };
   }
@@ -777,9 +834,13 @@ export class PageRasterStore {
       h: Math.max(1, Math.ceil(r.h * t) + 1),
     };
     const src: Rect = { x: dst.x / s, y: dst.y / t, w: dst.w / s, h: dst.h / t };
-    const mipCtx = context2d(slot.mip);
+    const within = intersectRect(dst, { x: 0, y: 0, ...this.mipSize });
+    if (!within) return;
+    const mip = this.mipOver(slot, within);
+    const mipCtx = context2d(mip.canvas);
+    const at: Rect = { ...dst, x: dst.x - mip.x, y: dst.y - mip.y };
     if (direct || src.w * src.h * directMipSourceShare >= this.pagePx.w * this.pagePx.h) {
-      downsampleInto(source, src, mipCtx, dst);
+      downsampleInto(source, src, mipCtx, at);
       return;
     }
     // Drawing from the page canvas snapshots all of it; a small area is cheaper to copy
@@ -791,7 +852,7 @@ export class PageRasterStore {
     const patch = createCanvas(x1 - x0, y1 - y0);
     try {
       context2d(patch).putImageData(context2d(source).getImageData(x0, y0, x1 - x0, y1 - y0), 0, 0);
-      downsampleInto(patch, { x: src.x - x0, y: src.y - y0, w: src.w, h: src.h }, mipCtx, dst);
+      downsampleInto(patch, { x: src.x - x0, y: src.y - y0, w: src.w, h: src.h }, mipCtx, at);
     } finally {
       releaseCanvas(patch);
     }
@@ -802,8 +863,8 @@ export class PageRasterStore {
   private liveLayerHasPixels(slot: LayerSlot, canvas: HTMLCanvasElement): boolean {
     if (!slot.inked || !slot.touched) return false;
     this.settleSlot(slot);
-    const mip = this.mipSize;
-    if (areaHasPixels(context2d(slot.mip), 0, 0, mip.w, mip.h)) return true;
+    const { canvas: mip } = slot.mip;
+    if (areaHasPixels(context2d(mip), 0, 0, mip.width, mip.height)) return true;
     const r = slot.touched;
     return areaHasPixels(context2d(canvas), r.x, r.y, r.w, r.h);
   }

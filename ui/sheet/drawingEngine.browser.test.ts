@@ -7,6 +7,7 @@ import { brushTypes, type BrushTypeId } from './brushes';
 import { DrawingEngine } from './drawingEngine';
 import type { Rect } from '../model/rects';
 import { gpenStamps } from './strokePlan';
+import { wholeMip } from '../testing/mips';
 
 const page = pagePixelSize(1);
 const p = (x: number, y: number, pressure = 1) => ({ x, y, pressure });
@@ -156,7 +157,7 @@ describe('brushes', () => {
       expect(pixels(engine.overlay, 0, 100, page.w, 400).every((v) => v === 0)).toBe(true);
       // The mip shows the stroke: the layer's alpha at a point of it, scaled down.
       expect(alpha(layer, 20, 120)).toBeGreaterThan(0);
-      expect(alpha(store.shownMip('A', 'l1'), 2, 15)).toBeGreaterThan(0);
+      expect(alpha(wholeMip(store, store.shownMip('A', 'l1')), 2, 15)).toBeGreaterThan(0);
     },
   );
 
@@ -218,7 +219,7 @@ describe('a brush stroke going into its layer after the release', () => {
     context2d(target).clearRect(0, 0, page.w, page.h);
     context2d(target).drawImage(finished, 0, 0);
     twin.markDirty('A', 'l1', whole, parts);
-    return raw(twin.getMip('A', 'l1'));
+    return raw(wholeMip(twin, twin.getMip('A', 'l1')));
   }
 
   const cases: [BrushTypeId, string, () => Promise<unknown>, boolean?][] = [
@@ -263,7 +264,7 @@ describe('a brush stroke going into its layer after the release', () => {
       // The pencil's grain is laid on where the stroke goes in; other brushes are checked
       // against one draw of the whole overlay.
       if (!brushTypes[type].texture) expect(finished).toEqual(composedAtOnce(before, overlay, type));
-      expect(raw(store.getMip('A', 'l1'))).toEqual(await mipAtOnce(layer, parts));
+      expect(raw(wholeMip(store, store.getMip('A', 'l1')))).toEqual(await mipAtOnce(layer, parts));
     },
   );
 });

@@ -2,15 +2,20 @@
 // damaged region; while the view moves a large stage is drawn into a smaller canvas and
 // stretched, and the next still frame repaints in full.
 
-import { context2d, createCanvas, releaseCanvas } from '../model/canvas';
+import { context2d, createCanvas, drawPart, releaseCanvas } from '../model/canvas';
 import { motionReduction } from './camera';
 import { intersectRect, type DamageArea, type Rect } from '../model/rects';
 
-/** A layer or the overlay: its pixels per page pixel and its alpha. */
+/**
+ * A layer or the overlay: its pixels per page pixel and its alpha. The canvas holds the
+ * source's pixels from (`x`, `y`) on (0 when absent); outside it the source is transparent.
+ */
 export interface RenderSource {
   canvas: HTMLCanvasElement;
   f: number;
   alpha: number;
+  x?: number;
+  y?: number;
 }
 
 /** One frame to render. */
@@ -272,7 +277,8 @@ export class ViewportRenderCache {
       ctx.save();
       ctx.scale(1 / f, 1 / f);
       ctx.globalAlpha = s.alpha;
-      ctx.drawImage(s.canvas, v.x * f, v.y * f, v.w * f, v.h * f, v.x * f, v.y * f, v.w * f, v.h * f);
+      const area = { x: v.x * f, y: v.y * f, w: v.w * f, h: v.h * f };
+      drawPart(ctx, s.canvas, { x: s.x ?? 0, y: s.y ?? 0 }, area, area);
       ctx.restore();
     }
     ctx.restore();

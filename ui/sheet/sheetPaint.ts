@@ -2,6 +2,7 @@
 // texts, and a page's layers. The frame and texts are drawn in points on a context whose
 // transform maps points to the screen; `px` converts a screen length to points.
 
+import { drawPart } from '../model/canvas';
 import type { Geometry, Rect, Translate } from '../model/geometry';
 import { a4Points, jp5Columns, jp5Layout, pageNumberText, sheetHeadLabels } from '../model/geometry';
 import { cellText } from '../model/durations';
@@ -89,11 +90,11 @@ export function drawPageLayers(
     if (!layer.visible || !store.hasLayer(page.id, layer.id) || store.isLayerBlank(page.id, layer.id))
       continue;
     const live = opts.preferMip ? null : store.peekLayerCanvas(page.id, layer.id);
-    const canvas = live ?? store.getMip(page.id, layer.id);
-    const f = live ? 1 : canvas.width / store.pagePx.w;
+    const { canvas, x, y } = live ? { canvas: live, x: 0, y: 0 } : store.getMip(page.id, layer.id);
+    const f = live ? 1 : store.mipSize.w / store.pagePx.w;
     ctx.save();
     ctx.globalAlpha = layer.opacity / 100;
-    ctx.drawImage(canvas, src.x * f, src.y * f, src.w * f, src.h * f, dst.x, dst.y, dst.w, dst.h);
+    drawPart(ctx, canvas, { x, y }, { x: src.x * f, y: src.y * f, w: src.w * f, h: src.h * f }, dst);
     ctx.restore();
   }
 }

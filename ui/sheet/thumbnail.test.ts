@@ -43,4 +43,22 @@ describe('thumbnails of line art', () => {
     }
     expect([...reduction.out]).toEqual([...maxAlphaDownscale(whole, 7, 6)]);
   });
+
+  it('gives from the part of a picture that has ink, placed, the thumbnail of the whole', () => {
+    const points: [number, number, number][] = [
+      [31, 22, 90],
+      [57, 40, 255],
+      [44, 31, 200],
+    ];
+    const whole = picture(90, 70, points);
+    const [x, y, w, h] = [30, 20, 29, 23];
+    const part = picture(
+      w,
+      h,
+      points.map(([px, py, a]) => [px - x, py - y, a]),
+    );
+    const reduction = new MaxAlphaReduction(90, 70, 7, 6);
+    reduction.add(part, y, x);
+    expect([...reduction.out]).toEqual([...maxAlphaDownscale(whole, 7, 6)]);
+  });
 });

@@ -19,7 +19,7 @@ export class MaxAlphaReduction {
   private readonly column: Int32Array;
 
   constructor(
-    private readonly width: number,
+    width: number,
     private readonly height: number,
     private readonly w: number,
     private readonly h: number,
@@ -30,15 +30,18 @@ export class MaxAlphaReduction {
     for (let x = 0; x < width; x++) this.column[x] = Math.min(w - 1, Math.floor((x * w) / width));
   }
 
-  /** Takes the band's rows as the picture's rows from `top` on; the band is as wide as the picture. */
-  add(band: Pixels, top: number): void {
+  /**
+   * Takes the band's rows as the picture's rows from `top` on, its columns from `left` on;
+   * what no band gives stays transparent.
+   */
+  add(band: Pixels, top: number, left = 0): void {
     const { out, bestAlpha, column, w, h } = this;
     for (let y = 0; y < band.height; y++) {
       const row = Math.min(h - 1, Math.floor(((top + y) * h) / this.height)) * w;
-      let i = y * this.width * 4;
-      for (let x = 0; x < this.width; x++, i += 4) {
+      let i = y * band.width * 4;
+      for (let x = 0; x < band.width; x++, i += 4) {
         const alpha = band.data[i + 3];
-        const t = row + column[x];
+        const t = row + column[left + x];
         // The first of the most opaque pixels of the area wins.
         if (alpha > bestAlpha[t]) {
           bestAlpha[t] = alpha;

@@ -20,7 +20,7 @@ const paper = '#fdfdfb';
 /** The raster-store methods the strip reads. */
 export type StripStore = Pick<
   PageRasterStore,
-  'subscribe' | 'getVersion' | 'shownMip' | 'pagePx' | 'revision'
+  'subscribe' | 'getVersion' | 'shownMip' | 'pagePx' | 'mipSize' | 'revision'
 >;
 
 /** Quiet time after the last change of a page before its thumbnail is drawn again. */
@@ -105,13 +105,15 @@ function PageThumb({ store, page, active, deletable, onSelect, onDelete }: PageT
       for (const layer of page.layers) {
         const kept = reduced.current.get(layer.id);
         if (!layer.visible || kept?.revision === revision) continue;
-        const mip = store.shownMip(page.id, layer.id);
-        const reduction = new MaxAlphaReduction(mip.width, mip.height, w, h);
-        for (let top = 0; top < mip.height; top += thumbBandRows) {
+        // Only the part of the mip with ink is read; the rest of the thumbnail stays clear.
+        const { canvas: mip, x, y } = store.shownMip(page.id, layer.id);
+        const [mw, mh] = [mip.width, mip.height];
+        const reduction = new MaxAlphaReduction(store.mipSize.w, store.mipSize.h, w, h);
+        for (let top = 0; top < mh; top += thumbBandRows) {
           await reductionTurn();
           if (dropped) return;
-          const rows = Math.min(thumbBandRows, mip.height - top);
-          reduction.add(context2d(mip).getImageData(0, top, mip.width, rows), top);
+          const rows = Math.min(thumbBandRows, mh - top);
+          reduction.add(context2d(mip).getImageData(0, top, mw, rows), y + top, x);
         }
         const picture = kept?.picture ?? createCanvas(w, h);
         context2d(picture).putImageData(new ImageData(reduction.out, w, h), 0, 0);

@@ -3,9 +3,10 @@
 // or straight from their mips) and the stroke in progress, then the row overlays. What it
 // keeps between frames lives in a StageMemory its owner holds.
 
-import { context2d, createCanvas, releaseCanvas } from '../../model/canvas';
+import { context2d, createCanvas, drawPart, releaseCanvas } from '../../model/canvas';
 import type { DurationMode } from '../../model/durationMode';
 import { toPixelRect, type Geometry, type Size, type Translate } from '../../model/geometry';
+import { mipSizeOf, type LayerMip } from '../../model/rasterStore';
 import type { Page, Project } from '../../model/records';
 import { cameraSummary, mipScaleLimit, pageCoversView, visiblePageRect, type Camera } from '../camera';
 import { drawRefImage } from '../images';
@@ -25,7 +26,7 @@ export interface StageCellEdit {
 export interface StageLayer {
   id: string;
   live: HTMLCanvasElement | null;
-  mip: HTMLCanvasElement;
+  mip: LayerMip;
   /** 0–100. */
   opacity: number;
 }
@@ -153,14 +154,14 @@ export function renderStage(frame: StageFrame, memory: StageMemory): FrameOutcom
     let key = frame.page.id;
     for (const layer of frame.layers) {
       const live = useMips ? null : layer.live;
-      const src = live ?? layer.mip;
-      const f = live ? 1 : src.width / pagePx.w;
+      const f = live ? 1 : mipSizeOf(pagePx).w / pagePx.w;
       const alpha = layer.opacity / 100;
+      const source: RenderSource = live ? { canvas: live, f, alpha } : { ...layer.mip, f, alpha };
       if (useCache) {
-        sources.push({ canvas: src, f, alpha });
+        sources.push(source);
         key += `/${layer.id}:${layer.opacity}:${f}`;
       } else {
-        direct.push({ canvas: src, f, alpha });
+        direct.push(source);
       }
     }
     if (useCache) {
@@ -202,7 +203,7 @@ export function renderStage(frame: StageFrame, memory: StageMemory): FrameOutcom
   // A frame straight from the mips has no cache to say what changed: it is skipped when its
   // look, its layers and their pixels are what the last frame drew (another page's change
   // wakes the stage too, and a whole sheet at fit costs tens of ms).
-  const directLook = direct.flatMap((src) => [src.canvas, src.f, src.alpha]);
+  const directLook = direct.flatMap((src) => [src.canvas, src.x, src.y, src.f, src.alpha]);
   const sameDirect =
     visible &&
     !result &&
@@ -232,17 +233,8 @@ export function renderStage(frame: StageFrame, memory: StageMemory): FrameOutcom
         toPage(ctx, base, cam);
         ctx.globalAlpha = src.alpha;
         const { f } = src;
-        ctx.drawImage(
-          src.canvas,
-          visible.x * f,
-          visible.y * f,
-          visible.w * f,
-          visible.h * f,
-          visible.x,
-          visible.y,
-          visible.w,
-          visible.h,
-        );
+        const area = { x: visible.x * f, y: visible.y * f, w: visible.w * f, h: visible.h * f };
+        drawPart(ctx, src.canvas, { x: src.x ?? 0, y: src.y ?? 0 }, area, visible);
         ctx.restore();
       }
       if (result) ctx.drawImage(result.canvas, 0, 0, result.w, result.h, 0, 0, canvas.width, canvas.height);
