@@ -401,6 +401,32 @@ describe('page raster store: pages and layers', () => {
     ]);
   });
 
+  it('cuts the whole mips of a stored page down to their ink over the next frames, pixel for pixel', async () => {
+    const store = new PageRasterStore(k1, { maxLivePages: 1 });
+    store.registerPage('A', ['a1', 'a2']);
+    store.registerPage('B', ['b1']);
+    const [a1, a2] = [await store.getLayerCanvas('A', 'a1'), await store.getLayerCanvas('A', 'a2')];
+    ink(a1, 80, 160, 80, 80, 'rgba(30, 60, 200, 0.6)');
+    ink(a1, 500, 90, 3, 3);
+    store.markDirty('A', 'a1', { x: 0, y: 0, ...k1 });
+    // Drawn on and wiped again: nothing to keep.
+    ink(a2, 10, 10, 40, 40);
+    store.markDirty('A', 'a2', { x: 0, y: 0, ...k1 });
+    context2d(a2).clearRect(0, 0, k1.w, k1.h);
+    store.markDirty('A', 'a2', { x: 0, y: 0, ...k1 });
+    const whole = pixelDigest(mipOf(store, 'A', 'a1'));
+    expect(store.getMip('A', 'a1').canvas.width).toBe(store.mipSize.w);
+    await store.getLayerCanvas('B', 'b1');
+    await vi.waitFor(() => expect(store.getMip('A', 'a2')).toBe(store.getMip('nowhere', 'none')), {
+      timeout: heavyTestTimeoutMs,
+    });
+    // From the square's mip to the dot's, 53 × 20 of the mip's 75 × 106 pixels, and a margin.
+    const { canvas } = store.getMip('A', 'a1');
+    expect(canvas.width).toBeLessThan(store.mipSize.w);
+    expect(canvas.width * canvas.height).toBeLessThan(62 * 28);
+    expect(pixelDigest(mipOf(store, 'A', 'a1'))).toBe(whole);
+  });
+
   it('hands decoded pixels back once they are in a canvas, frees mip pixels at once, and keeps the picture', async () => {
     // An idle page may not collect garbage for minutes, and a page's pixels are over 100 MB.
     const [pixels, recycled]: ImageData[][] = [[], []];

@@ -1,16 +1,18 @@
 // The pixels of every layer of every page. A layer of a page at the default resolution
 // is about 122 MiB, so at most two pages are live (full-size canvases); the others keep
 // their layers as PNG images. Every layer also keeps a one-eighth mip that readers use
-// without waking its page, held only over the part of the page that has ink. Revisions and a short damage log let renderers repaint only
-// what changed and savers write only layers whose content changed.
+// without waking its page, held only over the part of the page that has ink. Revisions
+// and a short damage log let renderers repaint only what changed and savers write only
+// layers whose content changed.
 
-import { areaHasPixels, context2d, createCanvas, downsampleInto, releaseCanvas } from './canvas';
+import { areaHasPixels, context2d, createCanvas, downsampleInto, inkPart, releaseCanvas } from './canvas';
 import { MipCatchUp } from './mipCatchUp';
 import type { Rect, Size } from './geometry';
 import { inflateRect, intersectRect } from './rects';
 import {
   framePacer,
   freeBuffer,
+  mipInkMargin,
   pixelWorkerCount,
   pixelWorkers,
   putPacer,
@@ -35,6 +37,7 @@ export const mipFactor = 8;
 export function mipSizeOf(pagePx: Size): Size {
   return { w: Math.ceil(pagePx.w / mipFactor), h: Math.ceil(pagePx.h / mipFactor) };
 }
+
 // How far past an area a redraw of its mip reads the page: the mip pixels are whole and one
 // more right and below, and smoothing reads a few pixels beyond those.
 const mipReadReach = 3 * mipFactor;
@@ -99,6 +102,8 @@ interface LayerSlot {
   /** Union of the live canvas's changed areas: no pixel outside it can be set. */
   touched: Rect | null;
   mip: LayerMip;
+  /** The mip holds no more than its ink needs: made by a decode or cut since it was drawn on. */
+  mipCut: boolean;
   /** Raised from the store's counter whenever the layer's content may have changed. */
   revision: number;
 }
@@ -482,6 +487,7 @@ export class PageRasterStore {
     const blank = this.sharedBlankMip();
     if (slot.mip !== blank) releaseCanvas(slot.mip.canvas);
     slot.mip = blank;
+    slot.mipCut = true;
   }
 
   // The layer's mip, holding the area (mip pixels). A change beyond the part it holds makes
@@ -503,6 +509,7 @@ export class PageRasterStore {
       releaseCanvas(canvas);
     }
     slot.mip = mip;
+    slot.mipCut = false;
     return mip;
   }
 
@@ -796,6 +803,7 @@ export class PageRasterStore {
       edits: 0,
       touched: null,
       mip: this.sharedBlankMip(),
+      mipCut: true,
       revision: ++this.layerRevisions,
     };
   }
@@ -1018,8 +1026,36 @@ export class PageRasterStore {
         slot.touched = null;
       });
       this.bump(page, false, null);
+      void this.trimMips(live);
       return;
     }
     throw new Error(`page kept changing while it was stored: ${pageId}`);
+  }
+
+  // Cuts the mips of layers just stored that were made whole by drawing down to their part
+  // with ink, as an opening keeps them, one layer a slice of work (reading and copying a mip
+  // takes a few ms). A layer woken or given another mip meanwhile keeps its own. What each
+  // shows stays as it was.
+  private async trimMips(slots: readonly LayerSlot[]): Promise<void> {
+    const { w, h } = this.mipSize;
+    const pace = framePacer();
+    for (const slot of slots.filter((s) => !s.mipCut)) {
+      const mip = slot.mip;
+      await pace();
+      if (this.closed || slot.canvas || slot.mip !== mip || slot.mipCut) continue;
+      const data = context2d(mip.canvas).getImageData(0, 0, w, h).data;
+      const part = inkPart(data, w, h, mipInkMargin);
+      freeBuffer(data.buffer);
+      slot.mipCut = true;
+      if (!part) {
+        this.clearMip(slot);
+      } else if (part.w < w || part.h < h) {
+        // Copied as drawn rather than put back, so that no pixel changes on the way.
+        const canvas = createCanvas(part.w, part.h);
+        context2d(canvas).drawImage(mip.canvas, part.x, part.y, part.w, part.h, 0, 0, part.w, part.h);
+        slot.mip = { canvas, x: part.x, y: part.y };
+        releaseCanvas(mip.canvas);
+      }
+    }
   }
 }
