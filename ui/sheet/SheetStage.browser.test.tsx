@@ -463,24 +463,29 @@ describe('sheet stage after a stroke', () => {
 });
 
 describe('sheet stage over the mips', () => {
-  it("redraws for a change on the shown page but not for another page's", async () => {
-    const p1 = createPage(1);
-    const cam = await mountLargePage([p1]);
-    const [p0] = project.sheet.pages;
+  // A mark put on the stage by hand stays until the stage draws over it.
+  const marks = (cam: { x: number; y: number; scale: number }) => {
     const stage = host.querySelector('canvas')!;
     const R = stage.width / stage.clientWidth;
-    // Where the ink below lands on the stage, device pixels.
+    // Page pixel (400, 400) on the stage, device pixels.
     const at = { x: Math.round((400 - cam.x) * cam.scale * R), y: Math.round((400 - cam.y) * cam.scale * R) };
-    // A mark put on the stage by hand stays until the stage draws over it.
-    const mark = () => {
-      const ctx = context2d(stage);
-      ctx.save();
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.fillStyle = '#ff00ff';
-      ctx.fillRect(0, 0, stage.width, stage.height);
-      ctx.restore();
+    return {
+      mark() {
+        const ctx = context2d(stage);
+        ctx.save();
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.fillStyle = '#ff00ff';
+        ctx.fillRect(0, 0, stage.width, stage.height);
+        ctx.restore();
+      },
+      marked: () => context2d(stage).getImageData(at.x, at.y, 1, 1).data.join() === '255,0,255,255',
     };
-    const marked = () => context2d(stage).getImageData(at.x, at.y, 1, 1).data.join() === '255,0,255,255';
+  };
+
+  it("redraws for a change on the shown page but not for another page's", async () => {
+    const p1 = createPage(1);
+    const { mark, marked } = marks(await mountLargePage([p1]));
+    const [p0] = project.sheet.pages;
     const ink = async (pageId: string, layerId: string) => {
       const canvas = await store.getLayerCanvas(pageId, layerId);
       const rect = { x: 200, y: 200, w: 400, h: 400 };
@@ -496,6 +501,26 @@ describe('sheet stage over the mips', () => {
     await ink(p0.id, p0.layers[0].id);
     await frames(3);
     expect(marked()).toBe(false);
+  });
+
+  it("redraws for the project's cuts on the shown page and their numbers, not for another page's", async () => {
+    // While a project opens, each page's ink makes its cuts as its pictures come in.
+    const { mark, marked } = marks(await mountLargePage());
+    const [p0, p1] = [project.sheet.pages[0], createPage(1)];
+    const shownCut = { ...createCut(p0.id, 0), scene: 'S1' };
+    const steps: [string, Project['cuts'], boolean][] = [
+      ["another page's cut", [shownCut, createCut(p1.id, 0)], true],
+      ["another page's cut changed", [shownCut, { ...createCut(p1.id, 0), scene: 'S9' }], true],
+      ['a cut of the shown page changed', [{ ...shownCut, scene: 'S2' }], false],
+      ['a cut before it, which numbers it again', [createCut(p1.id, 0), { ...shownCut, scene: 'S2' }], false],
+    ];
+    await mount({ project: { ...project, cuts: [shownCut] } });
+    for (const [what, cuts, kept] of steps) {
+      mark();
+      await mount({ project: { ...project, cuts } });
+      await frames(3);
+      expect([what, marked()]).toEqual([what, kept]);
+    }
   });
 });
 

@@ -25,7 +25,7 @@ import { stageCursor } from './cursor';
 import type { DrawingEngine } from './drawingEngine';
 import { sheetColors } from './sheetPaint';
 import { StageFooter } from './StageFooter';
-import type { StageCellEdit } from './stage/renderStage';
+import { sheetLook, type StageCellEdit } from './stage/renderStage';
 import { StageController } from './stage/stageController';
 import { CellEditor, TextBox } from './stage/StageEditors';
 import { StagePointer, type StagePointerInputs } from './stage/stagePointer';
@@ -203,10 +203,27 @@ export function SheetStage(props: SheetStageProps) {
     };
   }, [controller]);
 
+  // The same list as long as what the stage draws of the project is the same.
+  const look = useRef<unknown[]>([]);
+  const nextLook = sheetLook(project, page);
+  if (nextLook.length !== look.current.length || nextLook.some((v, i) => !Object.is(v, look.current[i])))
+    look.current = nextLook;
+  const projectLook = look.current;
+
   useEffect(() => {
     if (!controller.cam) controller.fit();
     controller.scheduleRender();
-  }, [controller, page, project, geometry, props.selectedRow, props.editing, props.pageReadyTick, t, mode]);
+  }, [
+    controller,
+    page,
+    projectLook,
+    geometry,
+    props.selectedRow,
+    props.editing,
+    props.pageReadyTick,
+    t,
+    mode,
+  ]);
 
   const cam = controller.cam;
   const toStage = (x: number, y: number) =>

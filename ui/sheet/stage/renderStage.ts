@@ -188,7 +188,7 @@ export function renderStage(frame: StageFrame, memory: StageMemory): FrameOutcom
     R,
     summary,
     frame.page,
-    frame.project,
+    ...sheetLook(frame.project, frame.page),
     frame.geometry,
     frame.selectedRow,
     frame.editing,
@@ -253,6 +253,20 @@ export function renderStage(frame: StageFrame, memory: StageMemory): FrameOutcom
   drawMarks(ctx, frame, base);
   ctx.restore();
   return outcome;
+}
+
+/**
+ * What the stage draws of the project on a page: its name, size and frame rate, and the
+ * page's cuts with their numbers. A change elsewhere in the project (the cuts another page's
+ * ink makes as its pictures come in while a project opens) leaves the stage as it is: a whole
+ * sheet at fit costs tens of ms.
+ */
+export function sheetLook(project: Project, page: Page): unknown[] {
+  const look: unknown[] = [project.name, project.sheet.pages.length, project.fps, project.resolutionK];
+  project.cuts.forEach((cut, i) => {
+    if (cut.pageId === page.id) look.push(cut, i);
+  });
+  return look;
 }
 
 // From the stage's device pixels (the base transform) to page pixels.
