@@ -25,7 +25,7 @@ import { stageCursor } from './cursor';
 import type { DrawingEngine } from './drawingEngine';
 import { sheetColors } from './sheetPaint';
 import { StageFooter } from './StageFooter';
-import { sheetLook, type StageCellEdit } from './stage/renderStage';
+import { sameItems, sheetLook, type StageCellEdit } from './stage/renderStage';
 import { StageController } from './stage/stageController';
 import { CellEditor, TextBox } from './stage/StageEditors';
 import { StagePointer, type StagePointerInputs } from './stage/stagePointer';
@@ -206,8 +206,7 @@ export function SheetStage(props: SheetStageProps) {
   // The same list as long as what the stage draws of the project is the same.
   const look = useRef<unknown[]>([]);
   const nextLook = sheetLook(project, page);
-  if (nextLook.length !== look.current.length || nextLook.some((v, i) => !Object.is(v, look.current[i])))
-    look.current = nextLook;
+  if (!sameItems(nextLook, look.current)) look.current = nextLook;
   const projectLook = look.current;
 
   useEffect(() => {

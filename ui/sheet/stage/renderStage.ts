@@ -198,18 +198,12 @@ export function renderStage(frame: StageFrame, memory: StageMemory): FrameOutcom
     ...frame.extra,
   ];
   const shown = memory.shown;
-  const same =
-    !memory.whole && !!shown && shown.length === look.length && look.every((v, i) => Object.is(v, shown[i]));
+  const same = !memory.whole && !!shown && sameItems(look, shown);
   // A frame straight from the mips has no cache to say what changed: it is skipped when its
   // look, its layers and their pixels are what the last frame drew (another page's change
   // wakes the stage too, and a whole sheet at fit costs tens of ms).
   const directLook = direct.flatMap((src) => [src.canvas, src.x, src.y, src.f, src.alpha]);
-  const sameDirect =
-    visible &&
-    !result &&
-    frame.shownDamage === null &&
-    directLook.length === memory.direct.length &&
-    directLook.every((v, i) => Object.is(v, memory.direct[i]));
+  const sameDirect = visible && !result && frame.shownDamage === null && sameItems(directLook, memory.direct);
   let clip: DamageArea = 'all';
   if (same && result) clip = !result.coarse && result.dirty !== 'all' ? result.dirty : 'all';
   else if (same && sameDirect) clip = null;
@@ -253,6 +247,11 @@ export function renderStage(frame: StageFrame, memory: StageMemory): FrameOutcom
   drawMarks(ctx, frame, base);
   ctx.restore();
   return outcome;
+}
+
+/** Whether two lists hold the same values, in order (`Object.is`). */
+export function sameItems(a: readonly unknown[], b: readonly unknown[]): boolean {
+  return a.length === b.length && a.every((v, i) => Object.is(v, b[i]));
 }
 
 /**
