@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { context2d } from '../model/canvas';
 import { createProject, type Project } from '../model/records';
 import { createEditor, type EditorHost } from './editor';
@@ -57,7 +57,7 @@ describe('editor', () => {
     expect(reports.files).toEqual(['/w/B/B.tspl']);
   });
 
-  it('switches only after the old session lane has drained, with the selection forgotten and the old pixels given back', async () => {
+  it("switches only after the old session lane has drained, with the selection forgotten and the old pixels handed to the next project's store", async () => {
     const { editor } = setUp();
     const old = editor.getState().session;
     const page = editor.getState().project.sheet.pages[0];
@@ -66,7 +66,8 @@ describe('editor', () => {
     let release = () => {};
     const running = old.exclusive(() => new Promise<void>((resolve) => (release = resolve)));
     const next = createProject('B', 24, '16:9');
-    const switching = editor.switchProject({ project: next, session: session(next), file: null });
+    const nextSession = session(next);
+    const switching = editor.switchProject({ project: next, session: nextSession, file: null });
     await Promise.resolve();
     expect(editor.getState().project.name).toBe('A');
     expect(old.store.memoryUsage().liveCanvasBytes).toBeGreaterThan(0);
@@ -75,6 +76,7 @@ describe('editor', () => {
     await running;
     await switching;
     expect(old.store.memoryUsage().liveCanvasBytes).toBe(0);
+    await vi.waitFor(() => expect(nextSession.store.memoryUsage().spareCanvasBytes).toBeGreaterThan(0));
     await expect(old.store.exportLayerBlob(page.id, page.layers[0].id)).rejects.toThrow(
       'the project was closed',
     );

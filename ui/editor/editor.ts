@@ -275,9 +275,10 @@ export function createEditor(options: EditorOptions): Editor {
     },
     switchProject: async (next) => {
       await waitForLane(getState().session.exclusive);
-      // The project left behind gives its pixels back now, not while the next one opens.
+      // The project left behind gives its pixels back now, not while the next one opens; its
+      // full-size canvases go to the next project's store for its pages to wake into.
       const left = getState().session;
-      if (left.store !== next.session.store) left.store.close();
+      if (left.store !== next.session.store) left.store.close(next.session.store);
       const at = now();
       update((s) => ({
         ...s,

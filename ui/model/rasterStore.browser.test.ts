@@ -604,6 +604,44 @@ describe('page raster store: pages and layers', () => {
     expect(mipHasPixels(store, 'A', 'a2')).toBe(false);
   });
 
+  it("hands its full-size canvases on closing to the next project's store, once its running operation has ended, which wakes into them", async () => {
+    let decoded: (mip: DecodedMip) => void = () => undefined;
+    const old = new PageRasterStore(k1, {
+      maxLivePages: 1,
+      codec: { decodeMip: () => new Promise<DecodedMip>((resolve) => (decoded = resolve)) },
+    });
+    await threePages(old);
+    const held = [await old.getLayerCanvas('A', 'a1'), await old.getLayerCanvas('A', 'a2')];
+    for (const canvas of held) ink(canvas, 0, 0, k1.w, k1.h);
+    // An import still decoding: the canvases are handed on only once it has ended.
+    const running = old.importLayerBlob('C', 'c1', new Blob(['picture']));
+    const heir = new PageRasterStore(k1);
+    heir.registerPage('X', ['x1', 'x2']);
+    const source = createCanvas(k1.w, k1.h);
+    ink(source, 100, 200, 50, 50, '#c62828');
+    await heir.importLayerBlob('X', 'x1', await canvasToPngBlob(source));
+    // Another size of page cannot use them.
+    const other = new PageRasterStore(pagePixelSize(2));
+
+    old.close(heir);
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    expect(heir.memoryUsage().spareCanvasBytes).toBe(0);
+    decoded({ pixels: null, x: 0, y: 0 });
+    await expect(running).rejects.toThrow('the project was closed');
+    await vi.waitFor(() => expect(heir.memoryUsage().spareCanvasBytes).toBe(2 * k1.w * k1.h * 4));
+    const woken = [await heir.getLayerCanvas('X', 'x1'), await heir.getLayerCanvas('X', 'x2')];
+    expect(new Set(woken)).toEqual(new Set(held));
+    expect(pixelDigest(woken[0])).toBe(pixelDigest(source));
+    expect(alphaAt(woken[1], 10, 10)).toBe(0);
+
+    const left = new PageRasterStore(k1);
+    left.registerPage('A', ['a1']);
+    const canvas = await left.getLayerCanvas('A', 'a1');
+    left.close(other);
+    await vi.waitFor(() => expect(canvas.width).toBe(0), { timeout: heavyTestTimeoutMs });
+    expect(other.memoryUsage().spareCanvasBytes).toBe(0);
+  });
+
   it('fails for unknown and duplicate pages and layers with its texts', async () => {
     const store = new PageRasterStore(k1);
     store.registerPage('A', ['a1']);

@@ -679,8 +679,13 @@ export class PageRasterStore {
    * and show blank at once, so a view still drawing this store draws nothing. Nothing more
    * goes into a closed store, and reading a layer from it fails, so no save can write a
    * picture it no longer holds.
+   *
+   * The store of the project that replaces it (`heir`) takes its full-size canvases as
+   * spares instead, once the operation this store is running has ended: its first page
+   * wakes into memory already in use, where new memory would cost it several times as much
+   * and freeing the old canvases would hold up its frames while its pages load.
    */
-  close(): void {
+  close(heir?: PageRasterStore): void {
     if (this.closed) return;
     this.closed = true;
     this.mipCatchUp.settle();
@@ -699,7 +704,22 @@ export class PageRasterStore {
       }
     this.liveOrder = [];
     this.notify();
-    void this.releaseInTurns([...canvases, ...mips]);
+    const left = heir && heir !== this ? this.queue.then(() => heir.takeSpares(canvases)) : canvases;
+    void this.releaseInTurns(mips)
+      .then(() => left)
+      .then((rest) => this.releaseInTurns(rest));
+  }
+
+  // Keeps full-size canvases another store gave up as spares; answers those it does not keep.
+  private takeSpares(canvases: readonly HTMLCanvasElement[]): HTMLCanvasElement[] {
+    const fits = (c: HTMLCanvasElement) => c.width === this.pagePx.w && c.height === this.pagePx.h;
+    const left: HTMLCanvasElement[] = [];
+    for (const canvas of canvases) {
+      if (!this.closed && fits(canvas) && this.spareCanvases.length < spareCanvasLimit)
+        this.spareCanvas(canvas);
+      else left.push(canvas);
+    }
+    return left;
   }
 
   private async releaseInTurns(canvases: readonly HTMLCanvasElement[]): Promise<void> {
