@@ -704,7 +704,7 @@ export class PageRasterStore {
       }
     this.liveOrder = [];
     this.notify();
-    const left = heir && heir !== this ? this.queue.then(() => heir.takeSpares(canvases)) : canvases;
+    const left = heir ? this.queue.then(() => heir.takeSpares(canvases)) : canvases;
     void this.releaseInTurns(mips)
       .then(() => left)
       .then((rest) => this.releaseInTurns(rest));
